@@ -1,0 +1,35 @@
+#pragma once
+// The one code page 932 table of the program: glibc iconv's "CP932" in each direction,
+// plus the five single bytes that the code page holds and iconv refuses
+// (80 <-> U+0080, A0 <-> U+F8F0, FD <-> U+F8F1, FE <-> U+F8F2, FF <-> U+F8F3).
+// Built once, on first use, from iconv; never per character.
+#include <cstddef>
+
+#include "bytes.h"
+
+namespace quelbrin::cp932 {
+
+// Marks a byte that starts no valid character.
+inline constexpr char32_t kNoChar = 0xFFFFFFFFu;
+
+// The geta mark 〓, what the code page gets for a code point it cannot hold.
+inline constexpr char kGeta[] = "\x81\xAC";
+
+// Decodes the character at the start of `bytes` (which must not be empty): sets `cp` and
+// returns the bytes it takes (1 or 2). A lone lead byte or a lead byte with an invalid
+// trail byte sets kNoChar and takes one byte.
+std::size_t DecodeChar(ByteView bytes, char32_t& cp) noexcept;
+
+// Appends the bytes of `cp`; a code point the table cannot convert appends 81 AC.
+void AppendEncoded(char32_t cp, Bytes& out);
+
+// True when the table has bytes for `cp` (the geta fallback does not count, U+3013 does).
+bool CanEncode(char32_t cp) noexcept;
+
+// CP932 to UTF-8; a byte that starts no character becomes `noChar` (U+FFFD by default).
+Bytes ToUtf8(ByteView bytes, char32_t noChar = 0xFFFD);
+
+// UTF-8 to CP932 (lenient: an ill-formed UTF-8 byte becomes 81 AC, like an unmappable code point).
+Bytes FromUtf8(ByteView utf8);
+
+}  // namespace quelbrin::cp932

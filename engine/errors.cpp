@@ -1,0 +1,11 @@
+#include "errors.h"
+
+namespace quelbrin {
+
+Bytes ErrorBoxText(ByteView message) {
+  Bytes text(message);
+  if (!text.empty() && Byte(text.back()) > Byte('.')) text.push_back('.');
+  return text;
+}
+
+}  // namespace quelbrin

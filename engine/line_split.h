@@ -1,0 +1,20 @@
+#pragma once
+// Splitting text into lines the way the editors do.
+#include <vector>
+
+#include "bytes.h"
+
+namespace quelbrin {
+
+// A file's bytes, as "load from file" splits them: at CR LF, lone CR and lone LF; NUL bytes
+// stay inside their line; a trailing break adds one more, empty, last line; no bytes, no lines.
+std::vector<Bytes> SplitLoadedLines(ByteView data);
+
+// A text written into an editor: ends at its first NUL; split at CR LF, lone CR and lone LF;
+// a break at the very end adds no empty line.
+std::vector<Bytes> SplitTextLines(ByteView text);
+
+// Lines joined by CR LF, no break after the last.
+Bytes JoinLinesCrLf(const std::vector<Bytes>& lines);
+
+}  // namespace quelbrin

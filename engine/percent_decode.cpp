@@ -1,0 +1,89 @@
+#include "percent_decode.h"
+
+#include <cstring>
+
+namespace quelbrin {
+namespace {
+
+// -1 for anything that is not one of the 22 hexadecimal digits.
+constexpr signed char HexValue(unsigned char c) noexcept {
+  if (c >= '0' && c <= '9') return static_cast<signed char>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<signed char>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<signed char>(c - 'a' + 10);
+  return -1;
+}
+
+// "URL 表記用エンコード（%XX）文字列のエラー：位置 - "
+constexpr ByteView kCutShortTemplate =
+    "\x55\x52\x4c\x20\x95\x5c\x8b\x4c\x97\x70\x83\x47\x83\x93\x83\x52\x81\x5b\x83\x68\x81\x69\x25\x58\x58"
+    "\x81\x6a\x95\xb6\x8e\x9a\x97\xf1\x82\xcc\x83\x47\x83\x89\x81\x5b\x81\x46\x88\xca\x92\x75\x20\x2d\x20";
+// "URL 表記エンコードでは許されない文字 (" and ")：位置 - "
+constexpr ByteView kInvalidHead =
+    "\x55\x52\x4c\x20\x95\x5c\x8b\x4c\x83\x47\x83\x93\x83\x52\x81\x5b\x83\x68\x82\xc5\x82\xcd\x8b\x96\x82"
+    "\xb3\x82\xea\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x20\x28";
+constexpr ByteView kInvalidTail = "\x29\x81\x46\x88\xca\x92\x75\x20\x2d\x20";
+
+[[noreturn]] void ThrowCutShort(std::size_t position) {
+  Bytes message(kCutShortTemplate);
+  message += std::to_string(position);
+  throw EWebBrokerException(std::move(message));
+}
+
+[[noreturn]] void ThrowInvalid(ByteView escape, std::size_t position) {
+  Bytes message(kInvalidHead);
+  message += escape;
+  message += kInvalidTail;
+  message += std::to_string(position);
+  throw EConvertError(std::move(message));
+}
+
+}  // namespace
+
+void PercentDecodeInto(ByteView line, Bytes& out) {
+  // A NUL ends the line: nothing after it is read.
+  if (const void* nul = std::memchr(line.data(), 0, line.size())) {
+    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
+  }
+  const std::size_t n = line.size();
+  out.resize(n);  // the result is never longer than the line
+  char* w = out.data();
+  const char* s = line.data();
+  std::size_t i = 0;
+  while (i < n) {
+    // Copy the plain run up to the next '%' or '+' in one go.
+    std::size_t j = i;
+    while (j < n && s[j] != '%' && s[j] != '+') ++j;
+    if (j > i) {
+      std::memcpy(w, s + i, j - i);
+      w += j - i;
+      i = j;
+      if (i == n) break;
+    }
+    if (s[i] == '+') {
+      *w++ = ' ';
+      ++i;
+      continue;
+    }
+    // s[i] == '%'; its 1-based position is i + 1.
+    if (i + 1 < n && s[i + 1] == '%') {
+      *w++ = '%';
+      i += 2;
+      continue;
+    }
+    if (i + 2 >= n) ThrowCutShort(i + 1);
+    const signed char hi = HexValue(Byte(s[i + 1]));
+    const signed char lo = HexValue(Byte(s[i + 2]));
+    if (hi < 0 || lo < 0) ThrowInvalid(line.substr(i, 3), i + 1);
+    *w++ = static_cast<char>(hi * 16 + lo);
+    i += 3;
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
+Bytes PercentDecode(ByteView line) {
+  Bytes out;
+  PercentDecodeInto(line, out);
+  return out;
+}
+
+}  // namespace quelbrin

@@ -1,0 +1,262 @@
+// The conversion run through a host that records every call, as a window would see them.
+#include "conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "errors.h"
+#include "percent_decode.h"
+#include "test_bytes.h"
+
+namespace quelbrin {
+namespace {
+
+using test::Hex;
+using test::ToHex;
+
+const std::string kStatus = std::string(kStatusPrefix);
+
+class RecordingHost : public ConvertHost {
+ public:
+  std::vector<Bytes> input;
+  std::vector<Bytes> output;
+  Bytes status = "untouched";
+  std::vector<std::string> calls;  // every call that changes the host, in order
+  std::function<void(int)> onPump;  // called with the number of the pump (0-based)
+  int pumps = 0;
+  int steps = 0;
+  bool running = false;
+  bool progress = false;
+
+  int InputLineCount() override { return static_cast<int>(input.size()); }
+  Bytes InputLine(int i) override { return i < static_cast<int>(input.size()) ? input[i] : Bytes(); }
+  void ClearOutput() override { output.clear(), calls.push_back("ClearOutput"); }
+  void AppendOutput(ByteView line) override {
+    output.emplace_back(line);
+    calls.push_back("AppendOutput " + ToHex(line));
+  }
+  void SetStatusText(ByteView text) override {
+    status = text;
+    calls.push_back("SetStatusText " + ToHex(text));
+  }
+  void SplitStatusPanels() override { calls.push_back("SplitStatusPanels"); }
+  void BeginProgress(int maximum) override {
+    progress = true;
+    calls.push_back("BeginProgress " + std::to_string(maximum));
+  }
+  void StepProgress() override { ++steps, calls.push_back("StepProgress"); }
+  void EndProgress() override { progress = false, calls.push_back("EndProgress"); }
+  void PumpEvents() override {
+    calls.push_back("PumpEvents");
+    if (onPump) onPump(pumps);
+    ++pumps;
+  }
+  void ShowError(ByteView text) override { calls.push_back("ShowError " + ToHex(text)); }
+  void ShowWarning(ByteView text) override { calls.push_back("ShowWarning " + ToHex(text)); }
+  void SetRunning(bool on) override {
+    running = on;
+    calls.push_back(on ? "SetRunning 1" : "SetRunning 0");
+  }
+};
+
+class ConversionRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StopRequested = false;
+    ConvertBackslashX = false;
+    SetPreferredCode(true);
+  }
+  void TearDown() override {
+    ConvertBackslashX = false;
+    PreferredCode.clear();
+  }
+  RecordingHost host;
+};
+
+TEST_F(ConversionRun, MakesItsCallsInOrderForOneLine) {
+  host.input = {"q=%E3%81%82%E3%81%84", ""};
+  RunConversion(host);
+  const std::vector<std::string> expected = {
+      "SetStatusText ",
+      "SplitStatusPanels",
+      "SetRunning 1",
+      "ClearOutput",
+      "BeginProgress 2",
+      "AppendOutput " + ToHex("q=" + Hex("82 A0 82 A2")),
+      "SetStatusText " + ToHex(kStatus + "UTF-8"),
+      "PumpEvents",
+      "StepProgress",
+      "AppendOutput ",
+      "PumpEvents",
+      "StepProgress",
+      "EndProgress",
+      "SetRunning 0",
+  };
+  EXPECT_EQ(host.calls, expected);
+}
+
+TEST_F(ConversionRun, EmptyInputWarnsAndLeavesOutputAlone) {
+  for (const auto& input : {std::vector<Bytes>{}, std::vector<Bytes>{""}}) {
+    RecordingHost h;
+    h.input = input;
+    h.output = {"kept"};
+    RunConversion(h);
+    const std::vector<std::string> expected = {
+        "SetStatusText ", "SplitStatusPanels", "ShowWarning " + ToHex(kEmptyInputWarning), "SetRunning 0"};
+    EXPECT_EQ(h.calls, expected);
+    EXPECT_EQ(h.output, std::vector<Bytes>{"kept"});
+  }
+}
+
+TEST_F(ConversionRun, TwoEmptyLinesAreNotEmptyInput) {
+  host.input = {"", ""};
+  RunConversion(host);
+  EXPECT_EQ(host.output, (std::vector<Bytes>{"", ""}));
+  EXPECT_EQ(host.status, "");
+  EXPECT_EQ(host.steps, 2);
+}
+
+TEST_F(ConversionRun, DispatchesEveryClassToItsConversionAndName) {
+  struct Case {
+    Bytes line;
+    std::vector<Bytes> output;  // what the line appends
+    Bytes status;               // status afterwards
+  };
+  const Case cases[] = {
+      {"abc", {"abc"}, kStatus + "ASCII"},
+      {"%82%A0", {Hex("82 A0")}, kStatus + "Shift_JIS"},
+      {"%A4%F3", {Hex("82 F1")}, kStatus + "EUC-JP"},
+      {"%1B$B$%22%1B(B", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
+      {"%1B$@$%22%1B(J", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
+      {"%E3%81%82%E3%81%84", {Hex("82 A0 82 A2")}, kStatus + "UTF-8"},
+      {"%EF%BB%BF%E3%81%82", {Hex("81 AC 82 A0")}, kStatus + "UTF-8"},
+      {"%A4%A2", {Hex("82 A0")}, kStatus + "EUC-JP"},  // undecided, EUC-JP preferred
+      {"%00abc", {}, ""},  // binary: nothing appended, status as the reset left it
+      {"%FF%FEa", {}, ""},
+      {"%FE%FFa", {}, ""},
+      {"a%0D%0Ab", {"a\r\nb"}, kStatus + "ASCII"},  // one line, breaks and all
+  };
+  for (const auto& c : cases) {
+    RecordingHost h;
+    h.input = {c.line};
+    RunConversion(h);
+    EXPECT_EQ(h.output, c.output) << c.line;
+    EXPECT_EQ(h.status, c.status) << c.line;
+  }
+}
+
+TEST_F(ConversionRun, StatusKeepsLastLineThatProducedOutput) {
+  host.input = {"abc", "%00x", "%FF%FE"};
+  RunConversion(host);
+  EXPECT_EQ(host.output, std::vector<Bytes>{"abc"});
+  EXPECT_EQ(host.status, kStatus + "ASCII");
+  EXPECT_EQ(host.steps, 3);
+}
+
+TEST_F(ConversionRun, UndecidedLinesFollowPreferredCode) {
+  const Bytes euc = "%A4%A2";
+  SetPreferredCode(false);
+  host.input = {euc};
+  RunConversion(host);
+  EXPECT_EQ(host.output, std::vector<Bytes>{Hex("A4 A2")});
+  EXPECT_EQ(host.status, kStatus + "Shift_JIS");
+
+  PreferredCode.clear();  // never set: unchanged, and no name after the prefix
+  RunConversion(host);
+  EXPECT_EQ(host.output, std::vector<Bytes>{Hex("A4 A2")});
+  EXPECT_EQ(host.status, kStatus);
+
+  PreferredCode = "euc-jp";  // the comparison is byte for byte
+  RunConversion(host);
+  EXPECT_EQ(host.output, std::vector<Bytes>{Hex("A4 A2")});
+  EXPECT_EQ(host.status, kStatus + "euc-jp");
+}
+
+TEST_F(ConversionRun, BackslashXBecomesPercentOnlyWhenSwitchedOn) {
+  struct Case {
+    Bytes line;
+    Bytes on;
+    Bytes off;
+  };
+  const Case cases[] = {
+      {"\\x41\\x42", "AB", "\\x41\\x42"},
+      {"\\x\\x", "%", "\\x\\x"},
+      {"\\X41", "\\X41", "\\X41"},
+      {Hex("95 5C") + "x41", Hex("95 5C") + "x41", Hex("95 5C") + "x41"},  // 表 ends in 5C
+      {Hex("95 5C 5C") + "x41", Hex("95 5C") + "A", Hex("95 5C 5C") + "x41"},
+      {"\\\\x41", "\\A", "\\\\x41"},
+  };
+  for (const auto& c : cases) {
+    for (bool on : {true, false}) {
+      ConvertBackslashX = on;
+      RecordingHost h;
+      h.input = {c.line};
+      RunConversion(h);
+      ASSERT_EQ(h.output.size(), 1u) << c.line;
+      EXPECT_EQ(ToHex(h.output[0]), ToHex(on ? c.on : c.off)) << c.line << " on=" << on;
+    }
+  }
+}
+
+TEST_F(ConversionRun, InvalidEscapeShowsFramedMessageAndRunGoesOn) {
+  host.input = {"%G1", "ok"};
+  RunConversion(host);
+  EXPECT_EQ(host.output, std::vector<Bytes>{"ok"});
+  Bytes message;
+  try {
+    PercentDecode("%G1");
+  } catch (const EConvertError& e) {
+    message = e.Message();
+  }
+  ASSERT_FALSE(message.empty());
+  const Bytes framed = Hex("97 E1 8A 4F 82 CC 94 AD 90 B6 82 C9 82 E6 82 E8 81 41 95 CF 8A B7 8F 88 97 9D 82 CD 92 86 "
+                           "92 66 82 B3 82 EA 82 DC 82 B5 82 BD 81 42") +
+                       "\r\n\r\n" + Hex("97 E1 8A 4F 94 AD 90 B6 97 9D 97 52 81 46") + "\r\n[ " + message + " ]";
+  EXPECT_EQ(host.calls[5], "ShowError " + ToHex(framed));
+  EXPECT_EQ(host.steps, 2);
+}
+
+TEST_F(ConversionRun, CutShortEscapeEndsRunAndLeavesWindowIdle) {
+  host.input = {"first", "bad%4", "never read"};
+  StopRequested = false;
+  EXPECT_THROW(RunConversion(host), EWebBrokerException);
+  EXPECT_EQ(host.output, std::vector<Bytes>{"first"});
+  EXPECT_FALSE(host.progress);
+  EXPECT_FALSE(host.running);
+  EXPECT_FALSE(StopRequested);
+  const std::vector<std::string> tail(host.calls.end() - 2, host.calls.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"EndProgress", "SetRunning 0"}));
+}
+
+TEST_F(ConversionRun, StopEndsRunAfterCurrentLine) {
+  host.input = {"a", "b", "c", "d"};
+  host.onPump = [](int pump) {
+    if (pump == 1) StopRequested = true;  // pressed while line 1 was being processed
+  };
+  RunConversion(host);
+  EXPECT_EQ(host.output, (std::vector<Bytes>{"a", "b"}));
+  EXPECT_EQ(host.steps, 1);
+  EXPECT_FALSE(StopRequested);
+  EXPECT_FALSE(host.running);
+}
+
+TEST_F(ConversionRun, SeesInputAndOptionChangesMadeBetweenLines) {
+  host.input = {"\\x41", "\\x42", "c", "d"};
+  host.onPump = [&](int pump) {
+    if (pump == 0) {
+      ConvertBackslashX = true;     // options confirmed during the run
+      host.input.resize(3);         // input edited under the run
+      host.input[2] = "changed";
+    }
+    if (pump == 1) host.input.clear();  // and cleared
+  };
+  RunConversion(host);
+  // n was read once: lines past the new end read as empty and give empty lines.
+  EXPECT_EQ(host.output, (std::vector<Bytes>{"\\x41", "B", "", ""}));
+  EXPECT_EQ(host.steps, 4);
+}
+
+}  // namespace
+}  // namespace quelbrin

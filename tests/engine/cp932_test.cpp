@@ -1,0 +1,221 @@
+#include "cp932.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace quelbrin::cp932 {
+namespace {
+
+std::string Hex(ByteView bytes) {
+  std::string s;
+  for (char c : bytes) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02X ", Byte(c));
+    s += buf;
+  }
+  return s;
+}
+
+struct DecodeCase {
+  Bytes bytes;
+  char32_t cp;
+  std::size_t taken;
+};
+
+TEST(Cp932DecodeChar, SingleBytesPairsAndBytesThatStartNoCharacter) {
+  const DecodeCase cases[] = {
+      {Bytes(1, '\0'), 0x0000, 1},
+      {"A", 0x0041, 1},
+      {"\x5C", 0x005C, 1},
+      {"\x7E", 0x007E, 1},
+      {"\xA1", 0xFF61, 1},
+      {"\xDF", 0xFF9F, 1},
+      // The five bytes iconv refuses.
+      {"\x80", 0x0080, 1},
+      {"\xA0", 0xF8F0, 1},
+      {"\xFD", 0xF8F1, 1},
+      {"\xFE", 0xF8F2, 1},
+      {"\xFF", 0xF8F3, 1},
+      // Pairs: kana, kanji, the code page's own choices, NEC and IBM rows, user-defined area.
+      {"\x82\xA0", 0x3042, 2},
+      {"\x88\x9F", 0x4E9C, 2},
+      {"\xFC\x4B", 0x9ED1, 2},
+      {"\x81\x5C", 0x2015, 2},
+      {"\x81\x5F", 0xFF3C, 2},
+      {"\x81\x60", 0xFF5E, 2},
+      {"\x81\x7C", 0xFF0D, 2},
+      {"\x81\xAC", 0x3013, 2},
+      {"\x87\x40", 0x2460, 2},
+      {"\xED\x40", 0x7E8A, 2},
+      {"\xFA\x40", 0x2170, 2},
+      {"\xF0\x40", 0xE000, 2},
+      {"\xF9\xFC", 0xE757, 2},
+      {"\x82\xA0" "A", 0x3042, 2},  // only the first character is read
+      // A lead byte that starts no character takes itself alone.
+      {"\x82", kNoChar, 1},
+      {"\x82\x20", kNoChar, 1},
+      {"\x82\x41", kNoChar, 1},   // trail in range, pair unassigned
+      {"\x81\x7F", kNoChar, 1},   // 7F is never a trail byte
+      {"\x85\x40", kNoChar, 1},   // empty row
+      {"\xFC\x4C", kNoChar, 1},   // past the table's last code
+      {Bytes("\x82\0", 2), kNoChar, 1},
+  };
+  for (const DecodeCase& c : cases) {
+    char32_t cp = 0;
+    const std::size_t taken = DecodeChar(c.bytes, cp);
+    EXPECT_EQ(cp, c.cp) << Hex(c.bytes);
+    EXPECT_EQ(taken, c.taken) << Hex(c.bytes);
+  }
+}
+
+struct EncodeCase {
+  char32_t cp;
+  Bytes bytes;
+};
+
+TEST(Cp932AppendEncoded, CodePointsTheTableHolds) {
+  const EncodeCase cases[] = {
+      {0x0000, Bytes(1, '\0')},
+      {0x0041, "A"},
+      {0xFF61, "\xA1"},
+      {0x3042, "\x82\xA0"},
+      {0x3013, "\x81\xAC"},
+      {0xE000, "\xF0\x40"},
+      // The five bytes iconv refuses.
+      {0x0080, "\x80"},
+      {0xF8F0, "\xA0"},
+      {0xF8F1, "\xFD"},
+      {0xF8F2, "\xFE"},
+      {0xF8F3, "\xFF"},
+      // Characters with two codes get the one Windows writes.
+      {0x2252, "\x81\xE0"},
+      {0x2235, "\x81\xE6"},
+      {0xFFE2, "\x81\xCA"},
+      {0x2160, "\x87\x54"},
+      {0x2170, "\xFA\x40"},
+      {0x7E8A, "\xFA\x5C"},
+      // Close equivalents with no code of their own.
+      {0x00A5, "\x5C"},
+      {0x203E, "\x7E"},
+  };
+  for (const EncodeCase& c : cases) {
+    Bytes out = "x";
+    AppendEncoded(c.cp, out);
+    EXPECT_EQ(Hex(out), Hex("x" + c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
+    EXPECT_TRUE(CanEncode(c.cp)) << std::hex << static_cast<unsigned long>(c.cp);
+  }
+}
+
+TEST(Cp932AppendEncoded, CodePointsTheTableLacksBecomeGeta) {
+  const char32_t cases[] = {0x00A0, 0x00A6, 0xFEFF, 0xFFFD, 0xFFFF, 0xD800, 0xDFFF,
+                            0x1F600, 0x20B9F, 0x10FFFF, 0x110000, kNoChar};
+  for (char32_t cp : cases) {
+    Bytes out;
+    AppendEncoded(cp, out);
+    EXPECT_EQ(out, "\x81\xAC") << std::hex << static_cast<unsigned long>(cp);
+    EXPECT_FALSE(CanEncode(cp)) << std::hex << static_cast<unsigned long>(cp);
+  }
+}
+
+// Both directions come from separate iconv tables; every character read back from its own
+// encoding must be the same character, for every byte sequence the code page defines.
+TEST(Cp932Table, EveryDecodedCharacterEncodesToBytesThatDecodeToIt) {
+  int characters = 0;
+  for (unsigned b0 = 0; b0 < 256; ++b0) {
+    for (unsigned b1 = 0; b1 < 256; ++b1) {
+      const char in[2] = {static_cast<char>(b0), static_cast<char>(b1)};
+      char32_t cp = 0;
+      const std::size_t taken = DecodeChar(ByteView(in, 2), cp);
+      if (cp == kNoChar || (taken == 1 && b1 != 0)) continue;
+      ++characters;
+      ASSERT_TRUE(CanEncode(cp)) << Hex(ByteView(in, taken));
+      Bytes encoded;
+      AppendEncoded(cp, encoded);
+      char32_t back = 0;
+      ASSERT_EQ(DecodeChar(encoded, back), encoded.size()) << Hex(ByteView(in, taken));
+      ASSERT_EQ(back, cp) << Hex(ByteView(in, taken));
+    }
+  }
+  // 128 ASCII, 63 half-width katakana, the five extra bytes; pairs: JIS X 0208 6879, NEC row 13
+  // 83, NEC-selected IBM 374, IBM 388, user-defined 1880.
+  EXPECT_EQ(characters, 128 + 63 + 5 + 6879 + 83 + 374 + 388 + 1880);
+}
+
+struct Utf8Case {
+  Bytes cp932;
+  Bytes utf8;
+};
+
+TEST(Cp932ToUtf8, ConvertsAndReplacesBytesThatStartNoCharacter) {
+  const Utf8Case cases[] = {
+      {"", ""},
+      {"q=\x82\xA0\x82\xA2", "q=\xE3\x81\x82\xE3\x81\x84"},
+      {Bytes("a\0b", 3), Bytes("a\0b", 3)},
+      {"\xB1\xDF", "\xEF\xBD\xB1\xEF\xBE\x9F"},
+      {"\x80\xA0\xFF", "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB3"},
+      {"\x82", "\xEF\xBF\xBD"},
+      {"a\x82", "a\xEF\xBF\xBD"},
+      {"\x82\x41", "\xEF\xBF\xBD" "A"},  // the trail byte survives as itself
+      {"\x85\x82\xA0", "\xEF\xBF\xBD\xE3\x81\x82"},  // a pair right after
+  };
+  for (const Utf8Case& c : cases) EXPECT_EQ(Hex(ToUtf8(c.cp932)), Hex(c.utf8)) << Hex(c.cp932);
+}
+
+TEST(Cp932ToUtf8, UsesTheCallersNoCharacterMark) {
+  EXPECT_EQ(ToUtf8("a\x82\x41\xFC", U'?'), "a?A?");
+  EXPECT_EQ(ToUtf8("\x85\x40", 0x3013), "\xE3\x80\x93@");
+  EXPECT_EQ(ToUtf8("\x82", 0xD800), "\xEF\xBF\xBD");  // never writes ill-formed UTF-8
+}
+
+TEST(Cp932FromUtf8, ConvertsAndReplacesWhatTheCodePageCannotHold) {
+  const Utf8Case cases[] = {
+      {"", ""},
+      {"q=\x82\xA0\x82\xA2", "q=\xE3\x81\x82\xE3\x81\x84"},
+      {Bytes("a\0b", 3), Bytes("a\0b", 3)},
+      {"\xB1", "\xEF\xBD\xB1"},
+      {"\x81\xAC" "a", "\xF0\x9F\x98\x80" "a"},  // outside the BMP
+      {"\x81\xAC\x82\xA0", "\xEF\xBB\xBF\xE3\x81\x82"},  // byte order mark
+      {"\x81\xAC", "\xC2\xA0"},
+  };
+  for (const Utf8Case& c : cases) EXPECT_EQ(Hex(FromUtf8(c.utf8)), Hex(c.cp932)) << Hex(c.utf8);
+}
+
+// One geta for each maximal ill-formed subpart, as the Unicode standard recommends.
+TEST(Cp932FromUtf8, IllFormedSequences) {
+  const Bytes g = "\x81\xAC";
+  const Utf8Case cases[] = {
+      {g, "\x80"},
+      {g + g, "\x80\xBF"},
+      {"a" + g, "a\xE3\x81"},           // cut short by the end
+      {g + "A", "\xE3\x81\x41"},        // cut short by an ASCII byte
+      {g + "\x82\xA0", "\xE3\xE3\x81\x82"},
+      {g + g, "\xC0\x80"},              // overlong: C0 is never a lead byte
+      {g + g + g, "\xE0\x80\x80"},      // overlong three-byte form
+      {g + g + g, "\xED\xA0\x80"},      // surrogate
+      {g + g + g + g, "\xF4\x90\x80\x80"},  // above U+10FFFF
+      {g, "\xF0\x9F\x98"},              // four-byte form cut short
+      {g + g, "\xFF\xFE"},
+  };
+  for (const Utf8Case& c : cases) EXPECT_EQ(Hex(FromUtf8(c.utf8)), Hex(c.cp932)) << Hex(c.utf8);
+}
+
+TEST(Cp932FromUtf8, ReversesToUtf8ForEveryCharacter) {
+  Bytes all;
+  for (unsigned b0 = 0; b0 < 256; ++b0) {
+    for (unsigned b1 = 0x40; b1 < 256; ++b1) {
+      const char in[2] = {static_cast<char>(b0), static_cast<char>(b1)};
+      char32_t cp = 0;
+      if (DecodeChar(ByteView(in, 2), cp) == 2) {
+        AppendEncoded(cp, all);
+      } else if (b1 == 0x40 && cp != kNoChar) {
+        all += in[0];
+      }
+    }
+  }
+  EXPECT_EQ(FromUtf8(ToUtf8(all)), all);
+}
+
+}  // namespace
+}  // namespace quelbrin::cp932

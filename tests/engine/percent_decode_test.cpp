@@ -1,0 +1,113 @@
+#include "percent_decode.h"
+
+#include <gtest/gtest.h>
+
+#include "test_bytes.h"
+
+namespace quelbrin {
+namespace {
+
+using test::Hex;
+using test::ToHex;
+
+struct DecodeCase {
+  std::string line;
+  std::string expected;
+};
+
+TEST(PercentDecode, DecodesEscapesPlusAndDoublePercent) {
+  const DecodeCase cases[] = {
+      {"a+b", "a b"},
+      {"%41%62%2B", "Ab+"},
+      {"%e3%81%82", Hex("E3 81 82")},
+      {"%E3%81%82", Hex("E3 81 82")},
+      {"%eA%Fb", Hex("EA FB")},
+      {"100%%", "100%"},
+      {"%%41", "%41"},
+      {"%25", "%"},
+      {"%00", std::string(1, '\0')},
+      {std::string("ab\0%41", 6), "ab"},
+      {std::string("ab\0%", 4), "ab"},  // the escape after the NUL is never read
+      {"", ""},
+      {Hex("82 A0 25 34 31 FF"), Hex("82 A0 41 FF")},
+      {"q=%E3%81%82%E3%81%84", Hex("71 3D E3 81 82 E3 81 84")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToHex(PercentDecode(c.line)), ToHex(c.expected)) << "line: " << c.line;
+  }
+}
+
+TEST(PercentDecode, IntoReusesBufferAndReplacesItsContent) {
+  Bytes out = "left over from a longer line";
+  PercentDecodeInto("%41", out);
+  EXPECT_EQ(out, "A");
+}
+
+// "URL 表記用エンコード（%XX）文字列のエラー：位置 - "
+const std::string kCutShort = Hex(
+    "55 52 4C 20 95 5C 8B 4C 97 70 83 47 83 93 83 52 81 5B 83 68 81 69 25 58 58 81 6A 95 B6 8E 9A 97 F1 82 CC 83 "
+    "47 83 89 81 5B 81 46 88 CA 92 75 20 2D 20");
+// "URL 表記エンコードでは許されない文字 (" ... ")：位置 - "
+const std::string kInvalidHead = Hex(
+    "55 52 4C 20 95 5C 8B 4C 83 47 83 93 83 52 81 5B 83 68 82 C5 82 CD 8B 96 82 B3 82 EA 82 C8 82 A2 95 B6 8E 9A "
+    "20 28");
+const std::string kInvalidTail = Hex("29 81 46 88 CA 92 75 20 2D 20");
+
+struct ErrorCase {
+  std::string line;
+  bool cutShort;  // EWebBrokerException, else EConvertError
+  std::string message;
+};
+
+TEST(PercentDecode, RaisesTheRightErrorWithItsExactMessage) {
+  const ErrorCase cases[] = {
+      {"%", true, kCutShort + "1"},
+      {"ab%", true, kCutShort + "3"},
+      {"x%4", true, kCutShort + "2"},
+      {"%G", true, kCutShort + "1"},  // the end test comes before the digit test
+      {std::string("%4\0" "1", 4), true, kCutShort + "1"},
+      {"%G1", false, kInvalidHead + "%G1" + kInvalidTail + "1"},
+      {"a%4g", false, kInvalidHead + "%4g" + kInvalidTail + "2"},
+      {"%+1", false, kInvalidHead + "%+1" + kInvalidTail + "1"},
+      {"% 1", false, kInvalidHead + "% 1" + kInvalidTail + "1"},
+      {"%41%0x", false, kInvalidHead + "%0x" + kInvalidTail + "4"},
+      {"%" + Hex("82 A0"), false, kInvalidHead + "%" + Hex("82 A0") + kInvalidTail + "1"},
+  };
+  for (const auto& c : cases) {
+    try {
+      PercentDecode(c.line);
+      ADD_FAILURE() << "no error for " << c.line;
+    } catch (const EWebBrokerException& e) {
+      EXPECT_TRUE(c.cutShort) << c.line;
+      EXPECT_EQ(ToHex(e.Message()), ToHex(c.message)) << c.line;
+    } catch (const EConvertError& e) {
+      EXPECT_FALSE(c.cutShort) << c.line;
+      EXPECT_EQ(ToHex(e.Message()), ToHex(c.message)) << c.line;
+    }
+  }
+}
+
+TEST(PercentDecode, ErrorKindsStayDistinct) {
+  // The run handles one per line and lets the other end it; neither may catch the other.
+  EXPECT_THROW(
+      {
+        try {
+          PercentDecode("%");
+        } catch (const EConvertError&) {
+          ADD_FAILURE() << "cut-short escape caught as EConvertError";
+        }
+      },
+      EWebBrokerException);
+}
+
+TEST(ErrorBoxText, AppendsFullStopAfterLettersDigitsAndJapanese) {
+  EXPECT_EQ(ErrorBoxText("abc"), "abc.");
+  EXPECT_EQ(ErrorBoxText("- 1"), "- 1.");
+  EXPECT_EQ(ErrorBoxText("done."), "done.");
+  EXPECT_EQ(ErrorBoxText("what?!"), "what?!");
+  EXPECT_EQ(ErrorBoxText(Hex("82 A0")), Hex("82 A0 2E"));
+  EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+}  // namespace
+}  // namespace quelbrin
