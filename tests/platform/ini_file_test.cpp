@@ -1,0 +1,487 @@
+#include "ini_file.h"
+
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "errors.h"
+
+namespace quelbrin {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+// " に書き込めません"
+const Bytes kWriteTail = " \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
+
+// ファイル "path". reason は開けません
+Bytes OpenFailure(const std::string& path, const char* reason) {
+  return "\x83\x74\x83\x40\x83\x43\x83\x8b \""s + path + "\". " + reason +
+         " \x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";
+}
+
+void WriteFile(const std::string& path, ByteView bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A fresh folder that others may enter, so that a process without root's rights can reach
+// the files in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string name = testing::TempDir() + "quelbrin-ini-XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) std::abort();
+    path_ = name;
+    ::chmod(path_.c_str(), 0755);
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Runs `body` in a child process that has given up root's rights, if it had them, so that
+// file permissions apply to it. No value when the rights could not be given up.
+std::optional<Bytes> RunUnprivileged(const std::function<Bytes()>& body) {
+  int channel[2];
+  if (::pipe(channel) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(channel[0]);
+    ::close(channel[1]);
+    return std::nullopt;
+  }
+  if (child == 0) {
+    ::close(channel[0]);
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+         ::setresuid(nobody, nobody, nobody) != 0)) {
+      ::_exit(2);
+    }
+    const Bytes result = body();
+    const bool written =
+        ::write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(channel[1]);
+  Bytes result;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) {
+    result.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(channel[0]);
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+// ---- Integers ---------------------------------------------------------------------------------
+
+TEST(ParseIniInteger, AcceptsDecimalAndHexadecimalForms) {
+  struct Case {
+    const char* text;
+    std::optional<std::int32_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"118", 118},
+      {"+5", 5},
+      {"-5", -5},
+      {"   12", 12},
+      {"000000000000000000042", 42},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"$20", 32},
+      {"x1F", 31},
+      {"X1f", 31},
+      {"0x20", 32},
+      {"0XaB", 171},
+      {"$7fffFFFF", INT32_MAX},
+      {"$80000000", INT32_MIN},
+      {"$FFFFFFFF", -1},
+      {"$0000000000001", 1},
+      {"-$10", -16},
+      {"+$10", 16},
+      {"-0x10", -16},
+      {"-$FFFFFFFF", 1},
+      {"-$80000000", INT32_MIN},
+      // Failures.
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"-", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"-2147483649", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"$100000000", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"x", std::nullopt},
+      {"$G", std::nullopt},
+      {"0x1g", std::nullopt},
+      {"$-1", std::nullopt},
+      {"0x-5", std::nullopt},
+      {"00x10", std::nullopt},
+      {"32px", std::nullopt},
+      {"12 ", std::nullopt},
+      {"1 2", std::nullopt},
+      {"--1", std::nullopt},
+      {"+-1", std::nullopt},
+      {"- 1", std::nullopt},
+      {"\t1", std::nullopt},
+      {"1e3", std::nullopt},
+      {"true", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseIniInteger(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+// ---- Reading ----------------------------------------------------------------------------------
+
+class MemIniFileTest : public testing::Test {
+ protected:
+  MemIniFile ReaderOf(ByteView content) {
+    WriteFile(path_, content);
+    return MemIniFile(path_);
+  }
+
+  TempFolder folder_;
+  std::string path_ = folder_ / "quelbrin.ini";
+};
+
+TEST_F(MemIniFileTest, ReadsIntegersWhereTheFileSaysSo) {
+  constexpr std::int32_t kDefault = -7;
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* section;
+    const char* key;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"0x prefix", "[Form]\r\nTop=0x20\r\n", "Form", "Top", 32},
+      {"$ prefix", "[Form]\r\nTop=$20\r\n", "Form", "Top", 32},
+      {"spaces around =", "[Form]\r\nTop = 32\r\n", "Form", "Top", 32},
+      {"unit after the digits", "[Form]\r\nTop=32px\r\n", "Form", "Top", kDefault},
+      {"nothing after =", "[Form]\r\nTop=\r\n", "Form", "Top", kDefault},
+      {"one above the range", "[Form]\r\nTop=2147483648\r\n", "Form", "Top", kDefault},
+      {"all bits set", "[Form]\r\nTop=$FFFFFFFF\r\n", "Form", "Top", -1},
+      {"negated hexadecimal", "[Form]\r\nTop=-$10\r\n", "Form", "Top", -16},
+      {"case and spaces in the header", "[ form ]\nTOP=5\n", "Form", "Top", 5},
+      {"controls trimmed", "\t[Form]\x01\r\n \tTop\t=\t7 \x1f\r\n", "Form", "Top", 7},
+      {"lone CR breaks", "[Form]\rTop=7\rLeft=8", "Form", "Left", 8},
+      {"second of two sections wins", "[Form]\r\nTop=1\r\n[Font]\r\n[Form]\r\nTop=2\r\n", "Form",
+       "Top", 2},
+      {"first of two sections is ignored", "[Form]\r\nLeft=1\r\n[Form]\r\nTop=2\r\n", "Form",
+       "Left", kDefault},
+      {"last line of a key wins", "[Form]\r\nWidth=500\r\nHeight=9\r\nWidth=600\r\n", "Form",
+       "Width", 600},
+      {"line before the first header", "Top=3\r\n[Form]\r\nLeft=4\r\n", "Form", "Top", kDefault},
+      {"line without =", "[Form]\r\nTop\r\n", "Form", "Top", kDefault},
+      {"comment", "[Form]\r\n;Top=4\r\n", "Form", "Top", kDefault},
+      {"missing section", "[Font]\r\nTop=4\r\n", "Form", "Top", kDefault},
+      {"NUL ends the text", "[Form]\r\nTop=1\0 5\r\n"s, "Form", "Top", 1},
+      {"nothing after a NUL", "[Form]\r\nTop=1\r\n\0Left=2\r\n[Font]\r\nSize=3\r\n"s, "Form",
+       "Left", kDefault},
+      {"no section after a NUL", "[Form]\r\n\0[Font]\r\nSize=3\r\n"s, "Font", "Size", kDefault},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReaderOf(c.file).ReadInteger(c.section, c.key, kDefault), c.value) << c.what;
+  }
+}
+
+TEST_F(MemIniFileTest, ReadsTextAfterTheFirstEquals) {
+  const Bytes kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
+  struct Case {
+    const char* what;
+    Bytes file;
+    const char* key;
+    Bytes value;
+  };
+  const Case cases[] = {
+      {"value holding =", "[Font]\r\nName=A=B\r\n", "Name", "A=B"},
+      {"empty value is not the default", "[Font]\r\nName=\r\n", "Name", ""},
+      {"missing key", "[Font]\r\nSize=10\r\n", "Name", "<default>"},
+      {"CP932 bytes kept, ends trimmed", "[Font]\r\nName=  " + kGothic + " \t\r\n", "Name",
+       kGothic},
+      // 83 61 (ャ) would become 83 41 (ア) if trail bytes were upper-cased.
+      {"trail byte not case-folded", "[Font]\r\n\x83\x61=1\r\n", "\x83\x41", "<default>"},
+      {"double-byte key found", "[Font]\r\n\x83\x61x=1\r\n", "\x83\x61X", "1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReaderOf(c.file).ReadString("Font", c.key, "<default>"), c.value) << c.what;
+  }
+}
+
+TEST_F(MemIniFileTest, ReadsBooleansAsIntegers) {
+  struct Case {
+    const char* line;
+    bool defaultValue;
+    bool value;
+  };
+  const Case cases[] = {
+      {"LinkChecker=true", false, false}, {"LinkChecker=true", true, true},
+      {"LinkChecker=2", false, true},     {"LinkChecker=-1", false, true},
+      {"LinkChecker=$10", false, true},   {"LinkChecker=0", true, false},
+      {"LinkChecker=0x0", true, false},   {"Other=0", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReaderOf("[Options]\r\n"s + c.line + "\r\n")
+                  .ReadBool("Options", "LinkChecker", c.defaultValue),
+              c.value)
+        << c.line << " default " << c.defaultValue;
+  }
+}
+
+TEST_F(MemIniFileTest, NoFileGivesDefaults) {
+  WriteFile(folder_ / "plain", "[Form]\r\nTop=1\r\n");
+  fs::create_directory(folder_ / "folder.ini");
+  for (const std::string& path :
+       {folder_ / "missing.ini", folder_ / "folder.ini", folder_ / "plain/q.ini"}) {
+    const MemIniFile reader(path);
+    EXPECT_EQ(reader.ReadInteger("Form", "Top", 42), 42) << path;
+    EXPECT_EQ(reader.ReadString("Font", "Name", "x"), "x") << path;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "missing.ini"));
+}
+
+TEST_F(MemIniFileTest, UnopenableFileRaisesOpenError) {
+  WriteFile(path_, "[Form]\r\nTop=1\r\n");
+  ::chmod(path_.c_str(), 0600);
+  const std::optional<Bytes> message = RunUnprivileged([this]() -> Bytes {
+    try {
+      MemIniFile reader(path_);
+      return "read";
+    } catch (const EFOpenError& e) {
+      return e.Message();
+    }
+  });
+  if (!message) GTEST_SKIP() << "cannot drop root's rights here";
+  EXPECT_EQ(*message, OpenFailure(path_, "Permission denied"));
+}
+
+TEST(MemIniFile, UnreadableFileRaisesOpenError) {
+  // Opens fine but fails to read: what lies at offset 0 of a process's memory is unmapped.
+  const std::string path = "/proc/self/mem";
+  if (!fs::exists(path)) GTEST_SKIP() << "no /proc";
+  try {
+    MemIniFile reader(path);
+    FAIL() << "read without error";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(), OpenFailure(path, "Input/output error"));
+  }
+}
+
+// ---- Writing ----------------------------------------------------------------------------------
+
+class IniFileTest : public testing::Test {
+ protected:
+  TempFolder folder_;
+  std::string path_ = folder_ / "quelbrin.ini";
+};
+
+TEST_F(IniFileTest, CreatesAMissingFile) {
+  const IniFile writer(path_);
+  EXPECT_FALSE(fs::exists(path_)) << "created before any write";
+  writer.WriteInteger("Form", "Top", 118);
+  writer.WriteInteger("Form", "Left", INT32_MIN);
+  writer.WriteBool("Options", "Linefeed", true);
+  writer.WriteBool("Options", "LinkChecker", false);
+  writer.WriteString("Font", "Name", "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e");
+  EXPECT_EQ(ReadFile(path_),
+            "[Form]\r\nTop=118\r\nLeft=-2147483648\r\n"
+            "[Options]\r\nLinefeed=1\r\nLinkChecker=0\r\n"
+            "[Font]\r\nName=\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\r\n");
+  EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+}
+
+TEST_F(IniFileTest, KeepsEverythingElseOfAHandWrittenFile) {
+  WriteFile(path_,
+            "; Quelbrin settings\r\n"
+            "stray=1\n"
+            "[Form]\r\n"
+            "Top=10\r\n"
+            "  ; placement  \r\n"
+            "Left=20\r"
+            "Custom=keep me\r\n"
+            "\r\n"
+            "[Font]\n"
+            "Name=\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\n"
+            "Size=10");
+  const IniFile writer(path_);
+  writer.WriteInteger("Form", "Top", 118);
+  writer.WriteInteger("Form", "Splitter", 125);
+  writer.WriteString("Font", "Name", "\x82\x6c\x82\x72 \x96\xbe\x92\xa9");  // ＭＳ 明朝
+  writer.WriteInteger("Font", "Size", 12);
+  writer.WriteBool("Options", "LinkChecker", false);
+  EXPECT_EQ(ReadFile(path_),
+            "; Quelbrin settings\r\n"
+            "stray=1\n"
+            "[Form]\r\n"
+            "Top=118\r\n"
+            "  ; placement  \r\n"
+            "Left=20\r"
+            "Custom=keep me\r\n"
+            "Splitter=125\r\n"
+            "\r\n"
+            "[Font]\n"
+            "Name=\x82\x6c\x82\x72 \x96\xbe\x92\xa9\n"
+            "Size=12\r\n"
+            "[Options]\r\n"
+            "LinkChecker=0\r\n");
+
+  const MemIniFile reader(path_);
+  EXPECT_EQ(reader.ReadInteger("Form", "Top", 0), 118);
+  EXPECT_EQ(reader.ReadInteger("Form", "Left", 0), 20);
+  EXPECT_EQ(reader.ReadInteger("Form", "Splitter", 0), 125);
+  EXPECT_EQ(reader.ReadString("Form", "Custom", ""), "keep me");
+  EXPECT_EQ(reader.ReadString("Font", "Name", ""), "\x82\x6c\x82\x72 \x96\xbe\x92\xa9");
+  EXPECT_EQ(reader.ReadInteger("Font", "Size", 0), 12);
+  EXPECT_FALSE(reader.ReadBool("Options", "LinkChecker", true));
+}
+
+TEST_F(IniFileTest, WritesWhereTheReaderLooks) {
+  struct Case {
+    const char* what;
+    Bytes before;
+    const char* section;
+    const char* key;
+    Bytes after;
+  };
+  const Case cases[] = {
+      {"names matched without case", "[ form ]\r\nTOP = 1\r\n", "Form", "Top",
+       "[ form ]\r\nTop=5\r\n"},
+      {"second of two sections", "[Form]\r\nTop=1\r\n[Font]\r\nSize=9\r\n[Form]\r\nLeft=2\r\n",
+       "Form", "Top", "[Form]\r\nTop=1\r\n[Font]\r\nSize=9\r\n[Form]\r\nLeft=2\r\nTop=5\r\n"},
+      {"last line of a repeated key", "[Form]\r\nWidth=500\r\nWidth=600\r\n[Font]\r\n", "Form",
+       "Width", "[Form]\r\nWidth=500\r\nWidth=5\r\n[Font]\r\n"},
+      {"line before the first header", "Top=1\r\n[Form]\r\n", "Form", "Top",
+       "Top=1\r\n[Form]\r\nTop=5\r\n"},
+      {"no header at all", "Top=1", "Form", "Top", "Top=1\r\n[Form]\r\nTop=5\r\n"},
+      {"header without a break", "[Form]", "Form", "Top", "[Form]\r\nTop=5\r\n"},
+      {"comment is no key", "[Form]\r\n;Top=1\r\n", "Form", "Top", "[Form]\r\nTop=5\r\n;Top=1\r\n"},
+      {"section only after a NUL", "[Form]\r\nTop=1\r\n\0[Font]\r\nName=x\r\n"s, "Font", "Name",
+       "[Form]\r\nTop=1\r\n[Font]\r\nName=5\r\n\0[Font]\r\nName=x\r\n"s},
+      {"NUL inside a line", "[Form]\r\nTop=1\0garbage"s, "Form", "Left",
+       "[Form]\r\nTop=1\r\nLeft=5\r\n\0garbage"s},
+      {"trail byte not case-folded", "[\x83\x61]\r\n", "\x83\x41", "k",
+       "[\x83\x61]\r\n[\x83\x41]\r\nk=5\r\n"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(path_, c.before);
+    IniFile(path_).WriteString(c.section, c.key, "5");
+    EXPECT_EQ(ReadFile(path_), c.after) << c.what;
+    EXPECT_EQ(MemIniFile(path_).ReadInteger(c.section, c.key, 0), 5) << c.what;
+  }
+}
+
+TEST_F(IniFileTest, CutsAValueAtALineBreak) {
+  const IniFile writer(path_);
+  writer.WriteString("Font", "Name", "A\r\n[Form]");
+  writer.WriteString("Font", "Size", "1\0 2"s);
+  EXPECT_EQ(ReadFile(path_), "[Font]\r\nName=A\r\nSize=1\r\n");
+}
+
+TEST_F(IniFileTest, KeepsTheFilesMode) {
+  WriteFile(path_, "[Form]\r\nTop=1\r\n");
+  ::chmod(path_.c_str(), 0604);
+  IniFile(path_).WriteInteger("Form", "Top", 2);
+  struct stat info {};
+  ASSERT_EQ(::stat(path_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=2\r\n");
+}
+
+TEST_F(IniFileTest, RefusedWriteRaisesAndLeavesTheFileAsItWas) {
+  const Bytes kContent = "[Form]\r\nTop=1\r\n";
+  struct Case {
+    const char* what;
+    std::string path;                                  // under the folder, UTF-8
+    Bytes pathInMessage;                               // the same, as CP932
+    std::function<void(const std::string&)> obstruct;  // given the full path
+    bool fileBefore;
+  };
+  const Case cases[] = {
+      {"settings file is a folder", "quelbrin.ini", "quelbrin.ini",
+       [](const std::string& p) { fs::create_directory(p); }, false},
+      {"folder where the temporary file goes", "quelbrin.ini", "quelbrin.ini",
+       [](const std::string& p) { fs::create_directory(p + ".tmp"); }, true},
+      {"path under a regular file", "plain/quelbrin.ini", "plain/quelbrin.ini",
+       [](const std::string& p) { WriteFile(fs::path(p).parent_path(), "x"); }, false},
+      {"folder named in Japanese", "\xE8\xA8\xAD\xE5\xAE\x9A/quelbrin.ini",
+       "\x90\xdd\x92\xe8/quelbrin.ini", [](const std::string& p) { fs::create_directories(p); },
+       false},
+  };
+  for (const Case& c : cases) {
+    const TempFolder folder;
+    const std::string path = folder / c.path;
+    if (c.fileBefore) WriteFile(path, kContent);
+    c.obstruct(path);
+    try {
+      IniFile(path).WriteInteger("Form", "Top", 2);
+      ADD_FAILURE() << c.what << ": written";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(e.Message(), folder.path() + "/" + c.pathInMessage + kWriteTail) << c.what;
+    }
+    if (c.fileBefore) {
+      EXPECT_EQ(ReadFile(path), kContent) << c.what;
+    }
+    EXPECT_FALSE(fs::is_regular_file(path + ".tmp")) << c.what;
+  }
+}
+
+TEST_F(IniFileTest, KeysBeforeAFailedWriteStayWritten) {
+  const IniFile writer(path_);
+  writer.WriteInteger("Form", "Top", 118);
+  fs::create_directory(path_ + ".tmp");
+  EXPECT_THROW(writer.WriteInteger("Form", "Left", 20), EIniFileException);
+  EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=118\r\n");
+  fs::remove(path_ + ".tmp");
+  writer.WriteInteger("Form", "Left", 20);
+  EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=118\r\nLeft=20\r\n");
+}
+
+TEST_F(IniFileTest, LeavesAReadOnlyFileAlone) {
+  // The folder lets anyone replace the file; only the file's own mode says no.
+  ::chmod(folder_.path().c_str(), 0777);
+  WriteFile(path_, "[Form]\r\nTop=1\r\n");
+  ::chmod(path_.c_str(), 0444);
+  const std::optional<Bytes> message = RunUnprivileged([this]() -> Bytes {
+    try {
+      IniFile(path_).WriteInteger("Form", "Top", 2);
+      return "written";
+    } catch (const EIniFileException& e) {
+      return e.Message();
+    }
+  });
+  if (!message) GTEST_SKIP() << "cannot drop root's rights here";
+  EXPECT_EQ(*message, path_ + kWriteTail);
+  EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=1\r\n");
+}
+
+}  // namespace
+}  // namespace quelbrin
