@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 
 namespace quelbrin::cp932 {
@@ -96,9 +100,6 @@ TEST(Cp932AppendEncoded, CodePointsTheTableHolds) {
       {0x2160, "\x87\x54"},
       {0x2170, "\xFA\x40"},
       {0x7E8A, "\xFA\x5C"},
-      // Close equivalents with no code of their own.
-      {0x00A5, "\x5C"},
-      {0x203E, "\x7E"},
   };
   for (const EncodeCase& c : cases) {
     Bytes out = "x";
@@ -108,9 +109,44 @@ TEST(Cp932AppendEncoded, CodePointsTheTableHolds) {
   }
 }
 
+// Close equivalents: code points with no code of their own that take the code of a look-alike,
+// which reads back as that look-alike.
+const EncodeCase kOneWay[] = {
+    {0x00A5, "\x5C"},     {0x203E, "\x7E"},     {0x2014, "\x81\x5C"}, {0x301C, "\x81\x60"},
+    {0x2016, "\x81\x61"}, {0x2212, "\x81\x7C"}, {0x00A2, "\x81\x91"}, {0x00A3, "\x81\x92"},
+    {0x00AC, "\x81\xCA"},
+};
+
+TEST(Cp932AppendEncoded, CloseEquivalentsGoOneWay) {
+  for (const EncodeCase& c : kOneWay) {
+    Bytes out;
+    AppendEncoded(c.cp, out);
+    EXPECT_EQ(Hex(out), Hex(c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
+    EXPECT_TRUE(CanEncode(c.cp)) << std::hex << static_cast<unsigned long>(c.cp);
+    char32_t back = 0;
+    EXPECT_EQ(DecodeChar(c.bytes, back), c.bytes.size());
+    EXPECT_NE(back, c.cp) << std::hex << static_cast<unsigned long>(c.cp);
+  }
+}
+
+// Beside the close equivalents, every code point the table holds reads back as itself.
+TEST(Cp932AppendEncoded, EveryOtherEncodableCodePointReadsBack) {
+  std::set<char32_t> oneWay;
+  for (const EncodeCase& c : kOneWay) oneWay.insert(c.cp);
+  for (char32_t cp = 0; cp < 0x10000; ++cp) {
+    if (!CanEncode(cp) || oneWay.count(cp) != 0) continue;
+    Bytes out;
+    AppendEncoded(cp, out);
+    char32_t back = 0;
+    ASSERT_EQ(DecodeChar(out, back), out.size()) << std::hex << static_cast<unsigned long>(cp);
+    ASSERT_EQ(back, cp) << std::hex << static_cast<unsigned long>(cp);
+  }
+}
+
 TEST(Cp932AppendEncoded, CodePointsTheTableLacksBecomeGeta) {
   const char32_t cases[] = {0x00A0, 0x00A6, 0xFEFF, 0xFFFD, 0xFFFF, 0xD800, 0xDFFF,
-                            0x1F600, 0x20B9F, 0x10FFFF, 0x110000, kNoChar};
+                            0x1F600, 0x20B9F, 0x10FFFF, 0x110000, kNoChar,
+                            0xE0000, 0xE0041, 0xE007F};  // tag characters: iconv writes no bytes
   for (char32_t cp : cases) {
     Bytes out;
     AppendEncoded(cp, out);
@@ -119,9 +155,19 @@ TEST(Cp932AppendEncoded, CodePointsTheTableLacksBecomeGeta) {
   }
 }
 
-// Both directions come from separate iconv tables; every character read back from its own
-// encoding must be the same character, for every byte sequence the code page defines.
-TEST(Cp932Table, EveryDecodedCharacterEncodesToBytesThatDecodeToIt) {
+// A character the code page holds twice is written with one of its codes; reading and
+// writing gives other bytes back for the NEC-selected IBM rows ED/EE, nine codes of NEC
+// row 13 and the IBM codes FA 4A-FA 54 and FA 58-FA 5B.
+bool HasAnotherCode(unsigned code) {
+  static const std::set<unsigned> kRow13 = {0x8790, 0x8791, 0x8792, 0x8795, 0x8796,
+                                            0x8797, 0x879A, 0x879B, 0x879C};
+  return (code >= 0xED40 && code <= 0xEEFC) || kRow13.count(code) != 0 ||
+         (code >= 0xFA4A && code <= 0xFA54) || (code >= 0xFA58 && code <= 0xFA5B);
+}
+
+// Both directions come from separate iconv tables; every sequence the code page defines
+// must come back as the same bytes, or as the other code of the same character.
+TEST(Cp932Table, EveryDecodedCharacterEncodesBack) {
   int characters = 0;
   for (unsigned b0 = 0; b0 < 256; ++b0) {
     for (unsigned b1 = 0; b1 < 256; ++b1) {
@@ -130,17 +176,56 @@ TEST(Cp932Table, EveryDecodedCharacterEncodesToBytesThatDecodeToIt) {
       const std::size_t taken = DecodeChar(ByteView(in, 2), cp);
       if (cp == kNoChar || (taken == 1 && b1 != 0)) continue;
       ++characters;
-      ASSERT_TRUE(CanEncode(cp)) << Hex(ByteView(in, taken));
+      const ByteView bytes(in, taken);
+      ASSERT_TRUE(CanEncode(cp)) << Hex(bytes);
       Bytes encoded;
       AppendEncoded(cp, encoded);
-      char32_t back = 0;
-      ASSERT_EQ(DecodeChar(encoded, back), encoded.size()) << Hex(ByteView(in, taken));
-      ASSERT_EQ(back, cp) << Hex(ByteView(in, taken));
+      if (taken == 2 && HasAnotherCode(b0 << 8 | b1)) {
+        EXPECT_NE(encoded, bytes) << Hex(bytes);
+        char32_t back = 0;
+        ASSERT_EQ(DecodeChar(encoded, back), encoded.size()) << Hex(bytes);
+        EXPECT_EQ(back, cp) << Hex(bytes);
+      } else {
+        EXPECT_EQ(Hex(encoded), Hex(bytes));
+      }
     }
   }
   // 128 ASCII, 63 half-width katakana, the five extra bytes; pairs: JIS X 0208 6879, NEC row 13
   // 83, NEC-selected IBM 374, IBM 388, user-defined 1880.
   EXPECT_EQ(characters, 128 + 63 + 5 + 6879 + 83 + 374 + 388 + 1880);
+}
+
+// What the display shows for these is the character of the other code.
+TEST(Cp932Table, DuplicatesEncodeToTheirOtherCode) {
+  const EncodeCase cases[] = {{0x7E8A, "\xED\x40"}, {0x2252, "\x87\x90"}};
+  const Bytes preferred[] = {"\xFA\x5C", "\x81\xE0"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    char32_t cp = 0;
+    ASSERT_EQ(DecodeChar(cases[i].bytes, cp), 2u);
+    EXPECT_EQ(cp, cases[i].cp);
+    Bytes out;
+    AppendEncoded(cp, out);
+    EXPECT_EQ(Hex(out), Hex(preferred[i]));
+  }
+}
+
+// The 16-bit tables rest on glibc's CP932 mapping nothing outside the BMP; fail loudly
+// should that change.
+TEST(Cp932Table, GlibcEncodesNothingOutsideTheBmp) {
+  iconv_t cd = iconv_open("CP932", "UTF-32BE");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  for (std::uint32_t cp = 0x10000; cp <= 0x10FFFF; ++cp) {
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char in[4] = {0, static_cast<char>(cp >> 16), static_cast<char>(cp >> 8), static_cast<char>(cp)};
+    char out[8];
+    char* inPtr = in;
+    char* outPtr = out;
+    std::size_t inLeft = sizeof in;
+    std::size_t outLeft = sizeof out;
+    iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    ASSERT_EQ(outLeft, sizeof out) << "iconv writes bytes for U+" << std::hex << cp;
+  }
+  iconv_close(cd);
 }
 
 struct Utf8Case {
