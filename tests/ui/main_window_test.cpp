@@ -1,0 +1,298 @@
+// The main window with its real controls, offscreen: start-up from the settings file,
+// the commands, the host side of the conversion run, files and closing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "AppErrors.h"
+#include "Main.h"
+#include "QtBytes.h"
+#include "TextEditor.h"
+#include "conversion_run.h"
+#include "line_split.h"
+#include "settings_path.h"
+
+using quelbrin::Bytes;
+
+namespace {
+
+Bytes ReadFile(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  std::ostringstream data;
+  data << in.rdbuf();
+  return data.str();
+}
+
+void WriteFile(const std::string& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+std::vector<Bytes> Lines(TextEditor* editor) {
+  std::vector<Bytes> lines;
+  for (int i = 0; i < editor->LineCount(); ++i) lines.push_back(editor->LineBytes(i));
+  return lines;
+}
+
+const QString kStatusUtf8 = QStringLiteral("文字コード：UTF-8");
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ini_ = quelbrin::SettingsFilePath();
+    RemoveSettings();
+    quelbrin::PreferredCode.clear();
+    quelbrin::ConvertBackslashX = false;
+    quelbrin::SetMessageHandler([this](quelbrin::MessageKind kind, const QString& text) {
+      messages_.push_back({kind, text});
+    });
+  }
+  void TearDown() override {
+    quelbrin::SetMessageHandler({});
+    if (form_) {
+      form_->hide();
+      form_.reset();
+    }
+    RemoveSettings();
+  }
+  void RemoveSettings() {
+    QDir(QString::fromStdString(ini_)).removeRecursively();
+    QFile::remove(QString::fromStdString(ini_));
+  }
+  TMainForm& Form() {
+    if (!form_) {
+      form_ = std::make_unique<TMainForm>();
+      form_->show();
+      QApplication::processEvents();
+    }
+    return *form_;
+  }
+
+  std::string ini_;
+  std::unique_ptr<TMainForm> form_;
+  std::vector<std::pair<quelbrin::MessageKind, QString>> messages_;
+};
+
+TEST_F(MainWindow, FirstStartWithoutSettingsFile) {
+  TMainForm& form = Form();
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Quelbrin"));
+  EXPECT_EQ(form.size(), QSize(415, 353));
+  EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("Panel1"))->height(), 125);
+  EXPECT_EQ(form.InputTxt->LineCount(), 0);
+  EXPECT_EQ(form.OutputTxt->LineCount(), 0);
+  EXPECT_TRUE(form.ActionConv->isEnabled());
+  EXPECT_FALSE(form.ActionStop->isEnabled());
+  EXPECT_FALSE(form.ActionClear->isEnabled());
+  EXPECT_TRUE(form.InputTxt->WordWrap());
+  EXPECT_TRUE(form.OutputTxt->WordWrap());
+  EXPECT_EQ(form.InputTxt->Highlighter(), form.SynURISyn1);
+  EXPECT_EQ(form.OutputTxt->Highlighter(), form.SynURISyn1);
+  EXPECT_EQ(quelbrin::PreferredCode, "EUC-JP");
+  EXPECT_FALSE(quelbrin::ConvertBackslashX);
+  EXPECT_TRUE(form.OutputTxt->isReadOnly());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(ini_))) << "no file is created at start";
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MainWindow, AppliesSettingsFileAtStart) {
+  WriteFile(ini_,
+            "[Form]\r\nTop=40\r\nLeft=30\r\nHeight=420\r\nWidth=500\r\nSplitter=150\r\n"
+            "[Font]\r\nName=IPAGothic\r\nSize=14\r\n"
+            "[Options]\r\nLinefeed=0\r\nURLhighlight=0\r\nCodePriority=0\r\nLinkChecker=1\r\n");
+  TMainForm& form = Form();
+  EXPECT_EQ(form.pos(), QPoint(30, 40));
+  EXPECT_EQ(form.size(), QSize(500, 420));
+  EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("Panel1"))->height(), 150);
+  for (TextEditor* editor : {form.InputTxt, form.OutputTxt}) {
+    EXPECT_EQ(editor->font().family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(editor->font().pointSize(), 14);
+    EXPECT_FALSE(editor->WordWrap());
+    EXPECT_EQ(editor->Highlighter(), nullptr);
+  }
+  EXPECT_EQ(quelbrin::PreferredCode, "Shift_JIS");
+  EXPECT_TRUE(quelbrin::ConvertBackslashX);
+}
+
+TEST_F(MainWindow, ClearFollowsTheInput) {
+  TMainForm& form = Form();
+  form.InputTxt->setFocus();
+  QTest::keyClicks(form.InputTxt, QStringLiteral("a"));
+  EXPECT_TRUE(form.ActionClear->isEnabled());
+  QTest::keyClick(form.InputTxt, Qt::Key_Backspace);
+  EXPECT_FALSE(form.ActionClear->isEnabled()) << "one empty line counts as empty";
+  QTest::keyClick(form.InputTxt, Qt::Key_Return);
+  EXPECT_TRUE(form.ActionClear->isEnabled()) << "two empty lines do not";
+
+  form.OutputTxt->AppendLine("x");
+  form.ActionClear->trigger();
+  EXPECT_EQ(form.InputTxt->LineCount(), 0);
+  EXPECT_EQ(form.OutputTxt->LineCount(), 0);
+  EXPECT_FALSE(form.ActionClear->isEnabled());
+}
+
+TEST_F(MainWindow, ConvertShowsStatusAndProgressThenReturnsToIdle) {
+  TMainForm& form = Form();
+  form.InputTxt->SetLines({"q=%E3%81%82%E3%81%84", "", "abc"});
+  bool sawProgress = false;
+  QRect progressGeometry;
+  bool running = false;
+  QTimer::singleShot(0, &form, [&] {
+    sawProgress = form.ProgressBar1 != nullptr;
+    if (sawProgress) progressGeometry = form.ProgressBar1->geometry();
+    running = !form.ActionConv->isEnabled() && form.ActionStop->isEnabled();
+  });
+  form.ActionConv->trigger();
+  EXPECT_TRUE(sawProgress);
+  EXPECT_TRUE(running);
+  const int half = form.statusBar()->width() / 2;
+  EXPECT_EQ(progressGeometry, QRect(half + 2, 2, half - 12, form.statusBar()->height() - 2));
+  EXPECT_EQ(form.ProgressBar1, nullptr);
+  EXPECT_TRUE(form.ActionConv->isEnabled());
+  EXPECT_FALSE(form.ActionStop->isEnabled());
+  EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"q=\x82\xa0\x82\xa2", "", "abc"}));
+  EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII"));
+}
+
+TEST_F(MainWindow, CtrlEnterConvertsWithoutInsertingABreak) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  form.InputTxt->setFocus();
+  form.InputTxt->SetLines({"%E3%81%82%E3%81%84"});
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    form.OutputTxt->EmptyCompletely();
+    QTest::keyClick(form.InputTxt, key, Qt::ControlModifier);
+    EXPECT_EQ(form.InputTxt->LineCount(), 1);
+    EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"\x82\xa0\x82\xa2"});
+    EXPECT_EQ(form.StatusText(), kStatusUtf8);
+  }
+}
+
+TEST_F(MainWindow, EmptyInputWarns) {
+  TMainForm& form = Form();
+  form.ActionConv->trigger();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::Warning);
+  EXPECT_EQ(messages_[0].second, QStringLiteral("入力欄が空です。"));
+  EXPECT_TRUE(form.ActionConv->isEnabled());
+}
+
+TEST_F(MainWindow, CutShortEscapeIsShownInTheErrorBox) {
+  TMainForm& form = Form();
+  form.InputTxt->SetLines({"a", "b%4", "c"});
+  form.ActionConv->trigger();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
+  EXPECT_EQ(messages_[0].second, QStringLiteral("URL 表記用エンコード（%XX）文字列のエラー：位置 - 2."));
+  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"a"});
+  EXPECT_TRUE(form.ActionConv->isEnabled());
+  EXPECT_EQ(form.ProgressBar1, nullptr);
+}
+
+TEST_F(MainWindow, StopAndClearDuringARun) {
+  TMainForm& form = Form();
+  form.InputTxt->SetLines({"a", "b", "c", "d"});
+  form.InputTxtChange();
+  QTimer::singleShot(0, &form, [&] { form.ActionStop->trigger(); });
+  form.ActionConv->trigger();
+  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"a"});
+  EXPECT_FALSE(quelbrin::StopRequested);
+  EXPECT_TRUE(form.ActionConv->isEnabled());
+
+  QTimer::singleShot(0, &form, [&] { form.ActionClear->trigger(); });
+  form.ActionConv->trigger();
+  // The cleared input reads as empty lines; the run appends them to the emptied output.
+  EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"", "", ""}));
+}
+
+TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
+  TMainForm& form = Form();
+  QTemporaryDir dir;
+  Bytes data;
+  for (int line = 0; line < 256; ++line) {
+    for (int i = 0; i < 256; ++i) data.push_back(static_cast<char>((line + i) & 0xFF));
+  }
+  data += "\xED\x40\x87\x90\r\n";
+  const QString path = dir.filePath(QStringLiteral("all.txt"));
+  WriteFile(path.toStdString(), data);
+
+  form.InputTxt->SetLines({"%41"});
+  form.ActionConv->trigger();
+  ASSERT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII"));
+
+  form.FileOpen1Accept(path);
+  EXPECT_EQ(Lines(form.InputTxt), quelbrin::SplitLoadedLines(data));
+  EXPECT_EQ(form.InputTxt->LineBytes(form.InputTxt->LineCount() - 1), "") << "a trailing break adds an empty line";
+  EXPECT_EQ(form.OutputTxt->LineCount(), 0);
+  EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII")) << "status is left alone";
+  EXPECT_TRUE(form.ActionClear->isEnabled());
+}
+
+TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
+  TMainForm& form = Form();
+  form.InputTxt->SetLines({"kept"});
+  QTemporaryDir dir;
+  const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+  try {
+    form.FileOpen1Accept(missing);
+    ADD_FAILURE() << "no error";
+  } catch (const quelbrin::EFOpenError& e) {
+    const QString text = quelbrin::ToQString(e.Message());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ファイル \"") + missing + QStringLiteral("\". "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" は開けません"))) << text.toStdString();
+  }
+  EXPECT_EQ(Lines(form.InputTxt), std::vector<Bytes>{"kept"});
+}
+
+TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
+  TMainForm& form = Form();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.txt"));
+  form.FileSaveAs1Accept(path);
+  EXPECT_EQ(ReadFile(path), "") << "an empty output gives an empty file";
+
+  form.InputTxt->SetLines({"%82%A0", "", "a%0Db%80"});
+  form.ActionConv->trigger();
+  form.FileSaveAs1Accept(path);
+  EXPECT_EQ(ReadFile(path), Bytes("\x82\xa0\r\n\r\na\rb\x80"));
+
+  // A failed save reports the path and leaves the old file whole.
+  const QString blocked = dir.filePath(QStringLiteral("sub"));
+  QDir().mkpath(blocked);
+  EXPECT_THROW(form.FileSaveAs1Accept(blocked), quelbrin::EFCreateError);
+  EXPECT_EQ(ReadFile(path), Bytes("\x82\xa0\r\n\r\na\rb\x80"));
+}
+
+TEST_F(MainWindow, ClosingWritesFormSection) {
+  TMainForm& form = Form();
+  form.move(20, 30);
+  form.resize(480, 400);
+  EXPECT_TRUE(form.close());
+  const Bytes text = ReadFile(QString::fromStdString(ini_));
+  const std::string expected = "[Form]\r\nTop=30\r\nLeft=20\r\nHeight=400\r\nWidth=480\r\nSplitter=" +
+                               std::to_string(form.findChild<QWidget*>(QStringLiteral("Panel1"))->height()) + "\r\n";
+  EXPECT_EQ(text, expected);
+}
+
+TEST_F(MainWindow, FailedSettingsWriteKeepsWindowOpen) {
+  TMainForm& form = Form();
+  QDir().mkpath(QString::fromStdString(ini_));  // a folder where the settings file must go
+  EXPECT_FALSE(form.close());
+  EXPECT_TRUE(form.isVisible());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
+  EXPECT_TRUE(messages_[0].second.endsWith(QStringLiteral(" に書き込めません."))) << messages_[0].second.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include "AppErrors.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "QtBytes.h"
+
+namespace quelbrin {
+namespace {
+
+QString& Title() {
+  static QString title = QStringLiteral("Quelbrin");
+  return title;
+}
+
+std::function<void(MessageKind, const QString&)>& Handler() {
+  static std::function<void(MessageKind, const QString&)> handler;
+  return handler;
+}
+
+}  // namespace
+
+QString ApplicationTitle() { return Title(); }
+void SetApplicationTitle(const QString& title) { Title() = title; }
+
+void SetMessageHandler(std::function<void(MessageKind, const QString&)> handler) { Handler() = std::move(handler); }
+
+void ShowMessage(MessageKind kind, const QString& text) {
+  if (Handler()) {
+    Handler()(kind, text);
+    return;
+  }
+  const QMessageBox::Icon icon = kind == MessageKind::ErrorBox  ? QMessageBox::Critical
+                                 : kind == MessageKind::Warning ? QMessageBox::Warning
+                                                                : QMessageBox::NoIcon;
+  QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+void ShowErrorBox(const Exception& error) { ShowMessage(MessageKind::ErrorBox, ToQString(ErrorBoxText(error.Message()))); }
+
+}  // namespace quelbrin
