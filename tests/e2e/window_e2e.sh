@@ -38,6 +38,9 @@ xdotool key Return
 for _ in $(seq 50); do [ -f "$saved" ] && break; sleep 0.2; done
 [ -f "$saved" ] || fail "the output was not saved"
 
+# Without a window manager the focus does not come back by itself after a dialog.
+xdotool windowfocus --sync "$window"
+sleep 0.5
 xdotool key alt+f
 sleep 0.5
 xdotool key x

@@ -1,0 +1,123 @@
+// Throughput of the engine's hot paths on realistic lines, in bytes of input per second.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "bench_lines.h"
+#include "conversion_run.h"
+#include "decode_command.h"
+#include "jconvex.h"
+#include "jconvert.h"
+#include "percent_decode.h"
+
+namespace quelbrin::bench {
+namespace {
+
+constexpr int kLines = 4096;
+
+std::int64_t TotalSize(const std::vector<Bytes>& lines) {
+  std::int64_t total = 0;
+  for (const Bytes& line : lines) total += static_cast<std::int64_t>(line.size());
+  return total;
+}
+
+std::vector<Bytes> Decoded(const std::vector<Bytes>& lines) {
+  std::vector<Bytes> out;
+  for (const Bytes& line : lines) out.push_back(PercentDecode(line));
+  return out;
+}
+
+void BM_PercentDecode(benchmark::State& state) {
+  const std::vector<Bytes> lines = MixedLines(kLines);
+  Bytes out;
+  for (auto _ : state) {
+    for (const Bytes& line : lines) {
+      PercentDecodeInto(line, out);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * TotalSize(lines));
+}
+BENCHMARK(BM_PercentDecode);
+
+void BM_GuessCharCode(benchmark::State& state) {
+  const std::vector<Bytes> lines = Decoded(MixedLines(kLines));
+  for (auto _ : state) {
+    for (const Bytes& line : lines) benchmark::DoNotOptimize(GuessCharCode(line));
+  }
+  state.SetBytesProcessed(state.iterations() * TotalSize(lines));
+}
+BENCHMARK(BM_GuessCharCode);
+
+void BM_Convert(benchmark::State& state, void (*convert)(ByteView, Bytes&), Encoding encoding) {
+  const std::vector<Bytes> lines = Decoded(EncodedLines(encoding, kLines));
+  Bytes out;
+  for (auto _ : state) {
+    for (const Bytes& line : lines) {
+      out.clear();
+      convert(line, out);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * TotalSize(lines));
+}
+BENCHMARK_CAPTURE(BM_Convert, JisToSjis, JisToSjisAppend, Encoding::Jis);
+BENCHMARK_CAPTURE(BM_Convert, EucToSjis, EucToSjisAppend, Encoding::Euc);
+BENCHMARK_CAPTURE(BM_Convert, Utf8ToSjis, Utf8ToSjisAppend, Encoding::Utf8);
+
+// Serves lines and drops everything the run shows: the run's own cost alone.
+class NullHost final : public ConvertHost {
+ public:
+  explicit NullHost(const std::vector<Bytes>& lines) : lines_(lines) {}
+  int InputLineCount() override { return static_cast<int>(lines_.size()); }
+  Bytes InputLine(int i) override { return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes(); }
+  void ClearOutput() override {}
+  void AppendOutput(ByteView line) override { benchmark::DoNotOptimize(line.data()); }
+  void SetStatusText(ByteView) override {}
+  void SplitStatusPanels() override {}
+  void BeginProgress(int) override {}
+  void StepProgress() override {}
+  void EndProgress() override {}
+  void PumpEvents() override {}
+  void ShowError(ByteView) override {}
+  void ShowWarning(ByteView) override {}
+  void SetRunning(bool) override {}
+
+ private:
+  const std::vector<Bytes>& lines_;
+};
+
+void BM_RunConversionNullHost(benchmark::State& state) {
+  const std::vector<Bytes> lines = MixedLines(kLines);
+  SetPreferredCode(true);
+  NullHost host(lines);
+  for (auto _ : state) RunConversion(host);
+  // Each line counts with its line break, as in a file.
+  state.SetBytesProcessed(state.iterations() * (TotalSize(lines) + kLines));
+}
+BENCHMARK(BM_RunConversionNullHost);
+
+// The command's own run, writing to /dev/null: the console host's cost on top of the run.
+void BM_DecodeCommandRun(benchmark::State& state) {
+  Bytes input;
+  for (const Bytes& line : MixedLines(kLines)) (input += line) += '\n';
+  const int devNull = ::open("/dev/null", O_WRONLY);
+  cli::DecodeOptions options;
+  options.mode = static_cast<cli::OutputMode>(state.range(0));
+  for (auto _ : state) {
+    cli::FdWriter out(devNull);
+    cli::FdWriter err(devNull);
+    benchmark::DoNotOptimize(cli::DecodeInput(options, input, out, err));
+  }
+  ::close(devNull);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
+}
+BENCHMARK(BM_DecodeCommandRun)
+    ->Arg(static_cast<int>(cli::OutputMode::Lines))
+    ->Arg(static_cast<int>(cli::OutputMode::Codes))
+    ->ArgName("mode");
+
+}  // namespace
+}  // namespace quelbrin::bench

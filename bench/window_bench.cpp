@@ -1,0 +1,121 @@
+// Times the window's own conversion of a corpus against the floor its host sets: a bare
+// loop of the same number of PumpEvents and StepProgress calls. Prints figures; asserts nothing.
+//   window_bench CORPUS_FILE [LINES]
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "Main.h"
+#include "TextEditor.h"
+#include "conversion_run.h"
+#include "line_split.h"
+
+namespace {
+
+// Records the longest wait between two rounds of event processing during a run.
+class TimedForm : public TMainForm {
+ public:
+  qint64 longestGapNs = 0;
+  QElapsedTimer sinceLastPump;
+  void PumpEvents() override {
+    if (sinceLastPump.isValid()) longestGapNs = std::max(longestGapNs, sinceLastPump.nsecsElapsed());
+    TMainForm::PumpEvents();
+    sinceLastPump.restart();
+  }
+};
+
+// The same engine run over a plain list: what the command-line tool prints.
+class ListHost : public quelbrin::ConvertHost {
+ public:
+  const std::vector<quelbrin::Bytes>* input = nullptr;
+  std::vector<quelbrin::Bytes> output;
+  int InputLineCount() override { return static_cast<int>(input->size()); }
+  quelbrin::Bytes InputLine(int i) override { return (*input)[static_cast<std::size_t>(i)]; }
+  void ClearOutput() override { output.clear(); }
+  void AppendOutput(quelbrin::ByteView line) override { output.emplace_back(line); }
+  void SetStatusText(quelbrin::ByteView) override {}
+  void SplitStatusPanels() override {}
+  void BeginProgress(int) override {}
+  void StepProgress() override {}
+  void EndProgress() override {}
+  void PumpEvents() override {}
+  void ShowError(quelbrin::ByteView) override {}
+  void ShowWarning(quelbrin::ByteView) override {}
+  void SetRunning(bool) override {}
+};
+
+long PeakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: window_bench CORPUS_FILE [LINES]\n");
+    return 64;
+  }
+  QFile file(QString::fromLocal8Bit(argv[1]));
+  if (!file.open(QIODevice::ReadOnly)) {
+    std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    return 66;
+  }
+  const QByteArray data = file.readAll();
+  std::vector<quelbrin::Bytes> lines =
+      quelbrin::SplitLoadedLines(quelbrin::ByteView(data.constData(), static_cast<std::size_t>(data.size())));
+  if (argc > 2) lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::atol(argv[2]))));
+  const int n = static_cast<int>(lines.size());
+  quelbrin::SetPreferredCode(true);
+
+  TimedForm form;
+  form.show();
+  QApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  form.InputTxt->SetLines(lines);
+  const double loadS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+
+  // The floor: the host's per-line calls with no conversion at all.
+  timer.restart();
+  form.BeginProgress(n);
+  for (int i = 0; i < n; ++i) {
+    form.PumpEvents();
+    form.StepProgress();
+  }
+  form.EndProgress();
+  const double floorS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+
+  form.longestGapNs = 0;
+  form.sinceLastPump.invalidate();
+  timer.restart();
+  form.ActionConvExecute();
+  const double runS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  QApplication::processEvents();  // the display catches up
+
+  ListHost reference;
+  reference.input = &lines;
+  quelbrin::RunConversion(reference);
+  bool identical = static_cast<int>(reference.output.size()) == form.OutputTxt->LineCount();
+  for (int i = 0; identical && i < form.OutputTxt->LineCount(); ++i) {
+    identical = form.OutputTxt->LineBytes(i) == reference.output[static_cast<std::size_t>(i)];
+  }
+
+  std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
+  std::printf("lines               %d (%.1f MB)\n", n, static_cast<double>(data.size()) / 1e6);
+  std::printf("load into editor    %.2f s\n", loadS);
+  std::printf("bare host loop      %.2f s\n", floorS);
+  std::printf("conversion run      %.2f s  (%.0f lines/s, %.2fx the bare loop)\n", runS, n / runS, runS / floorS);
+  std::printf("longest event gap   %.1f ms\n", static_cast<double>(form.longestGapNs) / 1e6);
+  std::printf("output identical    %s\n", identical ? "yes" : "NO");
+  std::printf("peak memory         %ld MB\n", PeakRssMb());
+  form.hide();
+  return identical ? 0 : 1;
+}

@@ -1,0 +1,160 @@
+#include "console_host.h"
+
+#include <charconv>
+#include <climits>
+
+#include "cp932.h"
+#include "trace_format.h"
+#include "utf8_output.h"
+
+namespace quelbrin::cli {
+namespace {
+
+// What --codes shows for an empty input line, which gets no code name.
+constexpr ByteView kNoCodeName = "-";
+
+}  // namespace
+
+ConsoleHost::ConsoleHost(ByteView input, OutputMode mode, OutputEncoding encoding, FdWriter& out,
+                         FdWriter& err)
+    : lines_(input), mode_(mode), encoding_(encoding), out_(out), err_(err) {}
+
+int ConsoleHost::InputLineCount() {
+  return lines_.Count() > INT_MAX ? INT_MAX : static_cast<int>(lines_.Count());
+}
+
+Bytes ConsoleHost::InputLine(int index) {
+  return index < 0 ? Bytes() : Bytes(lines_.Line(static_cast<std::size_t>(index)));
+}
+
+void ConsoleHost::ClearOutput() {
+  if (mode_ == OutputMode::Trace) Trace("ClearOutput");
+}
+
+void ConsoleHost::AppendOutput(ByteView line) {
+  switch (mode_) {
+    case OutputMode::Lines:
+      WriteLine(line);
+      break;
+    case OutputMode::Codes:
+      if (hasPending_) FlushPending(kNoCodeName);
+      pending_.assign(line);
+      hasPending_ = true;
+      break;
+    case OutputMode::Trace:
+      Trace("AppendOutput", line);
+      break;
+  }
+}
+
+void ConsoleHost::SetStatusText(ByteView text) {
+  if (mode_ == OutputMode::Trace) {
+    Trace("SetStatusText", text);
+  } else if (hasPending_) {
+    if (text.starts_with(kStatusPrefix)) text.remove_prefix(kStatusPrefix.size());
+    FlushPending(text);
+  }
+}
+
+void ConsoleHost::SplitStatusPanels() {
+  if (mode_ == OutputMode::Trace) Trace("SplitStatusPanels");
+}
+
+void ConsoleHost::BeginProgress(int maximum) {
+  if (mode_ == OutputMode::Trace) Trace("BeginProgress", maximum);
+}
+
+void ConsoleHost::StepProgress() {
+  if (mode_ == OutputMode::Trace) Trace("StepProgress");
+}
+
+void ConsoleHost::EndProgress() {
+  if (mode_ == OutputMode::Trace) Trace("EndProgress");
+  Finish();
+}
+
+// Called once after every line, inside the run's loop: the one place where throwing
+// OutputFailure cannot disturb the run's own clean-up calls.
+void ConsoleHost::PumpEvents() {
+  if (mode_ == OutputMode::Trace) Trace("PumpEvents");
+  Finish();
+  if (out_.Failed()) throw OutputFailure();
+}
+
+void ConsoleHost::ShowError(ByteView text) {
+  if (mode_ == OutputMode::Trace) Trace("ShowError", text);
+  WriteMessage(text);
+}
+
+void ConsoleHost::ShowWarning(ByteView text) {
+  if (mode_ == OutputMode::Trace) Trace("ShowWarning", text);
+  WriteMessage(text);
+}
+
+void ConsoleHost::SetRunning(bool running) {
+  if (mode_ == OutputMode::Trace) Trace("SetRunning", running ? 1 : 0);
+}
+
+void ConsoleHost::ReportRunError(const Exception& error) {
+  Finish();
+  if (mode_ == OutputMode::Trace) {
+    Trace(Bytes("Error ") + error.ClassName(), error.Message());
+  }
+  WriteMessage(ErrorBoxText(error.Message()));
+}
+
+void ConsoleHost::Finish() {
+  if (hasPending_) FlushPending(kNoCodeName);
+}
+
+void ConsoleHost::WriteLine(ByteView line) {
+  if (encoding_ == OutputEncoding::Utf8) {
+    AppendAsUtf8(out_, line);
+  } else {
+    out_.Append(line);
+  }
+  out_.Append('\n');
+}
+
+void ConsoleHost::FlushPending(ByteView codeName) {
+  hasPending_ = false;
+  out_.Append(codeName);
+  out_.Append('\t');
+  WriteLine(pending_);
+}
+
+void ConsoleHost::WriteMessage(ByteView text) {
+  messageShown_ = true;
+  const Bytes utf8 = cp932::ToUtf8(text);
+  ByteView rest = utf8;
+  for (std::size_t crlf; (crlf = rest.find("\r\n")) != ByteView::npos;) {
+    err_.Append(rest.substr(0, crlf));
+    err_.Append('\n');
+    rest.remove_prefix(crlf + 2);
+  }
+  err_.Append(rest);
+  err_.Append('\n');
+}
+
+void ConsoleHost::Trace(ByteView call) {
+  out_.Append(call);
+  out_.Append('\n');
+}
+
+void ConsoleHost::Trace(ByteView call, ByteView bytes) {
+  out_.Append(call);
+  out_.Append(' ');
+  AppendQuoted(out_, bytes);
+  out_.Append('\n');
+}
+
+void ConsoleHost::Trace(ByteView call, int number) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out_.Append(call);
+  out_.Append(' ');
+  out_.Append(ByteView(digits, static_cast<std::size_t>(end - digits)));
+  out_.Append('\n');
+}
+
+}  // namespace quelbrin::cli

@@ -1,0 +1,32 @@
+#pragma once
+// quelbrin-decode as a function of its arguments and its three standard streams.
+#include <span>
+#include <string_view>
+
+#include "bytes.h"
+#include "decode_options.h"
+#include "fd_writer.h"
+
+namespace quelbrin::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitMessage = 1;   // a warning or a per-line error was shown
+inline constexpr int kExitRunError = 2;  // an error ended the run
+inline constexpr int kExitUsage = 64;
+inline constexpr int kExitNoInput = 66;
+inline constexpr int kExitIoError = 74;
+
+struct StdStreams {
+  int in = 0;
+  int out = 1;
+  int err = 2;
+};
+
+// `args` without the program name. Returns the exit status.
+int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams);
+
+// One run over input already in memory; sets the process-wide run settings from `options`.
+// Returns kExitOk, kExitMessage, kExitRunError or kExitIoError. Flushes `out` and `err`.
+int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err);
+
+}  // namespace quelbrin::cli

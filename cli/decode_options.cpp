@@ -1,0 +1,115 @@
+#include "decode_options.h"
+
+namespace quelbrin::cli {
+
+const std::string_view kUsage =
+    "Usage: quelbrin-decode [--prefer=euc|sjis|none] [--backslash-x] [--trace | --codes]\n"
+    "                       [--encoding=cp932|utf-8] [FILE|-]\n"
+    "Percent-decodes each line of FILE (standard input when FILE is absent or \"-\"),\n"
+    "detects its Japanese encoding and writes it in Shift_JIS (code page 932).\n"
+    "\n"
+    "  --prefer=euc|sjis|none  code for lines that may be EUC-JP or Shift_JIS (default euc;\n"
+    "                          none leaves them unconverted and unnamed)\n"
+    "  --backslash-x           read \"\\x\" as \"%\"\n"
+    "  --codes                 put the code name found and a TAB before each line\n"
+    "                          (\"-\" for an empty input line)\n"
+    "  --trace                 write the conversion's calls to its window instead of the lines\n"
+    "  --encoding=cp932|utf-8  encoding of the output lines (default cp932)\n"
+    "  --help                  show this text\n"
+    "\n"
+    "Messages go to standard error in UTF-8. Exit status: 0 done, 1 a warning or a line\n"
+    "error was shown, 2 an error ended the run, 64 usage error, 66 input cannot be read,\n"
+    "74 output cannot be written.\n";
+
+namespace {
+
+struct Choice {
+  std::string_view name;
+  int value;
+};
+
+bool Choose(std::string_view value, std::span<const Choice> choices, int& chosen) {
+  for (const Choice& c : choices) {
+    if (c.name == value) {
+      chosen = c.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr Choice kPreferChoices[] = {
+    {"euc", static_cast<int>(Prefer::Euc)},
+    {"sjis", static_cast<int>(Prefer::Sjis)},
+    {"none", static_cast<int>(Prefer::None)},
+};
+constexpr Choice kEncodingChoices[] = {
+    {"cp932", static_cast<int>(OutputEncoding::Cp932)},
+    {"utf-8", static_cast<int>(OutputEncoding::Utf8)},
+};
+
+}  // namespace
+
+ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
+  ParsedArgs parsed;
+  DecodeOptions& o = parsed.options;
+  bool trace = false;
+  bool codes = false;
+  bool optionsEnded = false;
+  auto fail = [&parsed](std::string message) {
+    parsed.error = std::move(message);
+    return parsed;
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (o.file) return fail("unexpected argument after FILE: " + std::string(arg));
+    if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
+      o.file = std::string(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!arg.starts_with("--")) return fail("unknown option: " + std::string(arg));
+
+    const std::size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    std::optional<std::string_view> value;
+    if (eq != std::string_view::npos) value = arg.substr(eq + 1);
+
+    if (name == "--prefer" || name == "--encoding") {
+      if (!value) {
+        if (i + 1 == args.size()) return fail("option " + std::string(name) + " needs a value");
+        value = args[++i];
+      }
+      int chosen = 0;
+      if (name == "--prefer") {
+        if (!Choose(*value, kPreferChoices, chosen)) return fail("--prefer takes euc, sjis or none");
+        o.prefer = static_cast<Prefer>(chosen);
+      } else {
+        if (!Choose(*value, kEncodingChoices, chosen)) return fail("--encoding takes cp932 or utf-8");
+        o.encoding = static_cast<OutputEncoding>(chosen);
+      }
+      continue;
+    }
+
+    bool* flag = nullptr;
+    if (name == "--backslash-x") flag = &o.backslashX;
+    if (name == "--trace") flag = &trace;
+    if (name == "--codes") flag = &codes;
+    if (name == "--help") flag = &o.help;
+    if (flag == nullptr) return fail("unknown option: " + std::string(arg));
+    if (value) return fail("option " + std::string(name) + " takes no value");
+    *flag = true;
+    if (o.help) return parsed;
+  }
+
+  if (trace && codes) return fail("--trace and --codes cannot be combined");
+  if (trace) o.mode = OutputMode::Trace;
+  if (codes) o.mode = OutputMode::Codes;
+  return parsed;
+}
+
+}  // namespace quelbrin::cli

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of quelbrin-decode.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console_host.h"
+
+namespace quelbrin::cli {
+
+enum class Prefer { Euc, Sjis, None };
+
+struct DecodeOptions {
+  Prefer prefer = Prefer::Euc;
+  bool backslashX = false;
+  OutputMode mode = OutputMode::Lines;
+  OutputEncoding encoding = OutputEncoding::Cp932;
+  bool help = false;
+  std::optional<std::string> file;  // absent or "-": standard input
+};
+
+struct ParsedArgs {
+  DecodeOptions options;
+  std::string error;  // not empty: a usage error
+};
+
+// `args` without the program name.
+ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args);
+
+extern const std::string_view kUsage;
+
+}  // namespace quelbrin::cli

@@ -1,0 +1,30 @@
+#pragma once
+// The whole input, read at once into memory that grows without copying (mremap), so a
+// pipe of any size costs its own size and no more.
+#include <cstddef>
+
+#include "bytes.h"
+
+namespace quelbrin::cli {
+
+class InputBuffer {
+ public:
+  InputBuffer() = default;
+  ~InputBuffer();
+  InputBuffer(const InputBuffer&) = delete;
+  InputBuffer& operator=(const InputBuffer&) = delete;
+
+  // Reads `fd` to its end. Returns 0, or the errno of the failing call.
+  int ReadAll(int fd);
+
+  ByteView View() const noexcept { return {data_, size_}; }
+
+ private:
+  int Reserve(std::size_t capacity);
+
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace quelbrin::cli

@@ -1,0 +1,225 @@
+#include "fuzz_checks.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "conversion_run.h"
+#include "cp932.h"
+#include "decode_command.h"
+#include "errors.h"
+#include "jconvex.h"
+#include "jconvert.h"
+#include "line_split.h"
+#include "loaded_lines.h"
+#include "percent_decode.h"
+#include "utf8_output.h"
+
+namespace quelbrin::fuzz {
+namespace {
+
+struct Decoded {
+  Bytes bytes;
+  std::string error;  // class name and message of the error raised, if any
+};
+
+template <typename Decode>
+Decoded Catch(Decode decode) {
+  Decoded d;
+  try {
+    decode(d.bytes);
+  } catch (const Exception& e) {
+    d.bytes.clear();
+    d.error = std::string(e.ClassName()) + ": " + e.Message();
+  }
+  return d;
+}
+
+// Well-formed UTF-8 by the Unicode standard: no overlong forms, surrogates or values
+// above U+10FFFF.
+bool IsUtf8(ByteView s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char b = Byte(s[i++]);
+    if (b < 0x80) continue;
+    std::size_t trail = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+      trail = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      trail = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      trail = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    for (; trail > 0; --trail, ++i) {
+      if (i == s.size() || Byte(s[i]) < lo || Byte(s[i]) > hi) return false;
+      lo = 0x80;
+      hi = 0xBF;
+    }
+  }
+  return true;
+}
+
+// The appending form must leave what `out` held and add exactly what the plain form gives.
+template <typename Plain, typename Append>
+std::string CheckAppendForm(const char* name, ByteView line, Plain plain, Append append) {
+  Bytes appended = "prefix";
+  append(line, appended);
+  if (appended != "prefix" + plain(line)) return std::string(name) + ": appending form differs";
+  return {};
+}
+
+class CollectingHost : public ConvertHost {
+ public:
+  explicit CollectingHost(std::vector<Bytes> lines) : lines_(std::move(lines)) {}
+  Bytes output;
+  bool messageShown = false;
+
+  int InputLineCount() override { return static_cast<int>(lines_.size()); }
+  Bytes InputLine(int i) override { return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes(); }
+  void ClearOutput() override { output.clear(); }
+  void AppendOutput(ByteView line) override { (output += line) += '\n'; }
+  void SetStatusText(ByteView) override {}
+  void SplitStatusPanels() override {}
+  void BeginProgress(int) override {}
+  void StepProgress() override {}
+  void EndProgress() override {}
+  void PumpEvents() override {}
+  void ShowError(ByteView) override { messageShown = true; }
+  void ShowWarning(ByteView) override { messageShown = true; }
+  void SetRunning(bool) override {}
+
+ private:
+  std::vector<Bytes> lines_;
+};
+
+// An in-memory file that stands in for standard output or standard error.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(::memfd_create("quelbrin-fuzz", MFD_CLOEXEC)) {}
+  ~MemoryFile() { ::close(fd_); }
+  int Fd() const { return fd_; }
+  Bytes Take() {
+    Bytes all;
+    ::lseek(fd_, 0, SEEK_SET);
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    ::lseek(fd_, 0, SEEK_SET);
+    if (::ftruncate(fd_, 0) != 0) all = "ftruncate failed";
+    return all;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::string CheckEngineLine(ByteView line) {
+  const Decoded plain = Catch([&](Bytes& out) { out = PercentDecode(line); });
+  const Decoded into = Catch([&](Bytes& out) { PercentDecodeInto(line, out); });
+  if (plain.bytes != into.bytes || plain.error != into.error) return "PercentDecodeInto differs from PercentDecode";
+  if (plain.bytes.size() > line.size()) return "PercentDecode made the line longer";
+  const std::size_t nul = line.find('\0');
+  const ByteView beforeNul = line.substr(0, nul);
+  if (beforeNul.find_first_of("%+") == ByteView::npos && plain.bytes != beforeNul) {
+    return "PercentDecode changed a line without escapes";
+  }
+
+  const int code = static_cast<int>(GuessCharCode(line));
+  if (code < 0 || code > 10) return "GuessCharCode out of range";
+  const int japanese = static_cast<int>(GuessJapaneseCode(line));
+  if (japanese < 0 || japanese > 6) return "GuessJapaneseCode out of range";
+  if (code <= 6 && code != japanese && !line.empty()) return "GuessCharCode disagrees with GuessJapaneseCode";
+
+  if (auto failed = CheckAppendForm("JisToSjis", line, JisToSjis, JisToSjisAppend); !failed.empty()) return failed;
+  if (auto failed = CheckAppendForm("EucToSjis", line, EucToSjis, EucToSjisAppend); !failed.empty()) return failed;
+  if (auto failed = CheckAppendForm("Utf8ToSjis", line, Utf8ToSjis, Utf8ToSjisAppend); !failed.empty()) return failed;
+  // A lone byte at the end may become a pair; nothing else grows.
+  if (JisToSjis(line).size() > line.size() + 1) return "JisToSjis grew the line";
+  if (EucToSjis(line).size() > line.size() + 1) return "EucToSjis grew the line";
+  const Bytes fromUtf8 = Utf8ToSjis(line);
+  if (fromUtf8.size() > 2 * line.size()) return "Utf8ToSjis grew the line more than twice";
+  if (!line.empty() && fromUtf8.empty()) return "Utf8ToSjis gave nothing for a non-empty line";
+  if (line.size() >= 2 && JisPairToSjis(Byte(line[0]), Byte(line[1])).size() != 2) return "JisPairToSjis size";
+
+  Bytes replaced(line);
+  ReplaceBackslashX(replaced);
+  if (replaced.size() > line.size()) return "ReplaceBackslashX grew the line";
+  if (line.find("\\x") == ByteView::npos && replaced != line) return "ReplaceBackslashX changed a line without \\x";
+
+  const Bytes utf8 = cp932::ToUtf8(line);
+  if (!IsUtf8(utf8)) return "cp932::ToUtf8 gave ill-formed UTF-8";
+  static MemoryFile utf8File;
+  {
+    cli::FdWriter out(utf8File.Fd(), 64);  // small, so that characters cross buffer flushes
+    cli::AppendAsUtf8(out, line);
+    out.Flush();
+  }
+  if (utf8File.Take() != utf8) return "AppendAsUtf8 differs from cp932::ToUtf8";
+  const Bytes boxed = ErrorBoxText(line);
+  if (boxed != line && boxed != Bytes(line) + ".") return "ErrorBoxText changed the message";
+  return {};
+}
+
+std::string CheckDecodeCommand(ByteView data) {
+  const unsigned char pick = data.empty() ? 0 : Byte(data[0]);
+  const ByteView input = data.empty() ? data : data.substr(1);
+
+  const std::vector<Bytes> split = SplitLoadedLines(input);
+  cli::LoadedLines views(input);
+  if (views.Count() != split.size()) return "LoadedLines counts differently from SplitLoadedLines";
+  for (std::size_t i = 0; i < split.size(); ++i) {
+    if (views.Line(i) != split[i]) return "LoadedLines line differs from SplitLoadedLines";
+  }
+
+  cli::DecodeOptions options;
+  options.mode = static_cast<cli::OutputMode>((pick & 3) % 3);
+  options.encoding = pick & 4 ? cli::OutputEncoding::Utf8 : cli::OutputEncoding::Cp932;
+  options.prefer = static_cast<cli::Prefer>((pick >> 3 & 3) % 3);
+  options.backslashX = (pick & 0x20) != 0;
+
+  static MemoryFile outFile;
+  static MemoryFile errFile;
+  int status = 0;
+  {
+    cli::FdWriter out(outFile.Fd(), 4096);  // small, so that lines cross buffer flushes
+    cli::FdWriter err(errFile.Fd(), 4096);
+    status = cli::DecodeInput(options, input, out, err);
+  }
+  const Bytes out = outFile.Take();
+  errFile.Take();
+  if (status != cli::kExitOk && status != cli::kExitMessage && status != cli::kExitRunError) {
+    return "unexpected exit status " + std::to_string(status);
+  }
+
+  if (options.mode == cli::OutputMode::Trace) {
+    for (const char c : out) {
+      if ((Byte(c) < 0x20 || Byte(c) > 0x7E) && c != '\n') return "trace holds a byte outside printable ASCII";
+    }
+  } else if (options.mode == cli::OutputMode::Lines && options.encoding == cli::OutputEncoding::Cp932) {
+    // The settings the command applied are still in force for this reference run.
+    CollectingHost reference(split);
+    int expected = cli::kExitOk;
+    try {
+      RunConversion(reference);
+      if (reference.messageShown) expected = cli::kExitMessage;
+    } catch (const Exception&) {
+      expected = cli::kExitRunError;
+    }
+    if (out != reference.output) return "output differs from the lines the run appended";
+    if (status != expected) return "exit status differs from the reference run";
+  }
+  return {};
+}
+
+}  // namespace quelbrin::fuzz

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Runs the built quelbrin-decode: arguments, standard streams and exit status as a shell sees them.
+set -u
+bin=$1
+fail=0
+check() {  # name expected actual
+  if [ "$2" != "$3" ]; then
+    printf '%s: expected [%s], got [%s]\n' "$1" "$2" "$3" >&2
+    fail=1
+  fi
+}
+
+expected='SetStatusText ""
+SplitStatusPanels
+SetRunning 1
+ClearOutput
+BeginProgress 2
+AppendOutput "q=\x82\xa0\x82\xa2"
+SetStatusText "\x95\xb6\x8e\x9a\x83R\x81[\x83h\x81FUTF-8"
+PumpEvents
+StepProgress
+AppendOutput ""
+PumpEvents
+StepProgress
+EndProgress
+SetRunning 0'
+check trace "$expected" "$(printf 'q=%%E3%%81%%82%%E3%%81%%84\n' | "$bin" --trace)"
+
+check utf-8 "q=あい" "$(printf 'q=%%E3%%81%%82%%E3%%81%%84' | "$bin" --encoding=utf-8 -)"
+
+printf 'a\n' | "$bin" >/dev/full 2>/dev/null
+check full-output 74 $?
+
+"$bin" --codes --trace </dev/null >/dev/null 2>&1
+check usage 64 $?
+
+"$bin" --help >/dev/null
+check help 0 $?
+
+exit $fail

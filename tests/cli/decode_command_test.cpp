@@ -1,0 +1,304 @@
+// quelbrin-decode through its testable entry point, with real file descriptors.
+#include "decode_command.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cp932.h"
+
+namespace quelbrin::cli {
+namespace {
+
+using namespace std::string_literals;
+
+// An anonymous file that stands in for one of the standard streams.
+class TempStream {
+ public:
+  TempStream() : file_(std::tmpfile()) {}
+  ~TempStream() { std::fclose(file_); }
+  TempStream(const TempStream&) = delete;
+  TempStream& operator=(const TempStream&) = delete;
+
+  int Fd() const { return fileno(file_); }
+
+  void Fill(std::string_view bytes) {
+    ASSERT_EQ(::write(Fd(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::lseek(Fd(), 0, SEEK_SET);
+  }
+
+  std::string Contents() const {
+    std::string all;
+    ::lseek(Fd(), 0, SEEK_SET);
+    char buf[65536];
+    for (ssize_t n; (n = ::read(Fd(), buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    return all;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Decode(const std::vector<std::string_view>& args, std::string_view input = {}) {
+  TempStream in;
+  TempStream out;
+  TempStream err;
+  in.Fill(input);
+  const int status = RunDecodeCommand(args, {in.Fd(), out.Fd(), err.Fd()});
+  return {status, out.Contents(), err.Contents()};
+}
+
+// The message texts in UTF-8, as standard error shows them.
+const std::string kEmptyWarning = "入力欄が空です。\n";
+std::string Framed(std::string_view reason) {
+  return "例外の発生により、変換処理は中断されました。\n\n例外発生理由：\n[ " + std::string(reason) + " ]\n";
+}
+std::string CutShort(int position) {
+  return "URL 表記用エンコード（%XX）文字列のエラー：位置 - " + std::to_string(position);
+}
+
+struct OutputCase {
+  std::vector<std::string_view> args;
+  std::string input;
+  std::string out;
+};
+
+void ExpectOutputs(const std::vector<OutputCase>& cases) {
+  for (const OutputCase& c : cases) {
+    const Outcome r = Decode(c.args, c.input);
+    EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.input) << " " << testing::PrintToString(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+}
+
+TEST(DecodeCommand, WritesEachOutputLineInCodePage932) {
+  ExpectOutputs({
+      {{}, "q=%E3%81%82%E3%81%84", "q=\x82\xa0\x82\xa2\n"},
+      {{}, "%82%A0+x%41", "\x82\xa0 xA\n"},                     // Shift_JIS, unchanged
+      {{}, "%A4%F3", "\x82\xf1\n"},                              // EUC-JP
+      {{}, "%1B%24B%24%22%1B%28B", "\x82\xa0\n"},                // ISO-2022-JP
+      {{}, "%1B%24B", "\n"},                                     // converts to an empty line
+      {{}, "%FF%FEa\n%00%00\nz", "z\n"},                         // no output for BOM or binary
+      {{}, "ab\0cd"s, "ab\n"},                                   // NUL stays in its line and ends it
+      {{}, "a%0Db%0Ac", "a\rb\nc\n"},                            // decoded breaks stay in the line
+  });
+}
+
+TEST(DecodeCommand, SplitsLinesAtCrLfLoneCrAndLoneLf) {
+  ExpectOutputs({
+      {{}, "a\r\nb\rc\nd", "a\nb\nc\nd\n"},
+      {{}, "a\n", "a\n\n"},  // a trailing break adds an empty last line
+      {{}, "a\r", "a\n\n"},
+      {{}, "a\r\n", "a\n\n"},
+      {{}, "\n\r", "\n\n\n"},  // LF then CR is two breaks
+      {{}, "\r\n", "\n\n"},
+  });
+}
+
+TEST(DecodeCommand, PutsTheCodeNameBeforeEachLine) {
+  const std::string input = "abc\n\n%A4%A2\n%1B%24B\n%00%00\n%E3%81%82%E3%81%84\n%82%A0\n";
+  const std::string tail = "ISO-2022-JP\t\nUTF-8\t\x82\xa0\x82\xa2\nShift_JIS\t\x82\xa0\n-\t\n";
+  ExpectOutputs({
+      {{"--codes"}, input, "ASCII\tabc\n-\t\nEUC-JP\t\x82\xa0\n" + tail},
+      {{"--codes", "--prefer=sjis"}, input, "ASCII\tabc\n-\t\nShift_JIS\t\xa4\xa2\n" + tail},
+      // No preferred code: the undecided line keeps its bytes and gets an empty name.
+      {{"--codes", "--prefer=none"}, input, "ASCII\tabc\n-\t\n\t\xa4\xa2\n" + tail},
+      {{"--codes"}, "\n", "-\t\n-\t\n"},
+  });
+}
+
+TEST(DecodeCommand, TracesTheHostCallsOfTheExample) {
+  const Outcome r = Decode({"--trace"}, "q=%E3%81%82%E3%81%84\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "SetStatusText \"\"\n"
+            "SplitStatusPanels\n"
+            "SetRunning 1\n"
+            "ClearOutput\n"
+            "BeginProgress 2\n"
+            "AppendOutput \"q=\\x82\\xa0\\x82\\xa2\"\n"
+            "SetStatusText \"\\x95\\xb6\\x8e\\x9a\\x83R\\x81[\\x83h\\x81FUTF-8\"\n"
+            "PumpEvents\n"
+            "StepProgress\n"
+            "AppendOutput \"\"\n"
+            "PumpEvents\n"
+            "StepProgress\n"
+            "EndProgress\n"
+            "SetRunning 0\n");
+  // The output encoding does not touch a trace.
+  EXPECT_EQ(Decode({"--encoding=utf-8", "--trace"}, "q=%E3%81%82%E3%81%84\n").out, r.out);
+}
+
+TEST(DecodeCommand, TraceQuotesEveryByteOutsidePrintableAscii) {
+  const Outcome r = Decode({"--trace"}, "a%22b%5C%7F %09~");
+  EXPECT_NE(r.out.find("AppendOutput \"a\\x22b\\x5c\\x7f \\x09~\"\n"), std::string::npos) << r.out;
+}
+
+// Reads a trace's quoted bytes back.
+std::string Unquote(std::string_view quoted) {
+  std::string bytes;
+  for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+    if (quoted[i] == '\\') {
+      bytes.push_back(static_cast<char>(std::stoi(std::string(quoted.substr(i + 2, 2)), nullptr, 16)));
+      i += 3;
+    } else {
+      bytes.push_back(quoted[i]);
+    }
+  }
+  return bytes;
+}
+
+TEST(DecodeCommand, TracesPerLineErrorsAndEndsWithTheErrorThatEndedTheRun) {
+  const Outcome r = Decode({"--trace"}, "%G1\nab%\nnever");
+  EXPECT_EQ(r.status, kExitRunError);
+  EXPECT_NE(r.out.find("ShowError \"\\x97\\xe1"), std::string::npos) << r.out;
+  const std::string ending = "EndProgress\nSetRunning 0\nError EWebBrokerException ";
+  const std::size_t at = r.out.rfind(ending);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string_view quoted = std::string_view(r.out).substr(at + ending.size());
+  ASSERT_TRUE(quoted.ends_with("\"\n"));
+  // The message as raised, without the "." of the error box.
+  EXPECT_EQ(Unquote(quoted.substr(0, quoted.size() - 1)), cp932::FromUtf8(CutShort(3)));
+  EXPECT_EQ(r.out.find("never"), std::string::npos);
+}
+
+TEST(DecodeCommand, ConvertsOutputLinesToUtf8OnRequest) {
+  ExpectOutputs({
+      {{"--encoding=utf-8"}, "q=%E3%81%82%E3%81%84", "q=あい\n"},
+      {{"--encoding", "utf-8"}, "%A4%A2", "あ\n"},
+      {{"--encoding=utf-8"}, "%82", "\xEF\xBF\xBD\n"},  // a lone lead byte has no character
+      {{"--encoding=utf-8"}, "a%0Db%0Ac", "a\rb\nc\n"},
+      {{"--encoding=utf-8", "--codes"}, "%A4%A2\n", "EUC-JP\tあ\n-\t\n"},
+      {{"--encoding=utf-8", "--encoding=cp932"}, "%A4%A2", "\x82\xa0\n"},
+  });
+}
+
+struct MessageCase {
+  std::string input;
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TEST(DecodeCommand, ShowsMessagesOnStandardErrorAndSetsTheExitStatus) {
+  const MessageCase cases[] = {
+      {"abc", kExitOk, "abc\n", ""},
+      {"", kExitMessage, "", kEmptyWarning},
+      {"%G1\nb", kExitMessage, "b\n", Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
+      {"a\n%4\nb", kExitRunError, "a\n", CutShort(1) + ".\n"},
+      {"%G1\nx%\nb", kExitRunError, "",
+       Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") + CutShort(2) + ".\n"},
+  };
+  for (const MessageCase& c : cases) {
+    const Outcome r = Decode({}, c.input);
+    EXPECT_EQ(r.status, c.status) << c.input;
+    EXPECT_EQ(r.out, c.out) << c.input;
+    EXPECT_EQ(r.err, c.err) << c.input;
+  }
+}
+
+TEST(DecodeCommand, ReadsANamedFileAndRejectsOneThatCannotBeRead) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("quelbrin-decode-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "in.txt").string();
+  std::ofstream(file, std::ios::binary) << "x%41\r\ny";
+
+  const Outcome named = Decode({file}, "ignored");
+  EXPECT_EQ(named.status, kExitOk);
+  EXPECT_EQ(named.out, "xA\ny\n");
+
+  for (const std::string& bad : {(dir / "missing.txt").string(), dir.string()}) {
+    const Outcome r = Decode({bad});
+    EXPECT_EQ(r.status, kExitNoInput) << bad;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(DecodeCommand, ExitsWith74WhenStandardOutputCannotBeWritten) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  // One short line stays in the buffer until the end; many lines fill it during the run.
+  std::string many;
+  for (int i = 0; i < 200000; ++i) many += "line %41%42\n";
+  for (const std::string& input : {std::string("abc"), many}) {
+    TempStream in;
+    TempStream err;
+    in.Fill(input);
+    EXPECT_EQ(RunDecodeCommand(std::vector<std::string_view>{}, {in.Fd(), full, err.Fd()}), kExitIoError);
+    EXPECT_NE(err.Contents().find("standard output"), std::string::npos);
+  }
+  ::close(full);
+}
+
+TEST(DecodeCommand, WritesOutputLargerThanItsBufferCompletely) {
+  std::string input;
+  std::string expected;
+  for (int i = 0; i < 200000; ++i) {
+    input += "line " + std::to_string(i) + " %41%E3%81%82%E3%81%84\n";
+    expected += "line " + std::to_string(i) + " A\x82\xa0\x82\xa2\n";
+  }
+  expected += "\n";
+  const Outcome r = Decode({}, input);
+  EXPECT_EQ(r.status, kExitOk);
+  EXPECT_TRUE(r.out == expected) << "sizes " << r.out.size() << " and " << expected.size();
+}
+
+TEST(DecodeCommand, TakesOptionsInEitherFormRepeatedOrEndedByDoubleDash) {
+  ExpectOutputs({
+      {{"--prefer", "sjis"}, "%A4%A2", "\xa4\xa2\n"},
+      {{"--prefer=sjis"}, "%A4%A2", "\xa4\xa2\n"},
+      {{"--prefer=sjis", "--prefer", "euc"}, "%A4%A2", "\x82\xa0\n"},
+      {{"--codes", "--codes"}, "a", "ASCII\ta\n"},
+      {{"--backslash-x"}, "\\x41\\x42", "AB\n"},
+      {{}, "\\x41\\x42", "\\x41\\x42\n"},
+      {{"-"}, "a", "a\n"},
+      {{"--", "-"}, "a", "a\n"},
+  });
+  // After "--" an argument that looks like an option is the file's name.
+  const Outcome r = Decode({"--", "--codes"}, "a");
+  EXPECT_EQ(r.status, kExitNoInput);
+  EXPECT_NE(r.err.find("--codes"), std::string::npos);
+}
+
+TEST(DecodeCommand, RejectsBadCommandLinesWithTheUsage) {
+  const std::vector<std::vector<std::string_view>> bad = {
+      {"--pref=euc"},      {"--prefer=EUC"},      {"--prefer"},        {"--code"},
+      {"--trace", "--codes"}, {"--codes", "--trace"}, {"a", "b"},     {"--backslash-x=yes"},
+      {"-x"},              {"--encoding=utf8"},   {"file", "--codes"}, {"--help=1"},
+      {"---"},             {"--prefer="},
+  };
+  for (const auto& args : bad) {
+    const Outcome r = Decode(args, "a");
+    EXPECT_EQ(r.status, kExitUsage) << testing::PrintToString(args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Usage: quelbrin-decode"), std::string::npos);
+  }
+}
+
+TEST(DecodeCommand, PrintsTheUsageForHelp) {
+  for (const auto& args : {std::vector<std::string_view>{"--help"}, {"--codes", "--help"}}) {
+    const Outcome r = Decode(args, "a");
+    EXPECT_EQ(r.status, kExitOk);
+    EXPECT_TRUE(r.out.starts_with("Usage: quelbrin-decode")) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace quelbrin::cli

@@ -1,0 +1,37 @@
+// Inputs the fuzz targets once failed on, kept under fuzz/regressions/<target>/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "fuzz_checks.h"
+
+namespace quelbrin::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Check>
+int CheckAll(const char* target, Check check) {
+  const fs::path dir = fs::path(QUELBRIN_FUZZ_REGRESSIONS) / target;
+  int checked = 0;
+  if (!fs::is_directory(dir)) return checked;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(check(data), "") << entry.path();
+    ++checked;
+  }
+  return checked;
+}
+
+TEST(FuzzRegressions, NoCrashInputFailsAgain) {
+  const int checked = CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("decode_fuzzer", CheckDecodeCommand);
+  if (checked == 0) GTEST_SKIP() << "no crash inputs recorded";
+}
+
+}  // namespace
+}  // namespace quelbrin::fuzz

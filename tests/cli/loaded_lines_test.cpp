@@ -1,0 +1,60 @@
+// The view splitter must cut exactly where the engine's SplitLoadedLines cuts.
+#include "loaded_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "line_split.h"
+
+namespace quelbrin::cli {
+namespace {
+
+std::vector<Bytes> AllLines(ByteView data) {
+  LoadedLines lines(data);
+  std::vector<Bytes> all;
+  for (std::size_t i = 0; i < lines.Count(); ++i) all.emplace_back(lines.Line(i));
+  return all;
+}
+
+TEST(LoadedLines, SplitsEveryShortTextOfBreaksNulsAndLettersLikeTheEditor) {
+  // Every text of up to seven bytes over these four covers all neighbourings of breaks.
+  const char alphabet[] = {'a', '\r', '\n', '\0'};
+  std::vector<Bytes> texts = {""};
+  for (std::size_t begin = 0, length = 1; length <= 7; ++length) {
+    const std::size_t end = texts.size();
+    for (std::size_t i = begin; i < end; ++i) {
+      for (const char c : alphabet) texts.push_back(texts[i] + c);
+    }
+    begin = end;
+  }
+  for (const Bytes& text : texts) {
+    ASSERT_EQ(AllLines(text), SplitLoadedLines(text)) << testing::PrintToString(text);
+  }
+}
+
+TEST(LoadedLines, ReadsLinesOutOfOrderAndPastTheEnd) {
+  LoadedLines lines("one\r\ntwo\rthree\nfour");
+  ASSERT_EQ(lines.Count(), 4u);
+  EXPECT_EQ(lines.Line(2), "three");
+  EXPECT_EQ(lines.Line(2), "three");
+  EXPECT_EQ(lines.Line(0), "one");
+  EXPECT_EQ(lines.Line(3), "four");
+  EXPECT_EQ(lines.Line(1), "two");
+  EXPECT_EQ(lines.Line(4), "");
+  EXPECT_EQ(lines.Line(0), "one");
+}
+
+TEST(LoadedLines, FindsLoneCrLinesFarFromAnyLf) {
+  // Only CR breaks, then one LF at the very end: each line must still end at its CR.
+  Bytes text;
+  for (int i = 0; i < 1000; ++i) text += "x" + std::to_string(i) + "\r";
+  text += "\n";
+  const std::vector<Bytes> lines = AllLines(text);
+  ASSERT_EQ(lines, SplitLoadedLines(text));
+  EXPECT_EQ(lines.size(), 1001u);
+}
+
+}  // namespace
+}  // namespace quelbrin::cli
