@@ -107,11 +107,18 @@ void ResetStatus(ConvertHost& host) {
 }
 
 void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line) {
-  thread_local Bytes status;
-  status.assign(kStatusPrefix);
-  status.append(codeName);
-  host.AppendOutput(line);
-  host.SetStatusText(status);
+  // Built on the stack: this runs once per line.
+  char buffer[64];
+  if (kStatusPrefix.size() + codeName.size() <= sizeof buffer) {
+    std::memcpy(buffer, kStatusPrefix.data(), kStatusPrefix.size());
+    std::memcpy(buffer + kStatusPrefix.size(), codeName.data(), codeName.size());
+    host.AppendOutput(line);
+    host.SetStatusText(ByteView(buffer, kStatusPrefix.size() + codeName.size()));
+  } else {
+    const Bytes status = Bytes(kStatusPrefix) + Bytes(codeName);
+    host.AppendOutput(line);
+    host.SetStatusText(status);
+  }
 }
 
 void SetPreferredCode(bool eucFirst) { PreferredCode = eucFirst ? kCodeEuc : kCodeSjis; }

@@ -32,5 +32,7 @@ Bytes ToUtf8(ByteView bytes, char32_t noChar = 0xFFFD);
 // UTF-8 to CP932, lenient: each maximal ill-formed subpart (the Unicode standard's unit of
 // replacement) becomes 81 AC, like an unmappable code point.
 Bytes FromUtf8(ByteView utf8);
+// The same, appended to `out`; the hot path of UTF-8 lines.
+void AppendFromUtf8(ByteView utf8, Bytes& out);
 
 }  // namespace quelbrin::cp932

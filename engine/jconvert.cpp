@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "swar.h"
+
 namespace quelbrin {
 namespace {
 
@@ -47,7 +49,12 @@ CharCode GuessJapaneseCode(ByteView line) noexcept {
 
   // Binary pre-scan; the last byte is not examined.
   const std::size_t pre = std::min(ScanLimit, n - 1);
-  for (std::size_t i = 0; i < pre; ++i) {
+  std::size_t i = 0;
+  for (; i + 8 <= pre; i += 8) {
+    const std::uint64_t w = swar::Load8(s + i);
+    if (swar::HasLowControl(w) || swar::HasByte(w, 0xFF)) return CharCode::Binary;
+  }
+  for (; i < pre; ++i) {
     if (s[i] <= 0x07 || s[i] == 0xFF) return CharCode::Binary;
   }
 
@@ -56,6 +63,16 @@ CharCode GuessJapaneseCode(ByteView line) noexcept {
   std::size_t p = 0;
   while ((r == CharCode::Ascii || r == CharCode::EucOrSjis) && p + 1 < n) {
     const unsigned char b = s[p];
+    if (b >= 0x08 && b < 0x80 && b != 0x1B) {
+      // Plain ASCII decides nothing: pass over whole words of it.
+      ++p;
+      while (p + 8 <= n) {
+        const std::uint64_t w = swar::Load8(s + p);
+        if (!swar::AllAscii(w) || swar::HasLowControl(w) || swar::HasByte(w, 0x1B)) break;
+        p += 8;
+      }
+      continue;
+    }
     const unsigned char d = s[p + 1];
     if (b < 0x80) {
       if (b == 0x1B) {
@@ -68,10 +85,8 @@ CharCode GuessJapaneseCode(ByteView line) noexcept {
         } else {
           p += 2;
         }
-      } else if (b <= 0x07) {
-        r = CharCode::Binary;
-        ++p;
       } else {
+        r = CharCode::Binary;  // 0x00-0x07
         ++p;
       }
     } else if (b == 0x8E) {

@@ -1,6 +1,7 @@
 #include "jconvex.h"
 
 #include "cp932.h"
+#include "swar.h"
 
 namespace quelbrin {
 namespace {
@@ -15,6 +16,7 @@ bool PassesUtf8Test(const unsigned char* s, std::size_t n) noexcept {
     const unsigned char b = s[p];
     if (b < 0x80) {
       ++p;
+      while (p + 8 <= n && swar::AllAscii(swar::Load8(s + p))) p += 8;
     } else if (b == 0xE0) {
       if (!(s[p + 1] >= 0xA0 && s[p + 1] <= 0xBF && Cont(s[p + 2]))) return false;
       seen = true;
@@ -28,23 +30,6 @@ bool PassesUtf8Test(const unsigned char* s, std::size_t n) noexcept {
     }
   }
   return seen;
-}
-
-// Allowed range of the second byte of a well-formed sequence, by lead byte (Unicode table 3-7).
-struct Lead {
-  unsigned char length;  // 0: not a lead byte
-  unsigned char lo, hi;
-};
-
-constexpr Lead LeadInfo(unsigned char b) noexcept {
-  if (b >= 0xC2 && b <= 0xDF) return {2, 0x80, 0xBF};
-  if (b == 0xE0) return {3, 0xA0, 0xBF};
-  if (b == 0xED) return {3, 0x80, 0x9F};
-  if (b >= 0xE1 && b <= 0xEF) return {3, 0x80, 0xBF};
-  if (b == 0xF0) return {4, 0x90, 0xBF};
-  if (b >= 0xF1 && b <= 0xF3) return {4, 0x80, 0xBF};
-  if (b == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
 }
 
 }  // namespace
@@ -62,46 +47,7 @@ CharCode GuessCharCode(ByteView line) noexcept {
   return GuessJapaneseCode(line);
 }
 
-void Utf8ToSjisAppend(ByteView line, Bytes& out) {
-  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
-  const std::size_t n = line.size();
-  out.reserve(out.size() + 2 * n);  // at most two bytes for every byte read
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      // ASCII maps to itself in the code page; copy the run at once.
-      std::size_t j = i + 1;
-      while (j < n && s[j] < 0x80) ++j;
-      out.append(line.data() + i, j - i);
-      i = j;
-      continue;
-    }
-    const Lead lead = LeadInfo(b);
-    if (lead.length == 0) {
-      out.append(cp932::kGeta, 2);
-      ++i;
-      continue;
-    }
-    char32_t cp = b & (lead.length == 2 ? 0x1Fu : lead.length == 3 ? 0x0Fu : 0x07u);
-    std::size_t k = 1;
-    for (; k < lead.length; ++k) {
-      if (i + k >= n) break;
-      const unsigned char t = s[i + k];
-      const bool ok = k == 1 ? (t >= lead.lo && t <= lead.hi) : Cont(t);
-      if (!ok) break;
-      cp = (cp << 6) | (t & 0x3Fu);
-    }
-    if (k < lead.length) {
-      // A maximal ill-formed subpart: one replacement, and the byte that broke it is read again.
-      out.append(cp932::kGeta, 2);
-      i += k;
-      continue;
-    }
-    cp932::AppendEncoded(cp, out);
-    i += lead.length;
-  }
-}
+void Utf8ToSjisAppend(ByteView line, Bytes& out) { cp932::AppendFromUtf8(line, out); }
 
 Bytes Utf8ToSjis(ByteView line) {
   Bytes out;

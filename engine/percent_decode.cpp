@@ -1,6 +1,9 @@
 #include "percent_decode.h"
 
+#include <array>
 #include <cstring>
+
+#include "swar.h"
 
 namespace quelbrin {
 namespace {
@@ -12,6 +15,12 @@ constexpr signed char HexValue(unsigned char c) noexcept {
   if (c >= 'a' && c <= 'f') return static_cast<signed char>(c - 'a' + 10);
   return -1;
 }
+
+constexpr std::array<signed char, 256> kHex = [] {
+  std::array<signed char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = HexValue(static_cast<unsigned char>(c));
+  return table;
+}();
 
 // "URL 表記用エンコード（%XX）文字列のエラー：位置 - "
 constexpr ByteView kCutShortTemplate =
@@ -47,35 +56,38 @@ void PercentDecodeInto(ByteView line, Bytes& out) {
   const std::size_t n = line.size();
   out.resize(n);  // the result is never longer than the line
   char* w = out.data();
-  const char* s = line.data();
+  const auto* s = reinterpret_cast<const unsigned char*>(line.data());
   std::size_t i = 0;
   while (i < n) {
-    // Copy the plain run up to the next '%' or '+' in one go.
-    std::size_t j = i;
-    while (j < n && s[j] != '%' && s[j] != '+') ++j;
-    if (j > i) {
-      std::memcpy(w, s + i, j - i);
-      w += j - i;
-      i = j;
-      if (i == n) break;
-    }
-    if (s[i] == '+') {
+    const unsigned char c = s[i];
+    if (c == '%') {
+      if (i + 2 < n && (kHex[s[i + 1]] | kHex[s[i + 2]]) >= 0) {
+        *w++ = static_cast<char>(kHex[s[i + 1]] * 16 + kHex[s[i + 2]]);
+        i += 3;
+      } else if (i + 1 < n && s[i + 1] == '%') {
+        *w++ = '%';
+        i += 2;
+      } else if (i + 2 >= n) {
+        ThrowCutShort(i + 1);  // the '%' is at 1-based position i + 1
+      } else {
+        ThrowInvalid(line.substr(i, 3), i + 1);
+      }
+    } else if (c == '+') {
       *w++ = ' ';
       ++i;
-      continue;
+    } else {
+      *w++ = static_cast<char>(c);
+      ++i;
+      // A plain byte often starts a plain run: copy it eight bytes at a time. w never runs
+      // ahead of i, so the word fits in the buffer.
+      while (i + 8 <= n) {
+        const std::uint64_t word = swar::Load8(s + i);
+        if (swar::HasByte(word, '%') || swar::HasByte(word, '+')) break;
+        std::memcpy(w, &word, sizeof word);
+        w += 8;
+        i += 8;
+      }
     }
-    // s[i] == '%'; its 1-based position is i + 1.
-    if (i + 1 < n && s[i + 1] == '%') {
-      *w++ = '%';
-      i += 2;
-      continue;
-    }
-    if (i + 2 >= n) ThrowCutShort(i + 1);
-    const signed char hi = HexValue(Byte(s[i + 1]));
-    const signed char lo = HexValue(Byte(s[i + 2]));
-    if (hi < 0 || lo < 0) ThrowInvalid(line.substr(i, 3), i + 1);
-    *w++ = static_cast<char>(hi * 16 + lo);
-    i += 3;
   }
   out.resize(static_cast<std::size_t>(w - out.data()));
 }
