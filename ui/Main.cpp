@@ -154,6 +154,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     panel->setIndent(2);
   }
   ui_->StatusBar1->installEventFilter(this);
+  statusTimer_.setSingleShot(true);
+  statusTimer_.setInterval(33);
+  connect(&statusTimer_, &QTimer::timeout, this, [this] { ShowStatusText(); });
   SetStatusPanelWidths(150, 100);
   ui_->StatusBar1->setSizeGripEnabled(true);
 
@@ -305,7 +308,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
 }
 
-QString TMainForm::StatusText() const { return statusPanel0_->text(); }
+QString TMainForm::StatusText() const { return quelbrin::ToQString(statusText_); }
 
 void TMainForm::ActionConvExecute() { quelbrin::RunConversion(*this); }
 
@@ -380,11 +383,20 @@ void TMainForm::ClearOutput() { OutputTxt->EmptyCompletely(); }
 void TMainForm::AppendOutput(ByteView line) { OutputTxt->AppendLine(line); }
 
 void TMainForm::SetStatusText(ByteView text) {
-  // Most lines repeat the previous line's status; skip the label's relayout then.
-  if (text != lastStatus_) {
-    lastStatus_.assign(text);
-    statusPanel0_->setText(quelbrin::ToQString(text));
+  if (text == statusText_) return;
+  statusText_.assign(text);
+  // While a run goes on the panel is redrawn about 30 times a second, not once per line;
+  // the text itself is always current.
+  if (running_) {
+    if (!statusTimer_.isActive()) statusTimer_.start();
+  } else {
+    ShowStatusText();
   }
+}
+
+void TMainForm::ShowStatusText() {
+  statusTimer_.stop();
+  statusPanel0_->setText(quelbrin::ToQString(statusText_));
 }
 
 void TMainForm::SplitStatusPanels() {
@@ -445,6 +457,8 @@ void TMainForm::ShowWarning(ByteView text) {
 }
 
 void TMainForm::SetRunning(bool running) {
+  running_ = running;
+  if (!running) ShowStatusText();
   ActionConv->setEnabled(!running);
   ActionStop->setEnabled(running);
 }

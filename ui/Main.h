@@ -2,6 +2,7 @@
 // The main window: the two editors, the commands, the status bar, and the host the
 // conversion run drives.
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 
 #include "conversion_run.h"
@@ -95,7 +96,11 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QMenu* PopupMenu1 = nullptr;
   QLabel* statusPanel0_ = nullptr;
   QLabel* statusPanel1_ = nullptr;
-  quelbrin::Bytes lastStatus_;
+  void ShowStatusText();
+
+  quelbrin::Bytes statusText_;
+  QTimer statusTimer_;
+  bool running_ = false;
   int pendingUpperPaneHeight_ = -1;
 };
 
