@@ -1,0 +1,425 @@
+#include "options.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppErrors.h"
+#include "Main.h"
+#include "QtBytes.h"
+#include "TextEditor.h"
+#include "conversion_run.h"
+#include "settings_path.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quelbrin::Bytes;
+using quelbrin::ByteView;
+
+const QString kDesignedFace = QStringLiteral("ＭＳ ゴシック");
+const Bytes kDesignedFaceBytes = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
+const Bytes kMinchoBytes = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9";  // ＭＳ 明朝
+
+void WriteFile(const std::string& path, ByteView bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void PressKey(QWidget* widget, Qt::Key key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+}
+
+// Answers the font dialog that 変更... opens: picks `font` and confirms, or cancels.
+// Gives the font the dialog started from.
+QFont ChooseFont(TOptionsDlg& dlg, const QFont& font, bool confirm = true) {
+  QFont start;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* fontDialog = qobject_cast<QFontDialog*>(widget);
+      if (fontDialog == nullptr || !fontDialog->isVisible()) continue;
+      start = fontDialog->currentFont();
+      fontDialog->setCurrentFont(font);
+      confirm ? fontDialog->accept() : fontDialog->reject();
+    }
+  });
+  dlg.ButtonFontChange->click();
+  return start;
+}
+
+// A face with a bold style other than `besides`, so that a bold choice is really bold.
+QString FaceWithBold(const QString& besides) {
+  for (const QString& family : QFontDatabase::families()) {
+    if (family != besides && QFontDatabase::styles(family).contains(QStringLiteral("Bold"))) {
+      return family;
+    }
+  }
+  return {};
+}
+
+struct Ticks {
+  bool linefeed, urlHighlight, codePriority, linkChecker;
+};
+
+Ticks TicksOf(const TOptionsDlg& dlg) {
+  return {dlg.CheckBox1->isChecked(), dlg.CheckBox2->isChecked(),
+          dlg.CodePriorityCheckBox->isChecked(), dlg.CheckBox4->isChecked()};
+}
+
+void ExpectTicks(const TOptionsDlg& dlg, Ticks expected, const char* what) {
+  const Ticks ticks = TicksOf(dlg);
+  EXPECT_EQ(ticks.linefeed, expected.linefeed) << what;
+  EXPECT_EQ(ticks.urlHighlight, expected.urlHighlight) << what;
+  EXPECT_EQ(ticks.codePriority, expected.codePriority) << what;
+  EXPECT_EQ(ticks.linkChecker, expected.linkChecker) << what;
+}
+
+class OptionsDlgTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::remove_all(path_);
+    fs::remove_all(path_ + ".tmp");
+    quelbrin::SetMessageHandler([this](quelbrin::MessageKind kind, const QString& text) {
+      EXPECT_EQ(kind, quelbrin::MessageKind::ErrorBox) << text.toStdString();
+      shown_.push_back(text);
+    });
+    window_ = std::make_unique<TMainForm>();
+  }
+  void TearDown() override {
+    window_.reset();
+    quelbrin::SetMessageHandler({});
+  }
+
+  // What the main window shows of the settings the dialog applies.
+  void ExpectWindowAsAtStart(const char* what) {
+    for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+      EXPECT_EQ(editor->font().family(), kDesignedFace) << what;
+      EXPECT_EQ(editor->font().pointSize(), 10) << what;
+      EXPECT_TRUE(editor->WordWrap()) << what;
+      EXPECT_EQ(editor->Highlighter(), window_->SynURISyn1) << what;
+    }
+    EXPECT_EQ(quelbrin::PreferredCode, "EUC-JP") << what;
+    EXPECT_FALSE(quelbrin::ConvertBackslashX) << what;
+  }
+
+  const std::string path_ = quelbrin::SettingsFilePath();
+  std::vector<QString> shown_;
+  std::unique_ptr<TMainForm> window_;
+};
+
+TEST_F(OptionsDlgTest, LaysOutAFixedDialogWithItsTabOrder) {
+  TOptionsDlg dlg(window_.get());
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("設定"));
+  EXPECT_EQ(dlg.minimumSize(), QSize(313, 292));
+  EXPECT_EQ(dlg.maximumSize(), QSize(313, 292));
+  EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(dlg.OKBtn->isDefault());
+
+  const std::vector<QWidget*> expected = {dlg.OKBtn,           dlg.CancelBtn,
+                                          dlg.ButtonFontChange, dlg.CheckBox1,
+                                          dlg.CheckBox2,        dlg.CodePriorityCheckBox,
+                                          dlg.CheckBox4};
+  std::vector<QWidget*> chain = {dlg.OKBtn};
+  for (QWidget* w = dlg.OKBtn->nextInFocusChain(); w != dlg.OKBtn; w = w->nextInFocusChain()) {
+    if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+  }
+  EXPECT_EQ(chain, expected);
+}
+
+TEST_F(OptionsDlgTest, WithoutSettingsFileShowsTheDefaults) {
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  EXPECT_EQ(dlg.LabelFontName->text(), kDesignedFace);
+  ExpectTicks(dlg, {true, true, true, false}, "no file");
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(OptionsDlgTest, UnreadableSettingsFileShowsTheErrorAndTheDesignedState) {
+  // Opens, but reading it fails, for root as for anyone.
+  fs::create_symlink("/proc/self/mem", path_);
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], QStringLiteral("ファイル \"%1\". Input/output error は開けません.")
+                           .arg(QString::fromStdString(path_)));
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_EQ(dlg.LabelFontName->text(), QStringLiteral("フォント名"));
+  ExpectTicks(dlg, {true, true, true, false}, "unreadable file");
+}
+
+TEST_F(OptionsDlgTest, OkWithoutChangesWritesAllSixKeysAndKeepsTheWindow) {
+  const struct {
+    const char* how;
+    std::function<void(TOptionsDlg&)> confirm;
+  } cases[] = {
+      {"OK button", [](TOptionsDlg& d) { d.OKBtn->click(); }},
+      {"Enter", [](TOptionsDlg& d) { PressKey(&d, Qt::Key_Return); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path_);
+    TOptionsDlg dlg(window_.get());
+    dlg.show();
+    c.confirm(dlg);
+    EXPECT_FALSE(dlg.isVisible()) << c.how;
+    EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.how;
+    EXPECT_EQ(ReadFile(path_), "[Font]\r\nName=" + kDesignedFaceBytes +
+                                   "\r\nSize=10\r\n"
+                                   "[Options]\r\nLinefeed=1\r\nURLhighlight=1\r\n"
+                                   "CodePriority=1\r\nLinkChecker=0\r\n")
+        << c.how;
+    ExpectWindowAsAtStart(c.how);
+  }
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(OptionsDlgTest, DisplaySwitchesApplyToBothEditorsAndAreStored) {
+  const struct {
+    const char* key;
+    QCheckBox* TOptionsDlg::*box;
+    bool wrap;
+    bool links;
+  } cases[] = {
+      {"Linefeed=0", &TOptionsDlg::CheckBox1, false, true},
+      {"URLhighlight=0", &TOptionsDlg::CheckBox2, true, false},
+  };
+  for (const auto& c : cases) {
+    TOptionsDlg dlg(window_.get());
+    dlg.show();
+    dlg.CheckBox1->setChecked(true);
+    dlg.CheckBox2->setChecked(true);
+    (dlg.*c.box)->setChecked(false);
+    dlg.OKBtn->click();
+    EXPECT_NE(ReadFile(path_).find(Bytes(c.key) + "\r\n"), Bytes::npos) << c.key;
+    for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+      EXPECT_EQ(editor->WordWrap(), c.wrap) << c.key;
+      EXPECT_EQ(editor->Highlighter(), c.links ? window_->SynURISyn1 : nullptr) << c.key;
+    }
+  }
+}
+
+TEST_F(OptionsDlgTest, ConversionSwitchesSteerTheNextConversion) {
+  const struct {
+    bool eucFirst;
+    bool backslashX;
+    Bytes input;
+    Bytes line;
+    ByteView code;
+  } cases[] = {
+      {true, false, "%A4%A2", "\x82\xa0", quelbrin::kCodeEuc},  // あ
+      {false, false, "%A4%A2", "\xa4\xa2", quelbrin::kCodeSjis},
+      {true, true, "\\xA4\\xA2", "\x82\xa0", quelbrin::kCodeEuc},
+      {true, false, "\\xA4\\xA2", "\\xA4\\xA2", quelbrin::kCodeAscii},
+  };
+  for (const auto& c : cases) {
+    TOptionsDlg dlg(window_.get());
+    dlg.show();
+    dlg.CodePriorityCheckBox->setChecked(c.eucFirst);
+    dlg.CheckBox4->setChecked(c.backslashX);
+    dlg.OKBtn->click();
+
+    window_->InputTxt->SetTextBytes(c.input);
+    window_->ActionConvExecute();
+    EXPECT_EQ(window_->OutputTxt->LineBytes(0), c.line) << c.input << " " << c.eucFirst;
+    EXPECT_EQ(window_->StatusText(),
+              quelbrin::ToQString(Bytes(quelbrin::kStatusPrefix) + Bytes(c.code)))
+        << c.input << " " << c.eucFirst;
+  }
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(OptionsDlgTest, ChosenFontGivesBothEditorsItsFaceAndSizeOnly) {
+  const QString face = FaceWithBold(kDesignedFace);
+  if (face.isEmpty()) GTEST_SKIP() << "no font with a bold style installed";
+  QFont bold14(face, 14);
+  bold14.setBold(true);
+
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  // A cancelled font dialog changes nothing.
+  ChooseFont(dlg, bold14, false);
+  EXPECT_EQ(dlg.LabelFontName->text(), kDesignedFace);
+
+  const QFont start = ChooseFont(dlg, bold14);
+  EXPECT_EQ(start.pointSize(), 10);
+  EXPECT_EQ(dlg.LabelFontName->text(), face);
+  dlg.OKBtn->click();
+
+  for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+    EXPECT_EQ(editor->font().family(), face);
+    EXPECT_EQ(editor->font().pointSize(), 14);
+    EXPECT_FALSE(editor->font().bold());
+  }
+  const Bytes file = ReadFile(path_);
+  EXPECT_NE(file.find("Name=" + quelbrin::FromQString(face) + "\r\nSize=14\r\n"), Bytes::npos)
+      << file;
+}
+
+TEST_F(OptionsDlgTest, CancelStoresAndAppliesNothing) {
+  const QString face = FaceWithBold(kDesignedFace);
+  if (face.isEmpty()) GTEST_SKIP() << "no font with a bold style installed";
+  const Bytes stored = "[Font]\r\nName=" + kMinchoBytes + "\r\n";
+  const struct {
+    const char* how;
+    std::function<void(TOptionsDlg&)> cancel;
+  } cases[] = {
+      {"Cancel", [](TOptionsDlg& d) { d.CancelBtn->click(); }},
+      {"Esc", [](TOptionsDlg& d) { PressKey(&d, Qt::Key_Escape); }},
+      {"close box", [](TOptionsDlg& d) { d.close(); }},
+  };
+  for (const auto& c : cases) {
+    WriteFile(path_, stored);
+    {
+      TOptionsDlg dlg(window_.get());
+      dlg.show();
+      ChooseFont(dlg, QFont(face, 14));
+      dlg.CheckBox1->setChecked(false);
+      dlg.CodePriorityCheckBox->setChecked(false);
+      dlg.CheckBox4->setChecked(true);
+      c.cancel(dlg);
+      EXPECT_FALSE(dlg.isVisible()) << c.how;
+      EXPECT_EQ(dlg.result(), QDialog::Rejected) << c.how;
+    }
+    EXPECT_EQ(ReadFile(path_), stored) << c.how;
+    ExpectWindowAsAtStart(c.how);
+
+    TOptionsDlg next(window_.get());
+    next.show();
+    EXPECT_EQ(next.LabelFontName->text(), QStringLiteral("ＭＳ 明朝")) << c.how;
+  }
+}
+
+TEST_F(OptionsDlgTest, ShowsWhatTheFileHoldsAndOkAppliesIt) {
+  const struct {
+    const char* what;
+    Bytes file;
+    QString label;
+    Ticks ticks;
+    int size;
+  } cases[] = {
+      {"every key set",
+       "[Font]\r\nName=" + kMinchoBytes +
+           "\r\nSize=12\r\n[Options]\r\nLinefeed=0\r\nURLhighlight=0\r\n"
+           "CodePriority=0\r\nLinkChecker=1\r\n",
+       QStringLiteral("ＭＳ 明朝"), {false, false, false, true}, 12},
+      {"empty face, unusable values",
+       "[Font]\r\nName=\r\nSize=12pt\r\n[Options]\r\nLinefeed=yes\r\nLinkChecker=2\r\n",
+       kDesignedFace, {true, true, true, true}, 10},
+  };
+  for (const auto& c : cases) {
+    // A window as at start, then the file edited by hand.
+    fs::remove(path_);
+    window_ = std::make_unique<TMainForm>();
+    WriteFile(path_, c.file);
+    TOptionsDlg dlg(window_.get());
+    dlg.show();
+    EXPECT_EQ(dlg.LabelFontName->text(), c.label) << c.what;
+    ExpectTicks(dlg, c.ticks, c.what);
+    // The window still shows what it had: the dialog read the file, not the window.
+    EXPECT_TRUE(window_->InputTxt->WordWrap()) << c.what;
+
+    dlg.OKBtn->click();
+    for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+      EXPECT_EQ(editor->font().family(), c.label) << c.what;
+      EXPECT_EQ(editor->font().pointSize(), c.size) << c.what;
+      EXPECT_EQ(editor->WordWrap(), c.ticks.linefeed) << c.what;
+      EXPECT_EQ(editor->Highlighter(), c.ticks.urlHighlight ? window_->SynURISyn1 : nullptr)
+          << c.what;
+    }
+    EXPECT_EQ(quelbrin::PreferredCode, c.ticks.codePriority ? "EUC-JP" : "Shift_JIS") << c.what;
+    EXPECT_EQ(quelbrin::ConvertBackslashX, c.ticks.linkChecker) << c.what;
+  }
+  EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(OptionsDlgTest, RefusedWriteShowsTheErrorClosesAndAppliesNothing) {
+  const Bytes stored = "[Font]\r\nName=" + kMinchoBytes + "\r\nSize=12\r\n";
+  WriteFile(path_, stored);
+  // The file is replaced through a temporary file beside it; a folder there stops that.
+  fs::create_directory(path_ + ".tmp");
+
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  dlg.CheckBox1->setChecked(false);
+  dlg.CheckBox2->setChecked(false);
+  dlg.CodePriorityCheckBox->setChecked(false);
+  dlg.CheckBox4->setChecked(true);
+  dlg.OKBtn->click();
+
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_[0], QString::fromStdString(path_) + QStringLiteral(" に書き込めません."));
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(ReadFile(path_), stored);
+  ExpectWindowAsAtStart("refused write");
+}
+
+}  // namespace
+
+// The settings file lies beside the running program. So that runs of these tests never share
+// one, each run starts the program anew from a folder of its own and removes it afterwards.
+namespace {
+
+constexpr char kOwnFolder[] = "QUELBRIN_OPTIONS_TEST_FOLDER";
+
+int RunFromOwnFolder(char** argv) {
+  const fs::path self = fs::read_symlink("/proc/self/exe");
+  std::string folder = (self.parent_path() / (self.filename().string() + "-XXXXXX")).string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    std::perror(folder.c_str());
+    return 1;
+  }
+  const fs::path copy = fs::path(folder) / self.filename();
+  std::error_code error;
+  fs::create_hard_link(self, copy, error);
+  if (error) fs::copy_file(self, copy, error);
+  int status = 1;
+  if (!error && ::setenv(kOwnFolder, folder.c_str(), 1) == 0) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::execv(copy.c_str(), argv);
+      ::_exit(127);
+    }
+    int wait = 0;
+    if (child > 0 && ::waitpid(child, &wait, 0) == child && WIFEXITED(wait)) {
+      status = WEXITSTATUS(wait);
+    }
+  }
+  fs::remove_all(folder, error);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv(kOwnFolder) == nullptr) return RunFromOwnFolder(argv);
+  testing::InitGoogleTest(&argc, argv);
+  // Also when the test list is taken, which runs without the tests' environment.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

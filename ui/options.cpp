@@ -1,0 +1,122 @@
+#include "options.h"
+
+#include <QFontDialog>
+#include <QShowEvent>
+
+#include "AppErrors.h"
+#include "Main.h"
+#include "QtBytes.h"
+#include "TextEditor.h"
+#include "conversion_run.h"
+#include "errors.h"
+#include "ini_file.h"
+#include "settings_path.h"
+#include "ui_options.h"
+
+namespace {
+
+constexpr quelbrin::ByteView kFont = "Font";
+constexpr quelbrin::ByteView kOptions = "Options";
+
+// Font sizes travel as whole points; the font dialog also offers sizes such as 10.5.
+int PointSize(const QFont& font) { return qRound(font.pointSizeF()); }
+
+// Face, then size; everything else about the editor's font stays.
+void ApplyFont(TextEditor* editor, const QFont& chosen) {
+  QFont font = editor->font();
+  if (!chosen.family().isEmpty()) font.setFamily(chosen.family());
+  font.setPointSize(PointSize(chosen));
+  editor->setFont(font);
+}
+
+}  // namespace
+
+TOptionsDlg::TOptionsDlg(QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::TOptionsDlg>()),
+      FontDialog1Font_(QStringLiteral("ＭＳ ゴシック"), 10) {
+  ui_->setupUi(this);
+  // A fixed frame: no resizing, no minimise or maximise box, no help button.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                 Qt::MSWindowsFixedSizeDialogHint);
+  OKBtn = ui_->OKBtn;
+  CancelBtn = ui_->CancelBtn;
+  LabelFontName = ui_->LabelFontName;
+  ButtonFontChange = ui_->ButtonFontChange;
+  CheckBox1 = ui_->CheckBox1;
+  CheckBox2 = ui_->CheckBox2;
+  CodePriorityCheckBox = ui_->CodePriorityCheckBox;
+  CheckBox4 = ui_->CheckBox4;
+  LabelFontName->adjustSize();
+  connect(OKBtn, &QPushButton::clicked, this, [this] { quelbrin::Guarded([this] { OKBtnClick(); }); });
+  connect(ButtonFontChange, &QPushButton::clicked, this,
+          [this] { quelbrin::Guarded([this] { ButtonFontChangeClick(); }); });
+}
+
+TOptionsDlg::~TOptionsDlg() = default;
+
+void TOptionsDlg::showEvent(QShowEvent* event) {
+  // Not when the system merely shows the window again (restored from minimised).
+  if (!event->spontaneous()) quelbrin::Guarded([this] { FormShow(); });
+  QDialog::showEvent(event);
+}
+
+void TOptionsDlg::FormShow() {
+  try {
+    const quelbrin::MemIniFile ini(quelbrin::SettingsFilePath());
+    // An empty face in the file would name no font at all.
+    const quelbrin::Bytes name =
+        ini.ReadString(kFont, "Name", quelbrin::FromQString(FontDialog1Font_.family()));
+    if (!name.empty()) FontDialog1Font_.setFamily(quelbrin::ToQString(name));
+    // Qt cannot hold a size below one point; such a value keeps the current size.
+    const int size = ini.ReadInteger(kFont, "Size", PointSize(FontDialog1Font_));
+    if (size > 0) FontDialog1Font_.setPointSize(size);
+    CheckBox1->setChecked(ini.ReadBool(kOptions, "Linefeed", true));
+    CheckBox2->setChecked(ini.ReadBool(kOptions, "URLhighlight", true));
+    CodePriorityCheckBox->setChecked(ini.ReadBool(kOptions, "CodePriority", true));
+    CheckBox4->setChecked(ini.ReadBool(kOptions, "LinkChecker", false));
+  } catch (const quelbrin::Exception& e) {
+    // The dialog still opens, its controls as laid out.
+    quelbrin::ShowErrorBox(e);
+    return;
+  }
+  LabelFontName->setText(FontDialog1Font_.family());
+  LabelFontName->adjustSize();
+}
+
+void TOptionsDlg::ButtonFontChangeClick() {
+  bool ok = false;
+  const QFont chosen = QFontDialog::getFont(&ok, FontDialog1Font_, this);
+  if (!ok) return;
+  FontDialog1Font_ = chosen;
+  LabelFontName->setText(chosen.family());
+  LabelFontName->adjustSize();
+}
+
+void TOptionsDlg::OKBtnClick() {
+  try {
+    const quelbrin::IniFile ini(quelbrin::SettingsFilePath());
+    ini.WriteString(kFont, "Name", quelbrin::FromQString(FontDialog1Font_.family()));
+    ini.WriteInteger(kFont, "Size", PointSize(FontDialog1Font_));
+    ini.WriteBool(kOptions, "Linefeed", CheckBox1->isChecked());
+    ini.WriteBool(kOptions, "URLhighlight", CheckBox2->isChecked());
+    ini.WriteBool(kOptions, "CodePriority", CodePriorityCheckBox->isChecked());
+    ini.WriteBool(kOptions, "LinkChecker", CheckBox4->isChecked());
+  } catch (const quelbrin::Exception& e) {
+    // Settings that could not be stored are not applied either; the dialog closes anyway.
+    quelbrin::ShowErrorBox(e);
+    accept();
+    return;
+  }
+
+  TextEditor* const editors[] = {MainForm->InputTxt, MainForm->OutputTxt};
+  for (TextEditor* editor : editors) ApplyFont(editor, FontDialog1Font_);
+  for (TextEditor* editor : editors) editor->SetWordWrap(CheckBox1->isChecked());
+  for (TextEditor* editor : editors) {
+    editor->SetHighlighter(CheckBox2->isChecked() ? MainForm->SynURISyn1 : nullptr);
+  }
+  quelbrin::SetPreferredCode(CodePriorityCheckBox->isChecked());
+  quelbrin::ConvertBackslashX = CheckBox4->isChecked();
+  accept();
+}
