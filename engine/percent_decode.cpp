@@ -16,9 +16,15 @@ constexpr signed char HexValue(unsigned char c) noexcept {
   return -1;
 }
 
-constexpr std::array<signed char, 256> kHex = [] {
-  std::array<signed char, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = HexValue(static_cast<unsigned char>(c));
+// The byte an escape's two characters stand for, indexed by the two characters as they lie
+// in memory (little-endian: the first in the low byte); 0xFFFF when either is no digit.
+const std::array<std::uint16_t, 65536> kEscape = [] {
+  std::array<std::uint16_t, 65536> table{};
+  for (unsigned pair = 0; pair < 65536; ++pair) {
+    const signed char hi = HexValue(static_cast<unsigned char>(pair & 0xFF));
+    const signed char lo = HexValue(static_cast<unsigned char>(pair >> 8));
+    table[pair] = hi < 0 || lo < 0 ? 0xFFFF : static_cast<std::uint16_t>(hi * 16 + lo);
+  }
   return table;
 }();
 
@@ -46,6 +52,13 @@ constexpr ByteView kInvalidTail = "\x29\x81\x46\x88\xca\x92\x75\x20\x2d\x20";
   throw EConvertError(std::move(message));
 }
 
+// Kept out of line so the decoding loop keeps its registers.
+[[noreturn, gnu::noinline, gnu::cold]] void ThrowBadEscape(ByteView line, std::size_t i) {
+  // The '%' is at 1-based position i + 1; the end test comes before the digit test.
+  if (i + 2 >= line.size()) ThrowCutShort(i + 1);
+  ThrowInvalid(line.substr(i, 3), i + 1);
+}
+
 }  // namespace
 
 void PercentDecodeInto(ByteView line, Bytes& out) {
@@ -61,16 +74,16 @@ void PercentDecodeInto(ByteView line, Bytes& out) {
   while (i < n) {
     const unsigned char c = s[i];
     if (c == '%') {
-      if (i + 2 < n && (kHex[s[i + 1]] | kHex[s[i + 2]]) >= 0) {
-        *w++ = static_cast<char>(kHex[s[i + 1]] * 16 + kHex[s[i + 2]]);
+      std::uint16_t value = 0xFFFF;
+      if (i + 2 < n) value = kEscape[static_cast<unsigned>(s[i + 1]) | static_cast<unsigned>(s[i + 2]) << 8];
+      if (value != 0xFFFF) {
+        *w++ = static_cast<char>(value);
         i += 3;
       } else if (i + 1 < n && s[i + 1] == '%') {
         *w++ = '%';
         i += 2;
-      } else if (i + 2 >= n) {
-        ThrowCutShort(i + 1);  // the '%' is at 1-based position i + 1
       } else {
-        ThrowInvalid(line.substr(i, 3), i + 1);
+        ThrowBadEscape(line, i);
       }
     } else if (c == '+') {
       *w++ = ' ';
