@@ -296,3 +296,45 @@ TEST_F(MainWindow, FailedSettingsWriteKeepsWindowOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  form.InputTxt->SetLines({"abc"});
+  form.OutputTxt->AppendLine("out");
+  QApplication::processEvents();
+
+  form.InputTxt->setFocus();
+  QApplication::processEvents();
+  form.InputTxt->selectAll();
+  QApplication::processEvents();
+  EXPECT_TRUE(form.EditCut1->isEnabled());
+  EXPECT_TRUE(form.EditCopy1->isEnabled());
+  EXPECT_TRUE(form.EditDelete1->isEnabled());
+  EXPECT_TRUE(form.EditSelectAll1->isEnabled());
+  EXPECT_FALSE(form.EditUndo1->isEnabled()) << "nothing typed yet";
+  form.EditDelete1->trigger();
+  EXPECT_EQ(form.InputTxt->TextBytes(), "");
+  EXPECT_TRUE(form.EditUndo1->isEnabled());
+
+  form.OutputTxt->setFocus();
+  QApplication::processEvents();
+  EXPECT_FALSE(form.EditUndo1->isEnabled()) << "the output is read-only";
+  EXPECT_FALSE(form.EditPaste1->isEnabled());
+  EXPECT_FALSE(form.EditCut1->isEnabled()) << "no selection";
+  EXPECT_TRUE(form.EditSelectAll1->isEnabled());
+}
+
+TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
+  TMainForm& form = Form();
+  form.InputTxt->SetLines({"a", "b", "c"});
+  QTimer::singleShot(0, &form, [&] { form.close(); });
+  form.ActionConv->trigger();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"a", "b", "c"})) << "the run is not stopped by closing";
+  EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("[Form]\r\nTop="), std::string::npos);
+}
+
+}  // namespace
