@@ -1,0 +1,408 @@
+// The pane editor offscreen: the bytes of every line, program writes against user edits,
+// the typing options, and the keys it must leave to the window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "QtBytes.h"
+#include "TextEditor.h"
+#include "cp932.h"
+#include "line_split.h"
+
+namespace {
+
+using quelbrin::Bytes;
+
+std::string Hex(const Bytes& bytes) {
+  std::string s;
+  for (char c : bytes) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02X ", quelbrin::Byte(c));
+    s += buf;
+  }
+  return s;
+}
+
+Bytes Encoded(std::initializer_list<char32_t> cps) {
+  Bytes out;
+  for (char32_t cp : cps) quelbrin::cp932::AppendEncoded(cp, out);
+  return out;
+}
+
+QString Chars(std::initializer_list<char16_t> units) {
+  QString s;
+  for (char16_t u : units) s.append(QChar(u));
+  return s;
+}
+
+std::vector<Bytes> Lines(const TextEditor& editor) {
+  std::vector<Bytes> lines;
+  for (int i = 0; i < editor.LineCount(); ++i) lines.push_back(editor.LineBytes(i));
+  return lines;
+}
+
+// Moves the caret to the end of line `index`.
+void CaretToEndOf(TextEditor& editor, int index) {
+  QTextCursor cursor(editor.document()->findBlockByNumber(index));
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  editor.setTextCursor(cursor);
+}
+
+// --- The display mapping ---------------------------------------------------------------
+
+struct DisplayCase {
+  Bytes bytes;
+  QString shown;
+  bool exact;
+};
+
+TEST(DisplayString, ShowsEveryByteAndTellsWhetherTheTextGivesItBack) {
+  const DisplayCase cases[] = {
+      {"A\tz", QStringLiteral("A\tz"), true},
+      {Bytes("\0", 1), QString(QChar(0x2400)), true},
+      {"\x1B\r\n", Chars({0x241B, 0x240D, 0x240A}), true},
+      {"\x7F", QString(QChar(0x2421)), true},
+      {"\x80", QString(QChar(0xF780)), true},          // a C1 control
+      {"\x82", QString(QChar(0xF782)), true},          // a lead byte alone
+      {"\x82\x20", Chars({0xF782, u' '}), true},  // a lead byte with a bad trail
+      {"\xA0", QString(QChar(0xF8F0)), true},
+      {"\x82\xA0\xB1", QStringLiteral("あｱ"), true},
+      {"\x81\xAC", QStringLiteral("〓"), true},
+      // The character of these codes is encoded by other bytes.
+      {"\xED\x40", QString(QChar(0x7E8A)), false},
+      {"\x87\x90", QString(QChar(0x2252)), false},
+  };
+  for (const DisplayCase& c : cases) {
+    QString shown;
+    EXPECT_EQ(quelbrin::AppendDisplayString(c.bytes, shown), c.exact) << Hex(c.bytes);
+    EXPECT_EQ(shown, c.shown) << Hex(c.bytes);
+    if (c.exact) {
+      EXPECT_EQ(Hex(quelbrin::FromDisplayString(shown)), Hex(c.bytes));
+    }
+  }
+}
+
+TEST(DisplayString, NoCharacterOfTheTableLooksLikeAStandIn) {
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    for (unsigned trail = 0; trail < 256; ++trail) {
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      char32_t cp = 0;
+      quelbrin::cp932::DecodeChar(quelbrin::ByteView(pair, 2), cp);
+      if (cp == quelbrin::cp932::kNoChar || cp >= 0x10000 || cp < 0x80) continue;
+      ASSERT_FALSE(quelbrin::IsStandIn(QChar(static_cast<char16_t>(cp)))) << std::hex << lead << " " << trail;
+    }
+  }
+}
+
+TEST(DisplayString, TypedTextIsEncodedByTheTable) {
+  const struct {
+    QString text;
+    Bytes bytes;
+  } cases[] = {
+      {QStringLiteral("aあ"), "a\x82\xA0"},
+      {Chars({0x2400, 0x241F, 0x2421, 0xF7FD}), Bytes("\0\x1F\x7F\xFD", 4)},
+      {QString(QChar(0x00E9)), quelbrin::cp932::kGeta},                  // not in the code page
+      {QString::fromUcs4(U"\U0001F600"), quelbrin::cp932::kGeta},        // one character, one mark
+      {QString(QChar(0xD800)), quelbrin::cp932::kGeta},                  // a lone surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hex(quelbrin::FromDisplayString(c.text)), Hex(c.bytes)) << c.text.toStdString();
+}
+
+TEST(QtBytes, LabelsShowNoCharacterAsReplacement) {
+  EXPECT_EQ(quelbrin::ToQString("\x82\xA0\x82"), QStringLiteral("あ\uFFFD"));
+  EXPECT_EQ(Hex(quelbrin::FromQString(QStringLiteral("あ\u00E9"))), Hex("\x82\xA0\x81\xAC"));
+}
+
+// --- Lines and bytes -------------------------------------------------------------------
+
+class Editor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    editor_.resize(400, 300);
+    editor_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor_));
+    editor_.activateWindow();
+    editor_.setFocus();
+  }
+  TextEditor editor_;
+};
+
+TEST_F(Editor, StartsEmpty) {
+  EXPECT_EQ(editor_.LineCount(), 0);
+  EXPECT_EQ(editor_.TextBytes(), "");
+  EXPECT_EQ(editor_.LineBytes(0), "");
+}
+
+TEST_F(Editor, CountsLinesAndJoinsThemByCrLf) {
+  const struct {
+    std::vector<Bytes> lines;
+    int count;
+    Bytes text;
+  } cases[] = {
+      {{}, 0, ""},
+      {{""}, 1, ""},
+      {{"", ""}, 2, "\r\n"},
+      {{"a", "", "b"}, 3, "a\r\n\r\nb"},
+  };
+  for (const auto& c : cases) {
+    editor_.SetLines(c.lines);
+    EXPECT_EQ(editor_.LineCount(), c.count);
+    EXPECT_EQ(editor_.TextBytes(), c.text);
+    EXPECT_EQ(Lines(editor_), c.lines);
+  }
+}
+
+TEST_F(Editor, WrittenTextIsSplitAtEveryBreakAndEndsAtNul) {
+  const struct {
+    Bytes text;
+    std::vector<Bytes> lines;
+  } cases[] = {
+      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"a\r\n", {"a"}},
+      {"a\n\n", {"a", ""}},
+      {Bytes("a\0b\nc", 5), {"a"}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    editor_.SetTextBytes(c.text);
+    EXPECT_EQ(Lines(editor_), c.lines) << Hex(c.text);
+  }
+}
+
+TEST_F(Editor, GivesBackEveryByteOfAFileHoldingEveryByteInEveryPosition) {
+  Bytes file;
+  for (int shift = 0; shift < 256; ++shift) {
+    for (int i = 0; i < 256; ++i) file.push_back(static_cast<char>((i + shift) % 256));
+  }
+  const std::vector<Bytes> lines = quelbrin::SplitLoadedLines(file);
+  editor_.SetLines(lines);
+  ASSERT_EQ(editor_.LineCount(), static_cast<int>(lines.size()));
+  for (int i = 0; i < editor_.LineCount(); ++i) {
+    ASSERT_EQ(Hex(editor_.LineBytes(i)), Hex(lines[static_cast<std::size_t>(i)])) << "line " << i;
+  }
+  EXPECT_EQ(editor_.TextBytes(), quelbrin::JoinLinesCrLf(lines));
+}
+
+TEST_F(Editor, EditedLineIsEncodedByTheTableAndItsNeighboursKeepTheirBytes) {
+  editor_.SetLines({"\xED\x40\x87\x90", Bytes("a\0b\x82", 4), "\xED\x40"});
+  CaretToEndOf(editor_, 0);
+  QTest::keyClicks(&editor_, "x");
+  EXPECT_EQ(Hex(editor_.LineBytes(0)), Hex(Encoded({0x7E8A, 0x2252}) + "x"));
+  EXPECT_NE(editor_.LineBytes(0), "\xED\x40\x87\x90x");
+  EXPECT_EQ(Hex(editor_.LineBytes(2)), Hex("\xED\x40"));
+
+  // The stand-ins of an edited line become their bytes again.
+  CaretToEndOf(editor_, 1);
+  QTest::keyClicks(&editor_, "y");
+  EXPECT_EQ(Hex(editor_.LineBytes(1)), Hex(Bytes("a\0b\x82y", 5)));
+  EXPECT_EQ(Hex(editor_.LineBytes(2)), Hex("\xED\x40"));
+}
+
+TEST_F(Editor, SplittingOrJoiningLinesCountsAsEditingThem) {
+  const Bytes kept = "\xED\x40";
+  const Bytes reencoded = Encoded({0x7E8A});
+  editor_.SetLines({kept, kept + kept, kept});
+  QTextCursor cursor(editor_.document()->findBlockByNumber(1));
+  cursor.movePosition(QTextCursor::Right);
+  editor_.setTextCursor(cursor);
+  QTest::keyClick(&editor_, Qt::Key_Return);
+  EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{kept, reencoded, reencoded, kept}));
+
+  editor_.SetLines({kept, kept, kept});
+  editor_.setTextCursor(QTextCursor(editor_.document()->findBlockByNumber(2)));
+  QTest::keyClick(&editor_, Qt::Key_Backspace);
+  EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{kept, reencoded + reencoded}));
+}
+
+// --- Appending -------------------------------------------------------------------------
+
+TEST_F(Editor, AppendedLineKeepsBreaksAndNulInsideAndReachesTheDocumentLater) {
+  const Bytes odd("a\rb\nc\0d\xED\x40", 9);
+  editor_.AppendLine(odd);
+  EXPECT_EQ(editor_.LineCount(), 1);
+  EXPECT_EQ(Hex(editor_.LineBytes(0)), Hex(odd));
+  EXPECT_TRUE(editor_.document()->isEmpty());  // not drawn per line
+
+  editor_.AppendLine("");
+  editor_.AppendLine("z");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor_.document()->blockCount() == 3; }));
+  EXPECT_EQ(editor_.document()->firstBlock().text(), QStringLiteral("a\u240Db\u240Ac\u2400d\u7E8A"));
+  EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{odd, "", "z"}));
+  EXPECT_EQ(editor_.TextBytes(), odd + "\r\n\r\nz");
+}
+
+TEST_F(Editor, AppendingAfterLinesAndAnEmptyLine) {
+  editor_.SetLines({""});
+  editor_.AppendLine("a");
+  EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{"", "a"}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor_.document()->blockCount() == 2; }));
+  EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{"", "a"}));
+}
+
+TEST_F(Editor, EmptyingDropsPendingLinesHistoryAndModifiedFlag) {
+  QTest::keyClicks(&editor_, "abc");
+  editor_.AppendLine("pending");
+  ASSERT_TRUE(editor_.document()->isUndoAvailable());
+  editor_.EmptyCompletely();
+  EXPECT_EQ(editor_.LineCount(), 0);
+  EXPECT_FALSE(editor_.document()->isUndoAvailable());
+  EXPECT_FALSE(editor_.document()->isModified());
+  QTest::qWait(100);
+  EXPECT_TRUE(editor_.document()->isEmpty());
+}
+
+// --- The change signal -----------------------------------------------------------------
+
+TEST_F(Editor, ChangeSignalOnlyForTheUsersEdits) {
+  QSignalSpy changed(&editor_, &TextEditor::Changed);
+  editor_.SetLines({"a", "b"});
+  editor_.SetTextBytes("c\r\nd");
+  editor_.AppendLine("e");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor_.document()->blockCount() == 3; }));
+  editor_.EmptyCompletely();
+  EXPECT_EQ(changed.count(), 0);
+
+  QTest::keyClick(&editor_, Qt::Key_A);
+  EXPECT_EQ(changed.count(), 1);
+  editor_.undo();
+  EXPECT_EQ(changed.count(), 2);
+  editor_.redo();
+  EXPECT_EQ(changed.count(), 3);
+  QTest::keyClick(&editor_, Qt::Key_Left);  // moving changes nothing
+  EXPECT_EQ(changed.count(), 3);
+}
+
+TEST_F(Editor, ReadOnlyEditorTakesNoTyping) {
+  editor_.setReadOnly(true);
+  editor_.SetLines({"a"});
+  QSignalSpy changed(&editor_, &TextEditor::Changed);
+  QTest::keyClicks(&editor_, "xyz");
+  QTest::keyClick(&editor_, Qt::Key_Return);
+  QTest::keyClick(&editor_, Qt::Key_Tab);
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_EQ(Lines(editor_), std::vector<Bytes>{"a"});
+  EXPECT_FALSE(editor_.CanUndo());
+}
+
+// --- Typing ----------------------------------------------------------------------------
+
+TEST_F(Editor, EnterIndentsTrimsAndBreaksPlainlyAlsoWithShift) {
+  for (Qt::KeyboardModifier modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+    editor_.EmptyCompletely();
+    QTest::keyClicks(&editor_, "  ab  ");
+    QTest::keyClick(&editor_, Qt::Key_Return, modifiers);
+    QTest::keyClicks(&editor_, "c");
+    EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{"  ab", "  c"})) << int(modifiers);
+    EXPECT_FALSE(editor_.toPlainText().contains(QChar(0x2028)));
+  }
+}
+
+TEST_F(Editor, TabInsertsSpacesToTheNextStopOfEight) {
+  const struct {
+    QString before;
+    Bytes line;
+  } cases[] = {
+      {QString(), Bytes(8, ' ')},
+      {QStringLiteral("ab"), "ab" + Bytes(6, ' ')},
+      {QStringLiteral("abcdefgh"), "abcdefgh" + Bytes(8, ' ')},
+      {QStringLiteral("あ"), "\x82\xA0" + Bytes(6, ' ')},  // two columns wide
+      {QStringLiteral("a\tb"), "a\tb" + Bytes(7, ' ')},
+  };
+  for (const auto& c : cases) {
+    editor_.EmptyCompletely();
+    editor_.insertPlainText(c.before);
+    QTest::keyClick(&editor_, Qt::Key_Tab);
+    EXPECT_EQ(Hex(editor_.LineBytes(0)), Hex(c.line)) << c.before.toStdString();
+  }
+}
+
+TEST_F(Editor, LeavingATypedLineTrimsItsTrailingSpaces) {
+  editor_.SetLines({"top", ""});
+  CaretToEndOf(editor_, 1);
+  QTest::keyClicks(&editor_, "ab  ");
+  QTest::keyClick(&editor_, Qt::Key_Up);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor_.LineBytes(1) == "ab"; }));
+  EXPECT_EQ(editor_.LineBytes(0), "top");
+  // Text from the input method counts as typed.
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("あ "));
+  QCoreApplication::sendEvent(&editor_, &commit);
+  QTest::keyClick(&editor_, Qt::Key_Down);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor_.LineBytes(0) == "top\x82\xA0"; }));
+  // Lines the program wrote keep theirs.
+  editor_.SetLines({"kept  ", ""});
+  CaretToEndOf(editor_, 0);
+  QTest::keyClick(&editor_, Qt::Key_Down);
+  QTest::qWait(10);
+  EXPECT_EQ(editor_.LineBytes(0), "kept  ");
+}
+
+TEST_F(Editor, UndoTakesBackARunOfTypingAtOnce) {
+  QTest::keyClicks(&editor_, "abc");
+  editor_.undo();
+  EXPECT_EQ(editor_.TextBytes(), "");
+  EXPECT_FALSE(editor_.CanUndo());
+}
+
+// --- Keys left to the window, drops left to the window ---------------------------------
+
+TEST(EditorInWindow, CtrlEnterGoesToTheEnabledConvertCommandAndOtherwiseToTheEditor) {
+  QWidget window;
+  auto* editor = new TextEditor(&window);
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(editor);
+  QAction convert(&window);
+  convert.setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  convert.setShortcutContext(Qt::WindowShortcut);
+  window.addAction(&convert);
+  QSignalSpy triggered(&convert, &QAction::triggered);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  editor->setFocus();
+  QTest::keyClicks(editor, "ab");
+
+  QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+  QTest::keyClick(editor, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_EQ(triggered.count(), 2);
+  EXPECT_EQ(editor->LineCount(), 1);
+
+  convert.setEnabled(false);
+  int keysSeen = 0;
+  struct KeyCounter : QObject {
+    int* seen;
+    explicit KeyCounter(int* s) : seen(s) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return) ++*seen;
+      return false;
+    }
+  } counter(&keysSeen);
+  editor->installEventFilter(&counter);
+  QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_EQ(triggered.count(), 2);
+  EXPECT_EQ(keysSeen, 1);
+}
+
+TEST_F(Editor, TextDraggedFromOtherProgramsIsLeftToTheWindowUnlessAsked) {
+  QMimeData data;
+  data.setText(QStringLiteral("dropped"));
+  const QPoint inside = editor_.viewport()->rect().center();
+  {
+    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor_.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+  }
+  editor_.SetPassExternalDrops(false);
+  {
+    QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(editor_.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// Links: which texts are links, what is opened for them, and Ctrl+click in the editors.
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QTest>
+#include <QTextBlock>
+
+#include "ShellOpen.h"
+#include "TextEditor.h"
+#include "UriHighlighter.h"
+#include "UriOpener.h"
+
+namespace {
+
+struct LinkCase {
+  const char* line;
+  std::vector<const char*> links;
+};
+
+std::vector<std::string> LinkTexts(const QString& line) {
+  std::vector<std::string> texts;
+  for (const UriLink& link : FindLinks(line)) texts.push_back(line.mid(link.start, link.length).toStdString());
+  return texts;
+}
+
+TEST(FindLinks, SchemesWwwAndEmailWhereTheyEndAndWhatTheyLoseAtTheEnd) {
+  const LinkCase cases[] = {
+      // Every scheme, in any case.
+      {"ftp://a.b/c", {"ftp://a.b/c"}},
+      {"gopher://a", {"gopher://a"}},
+      {"see http://example.com/x?y=1&z=2 now", {"http://example.com/x?y=1&z=2"}},
+      {"HTTPS://Example.COM/", {"HTTPS://Example.COM/"}},
+      {"mailto:someone@example.com", {"mailto:someone@example.com"}},
+      {"news:comp.lang.c", {"news:comp.lang.c"}},
+      {"nntp://h/g", {"nntp://h/g"}},
+      {"prospero://h/p", {"prospero://h/p"}},
+      {"TeLnEt://host", {"TeLnEt://host"}},
+      {"wais://h/d", {"wais://h/d"}},
+      {"file://x/y smb://z", {}},
+      // A scheme alone, or inside a word, is no link.
+      {"http:// mailto:", {}},
+      {"xhttp://a.b", {}},
+      {"url=http://a.b/", {"http://a.b/"}},
+      // www addresses need one more dot.
+      {"www.example.com", {"www.example.com"}},
+      {"WWW.Example.co.jp/path", {"WWW.Example.co.jp/path"}},
+      {"www.example", {}},
+      {"www.example.", {}},
+      {"(www.a.b)", {"www.a.b"}},
+      {"awww.a.b", {}},
+      // Bare e-mail addresses.
+      {"mail john.doe@example.com today", {"john.doe@example.com"}},
+      {"to:x+y@a.b.", {"x+y@a.b"}},
+      {"user@localhost", {}},
+      {"@example.com", {}},
+      {"user@.com", {}},
+      // Where a link ends.
+      {"http://a.b/c d", {"http://a.b/c"}},
+      {"http://a.b/\"q\"", {"http://a.b/"}},
+      {"<http://a.b/c>", {"http://a.b/c"}},
+      {"http://a.b/c[1]", {"http://a.b/c"}},
+      {"http://a.b/c\\d", {"http://a.b/c"}},
+      {"http://a.b/^`{|}", {"http://a.b/"}},
+      {"http://a.b/c\td", {"http://a.b/c"}},
+      {"http://a.b/cあ", {"http://a.b/c"}},
+      {"http://a.b/c\u00E9", {"http://a.b/c"}},
+      {"http://a.b/c..d", {"http://a.b/c"}},
+      {"http://a.b/c/../d", {"http://a.b/c/../d"}},
+      {"http://a.b/c/..d", {"http://a.b/c/"}},
+      {"http://a.b/c../d", {"http://a.b/c"}},
+      // What is stripped from the end, repeatedly.
+      {"http://a.b/c!#%&()*+,-.:;=?_~@", {"http://a.b/c"}},
+      {"(see http://a.b/c).", {"http://a.b/c"}},
+      {"http://a.b/c/", {"http://a.b/c/"}},
+      {"http://a.b/$'", {"http://a.b/$'"}},
+      // Several in a line.
+      {"http://a.b www.c.d e@f.g", {"http://a.b", "www.c.d", "e@f.g"}},
+  };
+  for (const LinkCase& c : cases) {
+    const QString line = QString::fromUtf8(c.line);
+    std::vector<std::string> expected(c.links.begin(), c.links.end());
+    EXPECT_EQ(LinkTexts(line), expected) << c.line;
+  }
+}
+
+TEST(FindLinks, KindsAndPositions) {
+  const QString line = QStringLiteral("a http://x.y www.x.y m@x.y");
+  const QVector<UriLink> links = FindLinks(line);
+  ASSERT_EQ(links.size(), 3);
+  EXPECT_EQ(links[0].start, 2);
+  EXPECT_EQ(links[0].kind, UriLink::Scheme);
+  EXPECT_EQ(links[1].start, 13);
+  EXPECT_EQ(links[1].kind, UriLink::Www);
+  EXPECT_EQ(links[2].start, 21);
+  EXPECT_EQ(links[2].length, 5);
+  EXPECT_EQ(links[2].kind, UriLink::Email);
+}
+
+TEST(LinkTarget, PrefixesAddressesWithoutScheme) {
+  EXPECT_EQ(LinkTarget(QStringLiteral("www.a.b"), UriLink::Www), QStringLiteral("http://www.a.b"));
+  EXPECT_EQ(LinkTarget(QStringLiteral("m@a.b"), UriLink::Email), QStringLiteral("mailto:m@a.b"));
+  EXPECT_EQ(LinkTarget(QStringLiteral("MAILTO:m@a.b"), UriLink::Email), QStringLiteral("MAILTO:m@a.b"));
+  EXPECT_EQ(LinkTarget(QStringLiteral("ftp://a.b"), UriLink::Scheme), QStringLiteral("ftp://a.b"));
+}
+
+// --- In the editors --------------------------------------------------------------------
+
+// Two editors with one highlighter and an opener each; the output's opener keeps the
+// visited list that both editors are drawn by.
+class Links : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quelbrin::SetShellOpenHandler([this](const QString& address) { opened_.push_back(address.toStdString()); });
+    auto* layout = new QHBoxLayout(&window_);
+    layout->addWidget(input_ = new TextEditor);
+    layout->addWidget(output_ = new TextEditor);
+    output_->setReadOnly(true);
+    highlighter_ = new UriHighlighter(&window_);
+    inputOpener_ = new UriOpener(input_, highlighter_, &window_);
+    outputOpener_ = new UriOpener(output_, highlighter_, &window_);
+    highlighter_->SetVisitedSource(outputOpener_);
+    for (TextEditor* editor : {input_, output_}) {
+      editor->SetHighlighter(highlighter_);
+      editor->SetLines({"go to www.example.com or m@x.y now", "plain"});
+    }
+    window_.resize(900, 300);
+    window_.show();
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  }
+  void TearDown() override { quelbrin::SetShellOpenHandler({}); }
+
+  // The viewport point over character `column` of line 0.
+  static QPoint PointAt(TextEditor* editor, int column) {
+    QTextCursor cursor(editor->document()->firstBlock());
+    cursor.setPosition(column);
+    const QRect before = editor->cursorRect(cursor);
+    cursor.setPosition(column + 1);
+    const QRect after = editor->cursorRect(cursor);
+    return QPoint((before.left() + after.left()) / 2, before.center().y());
+  }
+
+  static void CtrlClick(TextEditor* editor, int column, QPoint moved = {}) {
+    editor->setFocus();
+    const QPoint at = PointAt(editor, column);
+    QTest::mousePress(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mouseRelease(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, at + moved);
+  }
+
+  // The format drawn at character `column` of line 0, after a paint.
+  static QTextCharFormat FormatAt(TextEditor* editor, int column) {
+    editor->viewport()->repaint();
+    for (const QTextLayout::FormatRange& range : editor->document()->firstBlock().layout()->formats()) {
+      if (column >= range.start && column < range.start + range.length) return range.format;
+    }
+    return {};
+  }
+
+  QWidget window_;
+  TextEditor* input_ = nullptr;
+  TextEditor* output_ = nullptr;
+  UriHighlighter* highlighter_ = nullptr;
+  UriOpener* inputOpener_ = nullptr;
+  UriOpener* outputOpener_ = nullptr;
+  std::vector<std::string> opened_;
+};
+
+constexpr int kWww = 6;     // where www.example.com starts in line 0
+constexpr int kEmail = 25;  // where m@x.y starts
+
+TEST_F(Links, DrawsLinksBlueAndUnderlined) {
+  for (TextEditor* editor : {input_, output_}) {
+    const QTextCharFormat format = FormatAt(editor, kWww + 3);
+    EXPECT_EQ(format.foreground().color(), QColor(0, 0, 255));
+    EXPECT_TRUE(format.fontUnderline());
+    EXPECT_FALSE(FormatAt(editor, 2).fontUnderline());
+  }
+}
+
+TEST_F(Links, CtrlClickInTheOutputOpensWithPrefixAndMarksVisitedInBothEditors) {
+  CtrlClick(output_, kWww + 3);
+  EXPECT_EQ(opened_, std::vector<std::string>{"http://www.example.com"});
+  EXPECT_TRUE(outputOpener_->IsVisited(QStringLiteral("www.example.com")));
+  for (TextEditor* editor : {input_, output_}) {
+    EXPECT_EQ(FormatAt(editor, kWww).foreground().color(), QColor(128, 0, 128));
+    EXPECT_EQ(FormatAt(editor, kEmail).foreground().color(), QColor(0, 0, 255));
+  }
+}
+
+TEST_F(Links, VisitedListOfTheInputOpenerColoursNothing) {
+  CtrlClick(input_, kEmail + 1);
+  EXPECT_EQ(opened_, std::vector<std::string>{"mailto:m@x.y"});
+  EXPECT_TRUE(inputOpener_->IsVisited(QStringLiteral("m@x.y")));
+  EXPECT_EQ(FormatAt(input_, kEmail).foreground().color(), QColor(0, 0, 255));
+}
+
+TEST_F(Links, OpensNothingWithoutCtrlOffALinkOrAfterAMove) {
+  input_->setFocus();
+  QTest::mouseClick(input_->viewport(), Qt::LeftButton, Qt::NoModifier, PointAt(input_, kWww + 3));
+  CtrlClick(input_, 2);
+  CtrlClick(input_, kWww + 3, QPoint(5, 0));
+  CtrlClick(input_, kWww + 3, QPoint(0, 5));
+  EXPECT_TRUE(opened_.empty());
+  CtrlClick(input_, kWww + 3, QPoint(4, 4));
+  EXPECT_EQ(opened_.size(), 1u);
+}
+
+TEST_F(Links, OpensNothingOnSelectedText) {
+  QTextCursor cursor(input_->document()->firstBlock());
+  cursor.setPosition(kWww);
+  cursor.setPosition(kWww + 10, QTextCursor::KeepAnchor);
+  input_->setTextCursor(cursor);
+  CtrlClick(input_, kWww + 3);
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(Links, WithoutTheHighlighterNothingIsALink) {
+  output_->SetHighlighter(nullptr);
+  CtrlClick(output_, kWww + 3);
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_FALSE(FormatAt(output_, kWww + 3).fontUnderline());
+  output_->SetHighlighter(highlighter_);
+  CtrlClick(output_, kWww + 3);
+  EXPECT_EQ(opened_.size(), 1u);
+}
+
+TEST_F(Links, HandPointerOnlyWithCtrlOverALink) {
+  input_->setFocus();
+  QWidget* viewport = input_->viewport();
+  auto moveTo = [viewport](QPoint at, Qt::KeyboardModifiers modifiers) {
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, modifiers);
+    QCoreApplication::sendEvent(viewport, &move);
+    return viewport->cursor().shape();
+  };
+  const QPoint link = PointAt(input_, kWww + 3);
+  EXPECT_NE(moveTo(link, Qt::NoModifier), Qt::PointingHandCursor);
+  EXPECT_EQ(moveTo(link, Qt::ControlModifier), Qt::PointingHandCursor);
+  EXPECT_NE(moveTo(PointAt(input_, 1), Qt::ControlModifier), Qt::PointingHandCursor);
+  output_->setFocus();  // not while another editor has the focus
+  EXPECT_NE(moveTo(link, Qt::ControlModifier), Qt::PointingHandCursor);
+}
+
+TEST_F(Links, StandInsAreDrawnApart) {
+  input_->SetLines({std::string("a\x1B" "b", 3)});
+  EXPECT_TRUE(FormatAt(input_, 1).background().style() != Qt::NoBrush);
+  EXPECT_TRUE(FormatAt(input_, 0).background().style() == Qt::NoBrush);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// The Qt boundary: code page 932 bytes to and from QString.
+#include <QString>
+#include <QStringView>
+
+#include "bytes.h"
+
+namespace quelbrin {
+
+// For labels, captions and message boxes: bytes with no character become U+FFFD.
+QString ToQString(ByteView bytes);
+// For texts the program hands back to the engine or files: what CP932 cannot hold becomes 81 AC.
+Bytes FromQString(const QString& text);
+
+// The editors' view of a line, in which every byte stays visible and comes back:
+// C0 controls but TAB become Control Pictures (U+2400 + byte), DEL becomes U+2421, and
+// 80 (a C1 control) and every byte that starts no character become U+F700 + byte, private
+// use that the table never gives. Appends to `out`; returns whether FromDisplayString gives
+// exactly `bytes` back, which it does not for codes the table encodes otherwise (ED 40, 87 90).
+bool AppendDisplayString(ByteView bytes, QString& out);
+QString ToDisplayString(ByteView bytes);
+// For any editor text, typed text included: stand-ins become their bytes again, everything
+// else is encoded by the table (81 AC for what it cannot hold).
+Bytes FromDisplayString(QStringView text);
+// Whether `c` is one of the stand-ins above.
+bool IsStandIn(QChar c);
+
+}  // namespace quelbrin

@@ -1,0 +1,522 @@
+#include "TextEditor.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTimer>
+
+#include "LineNumberArea.h"
+#include "QtBytes.h"
+#include "UriHighlighter.h"
+#include "line_split.h"
+
+using quelbrin::Bytes;
+using quelbrin::ByteView;
+
+namespace {
+
+constexpr int kTabWidth = 8;
+constexpr int kRightEdgeColumn = 1024;
+constexpr int kTextOffset = 2;
+constexpr int kGutterPadding = 3;
+// About 30 display updates a second while lines are appended.
+constexpr int kFlushIntervalMs = 33;
+
+// The bytes a line had when the program put it there. Only lines whose text the table
+// would encode to other bytes carry them; every other line's text encodes back exactly.
+class LineData : public QTextBlockUserData {
+ public:
+  explicit LineData(Bytes lineBytes) : bytes(std::move(lineBytes)) {}
+  Bytes bytes;
+};
+
+bool IsSpace(QChar c) { return c == u' ' || c == u'\t'; }
+
+Bytes BlockBytes(const QTextBlock& block) {
+  if (const auto* data = static_cast<const LineData*>(block.userData())) return data->bytes;
+  return quelbrin::FromDisplayString(block.text());
+}
+
+}  // namespace
+
+// Wraps every change the program makes: no change signal, and nothing for the user to undo
+// (switching undo off drops the history, as a program write should).
+class TextEditor::ProgramEdit {
+ public:
+  explicit ProgramEdit(TextEditor* editor) : editor_(editor), undo_(editor->document()->isUndoRedoEnabled()) {
+    ++editor_->programEdits_;
+    editor_->document()->setUndoRedoEnabled(false);
+  }
+  ~ProgramEdit() {
+    editor_->document()->setUndoRedoEnabled(undo_);
+    --editor_->programEdits_;
+  }
+  ProgramEdit(const ProgramEdit&) = delete;
+  ProgramEdit& operator=(const ProgramEdit&) = delete;
+
+ private:
+  TextEditor* editor_;
+  bool undo_;
+};
+
+TextEditor::TextEditor(QWidget* parent)
+    : QPlainTextEdit(parent), lineNumberArea_(new LineNumberArea(this)), flushTimer_(new QTimer(this)) {
+  document()->setDocumentMargin(kTextOffset);
+  setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  setLineWrapMode(WidgetWidth);
+  flushTimer_->setSingleShot(true);
+  flushTimer_->setInterval(kFlushIntervalMs);
+  connect(flushTimer_, &QTimer::timeout, this, &TextEditor::FlushPending);
+  connect(document(), &QTextDocument::contentsChange, this, &TextEditor::OnContentsChange);
+  connect(this, &QPlainTextEdit::blockCountChanged, this, &TextEditor::UpdateLineNumberAreaWidth);
+  connect(this, &QPlainTextEdit::updateRequest, this, &TextEditor::UpdateLineNumberArea);
+  connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+    if (!typedLine_.isNull() && textCursor().block() != typedLine_.block()) {
+      // Not at once: the caret may move inside a mouse press that is still being handled.
+      QTimer::singleShot(0, this, &TextEditor::TrimLeftLine);
+    }
+  });
+  ApplyFontMetrics();
+  // The margin is a format change the document keeps as an undo step.
+  document()->clearUndoRedoStacks();
+}
+
+TextEditor::~TextEditor() = default;
+
+int TextEditor::DocumentLineCount() const { return noLines_ ? 0 : document()->blockCount(); }
+
+int TextEditor::LineCount() const { return DocumentLineCount() + static_cast<int>(pendingEnds_.size()); }
+
+ByteView TextEditor::PendingLine(std::size_t index) const {
+  const std::size_t begin = index == 0 ? 0 : pendingEnds_[index - 1];
+  return ByteView(pendingData_).substr(begin, pendingEnds_[index] - begin);
+}
+
+Bytes TextEditor::LineBytes(int index) const {
+  if (index < 0) return {};
+  const int documentLines = DocumentLineCount();
+  if (index < documentLines) return BlockBytes(document()->findBlockByNumber(index));
+  const auto pending = static_cast<std::size_t>(index - documentLines);
+  if (pending < pendingEnds_.size()) return Bytes(PendingLine(pending));
+  return {};
+}
+
+Bytes TextEditor::TextBytes() const {
+  Bytes text;
+  bool first = true;
+  auto add = [&](ByteView line) {
+    if (!first) text += "\r\n";
+    first = false;
+    text += line;
+  };
+  if (DocumentLineCount() > 0) {
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) add(BlockBytes(block));
+  }
+  for (std::size_t i = 0; i < pendingEnds_.size(); ++i) add(PendingLine(i));
+  return text;
+}
+
+void TextEditor::SetLines(const std::vector<Bytes>& lines) { ReplaceContents(lines); }
+
+void TextEditor::SetTextBytes(ByteView text) { ReplaceContents(quelbrin::SplitTextLines(text)); }
+
+void TextEditor::EmptyCompletely() { ReplaceContents({}); }
+
+void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
+  flushTimer_->stop();
+  pendingData_ = Bytes();
+  pendingEnds_ = std::vector<std::size_t>();
+  typedLine_ = QTextCursor();
+
+  std::size_t length = lines.size();
+  for (const Bytes& line : lines) length += line.size();
+  QString text;
+  text.reserve(static_cast<qsizetype>(length));
+  std::vector<std::size_t> keepBytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += u'\n';
+    if (!quelbrin::AppendDisplayString(lines[i], text)) keepBytes.push_back(i);
+  }
+  {
+    ProgramEdit edit(this);
+    setPlainText(text);
+  }
+  for (std::size_t i : keepBytes) {
+    document()->findBlockByNumber(static_cast<int>(i)).setUserData(new LineData(lines[i]));
+  }
+  noLines_ = lines.empty();
+  document()->setModified(false);
+}
+
+void TextEditor::AppendLine(ByteView line) {
+  pendingData_.append(line);
+  pendingEnds_.push_back(pendingData_.size());
+  if (!flushTimer_->isActive()) flushTimer_->start();
+}
+
+// Moves the appended lines into the document in one edit, so that the display follows a
+// long run of appends at a few updates a second instead of one per line.
+void TextEditor::FlushPending() {
+  flushTimer_->stop();
+  if (pendingEnds_.empty()) return;
+  QString text;
+  text.reserve(static_cast<qsizetype>(pendingData_.size() + pendingEnds_.size()));
+  std::vector<std::size_t> keepBytes;
+  for (std::size_t i = 0; i < pendingEnds_.size(); ++i) {
+    if (i > 0 || !noLines_) text += u'\n';
+    if (!quelbrin::AppendDisplayString(PendingLine(i), text)) keepBytes.push_back(i);
+  }
+  const int firstBlock = DocumentLineCount();
+  {
+    ProgramEdit edit(this);
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+  }
+  for (std::size_t i : keepBytes) {
+    document()->findBlockByNumber(firstBlock + static_cast<int>(i)).setUserData(new LineData(Bytes(PendingLine(i))));
+  }
+  noLines_ = false;
+  pendingData_.clear();
+  pendingEnds_.clear();
+}
+
+void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsAdded) {
+  const bool byUser = programEdits_ == 0;
+  // Every block the change touched is a line of new text: its formats are stale and,
+  // when the user made the change, its loaded bytes no longer stand for it.
+  const QTextBlock last = document()->findBlock(position + charsAdded);
+  for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
+    block.setUserState(-1);
+    if (byUser) block.setUserData(nullptr);
+    if (block == last) break;
+  }
+  if (!byUser) return;
+  noLines_ = false;
+  if (typing_) {
+    typedText_ = true;
+  } else {
+    typedLine_ = QTextCursor();
+  }
+  emit Changed();
+}
+
+bool TextEditor::event(QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(e);
+    // Ctrl+Enter belongs to the window's Convert shortcut; left unclaimed it still comes
+    // here as an ordinary key while that command is disabled.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+      e->ignore();
+      return true;
+    }
+  }
+  return QPlainTextEdit::event(e);
+}
+
+void TextEditor::keyPressEvent(QKeyEvent* e) {
+  const Qt::KeyboardModifiers modifiers = e->modifiers() & ~Qt::KeypadModifier;
+  const bool lineBreak = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                         (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier);
+  const bool tab = e->key() == Qt::Key_Tab && modifiers == Qt::NoModifier;
+  BeginTyping();
+  if (lineBreak && !isReadOnly()) {
+    InsertLineBreak();
+  } else if (tab && !isReadOnly()) {
+    InsertTabSpaces();
+  } else {
+    QPlainTextEdit::keyPressEvent(e);
+  }
+  EndTyping(e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo));
+}
+
+void TextEditor::inputMethodEvent(QInputMethodEvent* e) {
+  BeginTyping();
+  QPlainTextEdit::inputMethodEvent(e);
+  EndTyping(false);
+}
+
+void TextEditor::BeginTyping() {
+  typing_ = true;
+  typedText_ = false;
+}
+
+// A line typed into is remembered for trimming when the caret leaves it; undo and redo
+// type nothing.
+void TextEditor::EndTyping(bool history) {
+  typing_ = false;
+  if (typedText_) typedLine_ = history ? QTextCursor() : textCursor();
+}
+
+// Enter and Shift+Enter alike: a plain line break (never U+2028), the line left behind
+// trimmed of trailing spaces, the new line indented like it.
+void TextEditor::InsertLineBreak() {
+  QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
+  cursor.removeSelectedText();
+  const QString text = cursor.block().text();
+  const int blockStart = cursor.block().position();
+  const int column = cursor.positionInBlock();
+  int indent = 0;
+  while (indent < column && IsSpace(text[indent])) ++indent;
+  int keep = column;
+  while (keep > 0 && IsSpace(text[keep - 1])) --keep;
+  if (keep < column) {
+    cursor.setPosition(blockStart + keep, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  }
+  cursor.insertBlock();
+  cursor.insertText(text.left(indent));
+  cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+// Spaces up to the next tab stop, counting columns as the code page's bytes.
+void TextEditor::InsertTabSpaces() {
+  QTextCursor cursor = textCursor();
+  const bool replace = cursor.hasSelection();
+  if (replace) {
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+  }
+  const QString before = cursor.block().text().left(cursor.positionInBlock());
+  int column = 0;
+  for (qsizetype i = 0; i < before.size(); ++i) {
+    if (before[i] == u'\t') {
+      column = (column / kTabWidth + 1) * kTabWidth;
+    } else {
+      column += static_cast<int>(quelbrin::FromDisplayString(QStringView(before).mid(i, 1)).size());
+    }
+  }
+  cursor.insertText(QString(kTabWidth - column % kTabWidth, u' '));
+  if (replace) cursor.endEditBlock();
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void TextEditor::TrimLeftLine() {
+  if (typedLine_.isNull() || isReadOnly()) return;
+  const QTextBlock block = typedLine_.block();
+  if (block == textCursor().block()) return;
+  typedLine_ = QTextCursor();
+  const QString text = block.text();
+  qsizetype keep = text.size();
+  while (keep > 0 && IsSpace(text[keep - 1])) --keep;
+  if (keep == text.size()) return;
+  QTextCursor cursor(block);
+  // One undo step with the typing it finishes.
+  cursor.joinPreviousEditBlock();
+  cursor.setPosition(block.position() + static_cast<int>(keep));
+  cursor.setPosition(block.position() + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
+  cursor.endEditBlock();
+}
+
+void TextEditor::SetWordWrap(bool on) { setLineWrapMode(on ? WidgetWidth : NoWrap); }
+
+bool TextEditor::WordWrap() const { return lineWrapMode() != NoWrap; }
+
+void TextEditor::SetHighlighter(UriHighlighter* highlighter) {
+  if (highlighter_ == highlighter) return;
+  if (highlighter_) disconnect(highlighter_, nullptr, this, nullptr);
+  highlighter_ = highlighter;
+  if (highlighter) {
+    connect(highlighter, &UriHighlighter::VisitedChanged, this, &TextEditor::Redecorate);
+    connect(highlighter, &QObject::destroyed, this, &TextEditor::Redecorate);
+  }
+  Redecorate();
+}
+
+UriHighlighter* TextEditor::Highlighter() const { return highlighter_; }
+
+bool TextEditor::CanUndo() const { return !isReadOnly() && document()->isUndoAvailable(); }
+
+bool TextEditor::HasSelection() const { return textCursor().hasSelection(); }
+
+bool TextEditor::CanPaste() const { return !isReadOnly() && canPaste(); }
+
+void TextEditor::SetPassExternalDrops(bool on) { passExternalDrops_ = on; }
+
+bool TextEditor::IsExternalDrag(const QDropEvent* e) const {
+  for (const QObject* o = e->source(); o; o = o->parent()) {
+    if (qobject_cast<const TextEditor*>(o)) return false;
+  }
+  return true;
+}
+
+void TextEditor::dragEnterEvent(QDragEnterEvent* e) {
+  if (passExternalDrops_ && IsExternalDrag(e)) {
+    e->ignore();
+    return;
+  }
+  QPlainTextEdit::dragEnterEvent(e);
+}
+
+void TextEditor::dragMoveEvent(QDragMoveEvent* e) {
+  if (passExternalDrops_ && IsExternalDrag(e)) {
+    e->ignore();
+    return;
+  }
+  QPlainTextEdit::dragMoveEvent(e);
+}
+
+void TextEditor::dropEvent(QDropEvent* e) {
+  if (passExternalDrops_ && IsExternalDrag(e)) {
+    e->ignore();
+    return;
+  }
+  QPlainTextEdit::dropEvent(e);
+}
+
+int TextEditor::CharacterAt(const QPoint& viewportPos) const {
+  const QTextBlock block = cursorForPosition(viewportPos).block();
+  if (!block.isValid()) return -1;
+  const QTextLayout* layout = block.layout();
+  const QPointF local = QPointF(viewportPos) - blockBoundingGeometry(block).translated(contentOffset()).topLeft() -
+                        layout->position();
+  for (int i = 0; i < layout->lineCount(); ++i) {
+    const QTextLine line = layout->lineAt(i);
+    if (!line.naturalTextRect().contains(local)) continue;
+    const int index = line.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+    return index < block.length() - 1 ? block.position() + index : -1;
+  }
+  return -1;
+}
+
+bool TextEditor::LinkAt(int position, UriLink* link, QString* linkText) const {
+  if (!highlighter_ || position < 0) return false;
+  const QTextBlock block = document()->findBlock(position);
+  if (!block.isValid()) return false;
+  const int column = position - block.position();
+  const QString text = block.text();
+  for (const UriLink& found : FindLinks(text)) {
+    if (column >= found.start && column < found.start + found.length) {
+      if (link) *link = found;
+      if (linkText) *linkText = text.mid(found.start, found.length);
+      return true;
+    }
+  }
+  return false;
+}
+
+QList<QTextLayout::FormatRange> TextEditor::BlockFormats(const QString& text) const {
+  QList<QTextLayout::FormatRange> formats;
+  QTextCharFormat standIn;
+  standIn.setForeground(QColor(128, 0, 0));
+  standIn.setBackground(QColor(255, 224, 224));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (!quelbrin::IsStandIn(text[i])) continue;
+    qsizetype end = i + 1;
+    while (end < text.size() && quelbrin::IsStandIn(text[end])) ++end;
+    formats.append({static_cast<int>(i), static_cast<int>(end - i), standIn});
+    i = end;
+  }
+  if (highlighter_) {
+    for (const UriLink& link : FindLinks(text)) {
+      QTextCharFormat format;
+      const bool visited = highlighter_->IsVisited(text.mid(link.start, link.length));
+      format.setForeground(visited ? highlighter_->VisitedColor() : highlighter_->LinkColor());
+      format.setFontUnderline(true);
+      formats.append({link.start, link.length, format});
+    }
+  }
+  return formats;
+}
+
+// Links and stand-ins are formatted only where the user can see them, just before they are
+// drawn: formatting every line as it arrives would cost a layout per line, which a long
+// output cannot afford.
+void TextEditor::DecorateVisibleBlocks() {
+  QTextBlock block = firstVisibleBlock();
+  qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+  const qreal bottom = viewport()->rect().bottom();
+  for (; block.isValid() && top <= bottom; block = block.next()) {
+    if (block.userState() != decorationGeneration_) {
+      block.layout()->setFormats(BlockFormats(block.text()));
+      block.setUserState(decorationGeneration_);
+      // Hands the format change to the layout at once, so that it never joins the range
+      // of the next edit (which would count as an edit of this line).
+      document()->markContentsDirty(block.position(), block.length());
+    }
+    top += blockBoundingRect(block).height();
+  }
+}
+
+void TextEditor::Redecorate() {
+  if (++decorationGeneration_ < 1) decorationGeneration_ = 1;
+  viewport()->update();
+}
+
+void TextEditor::paintEvent(QPaintEvent* e) {
+  DecorateVisibleBlocks();
+  QPlainTextEdit::paintEvent(e);
+  const qreal charWidth = QFontMetricsF(document()->defaultFont()).horizontalAdvance(u'0');
+  const qreal x = contentOffset().x() + document()->documentMargin() + kRightEdgeColumn * charWidth;
+  if (x >= e->rect().left() && x <= e->rect().right()) {
+    QPainter painter(viewport());
+    painter.setPen(QColor(192, 192, 192));
+    painter.drawLine(QPointF(x, e->rect().top()), QPointF(x, e->rect().bottom() + 1));
+  }
+}
+
+void TextEditor::resizeEvent(QResizeEvent* e) {
+  QPlainTextEdit::resizeEvent(e);
+  const QRect area = contentsRect();
+  lineNumberArea_->setGeometry(QRect(area.left(), area.top(), LineNumberAreaWidth(), area.height()));
+}
+
+void TextEditor::changeEvent(QEvent* e) {
+  QPlainTextEdit::changeEvent(e);
+  if (e->type() == QEvent::FontChange) ApplyFontMetrics();
+}
+
+void TextEditor::ApplyFontMetrics() {
+  // The gutter keeps the editor's face a size smaller (11 to the text's 13 pixels).
+  QFont gutter = font();
+  if (gutter.pixelSize() > 0) {
+    gutter.setPixelSize(std::max(1, gutter.pixelSize() * 11 / 13));
+  } else {
+    gutter.setPointSizeF(gutter.pointSizeF() * 11 / 13);
+  }
+  lineNumberArea_->setFont(gutter);
+  setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(u' ') * kTabWidth);
+  UpdateLineNumberAreaWidth();
+}
+
+int TextEditor::LineNumberAreaWidth() const {
+  int digits = 1;
+  for (int n = std::max(1, document()->blockCount()); n >= 10; n /= 10) ++digits;
+  return 2 * kGutterPadding + lineNumberArea_->fontMetrics().horizontalAdvance(u'9') * digits;
+}
+
+void TextEditor::UpdateLineNumberAreaWidth() { setViewportMargins(LineNumberAreaWidth(), 0, 0, 0); }
+
+void TextEditor::UpdateLineNumberArea(const QRect& rect, int dy) {
+  if (dy != 0) {
+    lineNumberArea_->scroll(0, dy);
+  } else {
+    lineNumberArea_->update(0, rect.y(), lineNumberArea_->width(), rect.height());
+  }
+  if (rect.contains(viewport()->rect())) UpdateLineNumberAreaWidth();
+}
+
+void TextEditor::LineNumberAreaPaintEvent(QPaintEvent* e) {
+  QPainter painter(lineNumberArea_);
+  painter.fillRect(e->rect(), palette().color(QPalette::Button));
+  painter.setPen(palette().color(QPalette::ButtonText));
+  const int width = lineNumberArea_->width() - kGutterPadding;
+  const int height = lineNumberArea_->fontMetrics().height();
+  QTextBlock block = firstVisibleBlock();
+  int number = block.blockNumber();
+  qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+  while (block.isValid() && top <= e->rect().bottom()) {
+    const qreal bottom = top + blockBoundingRect(block).height();
+    if (block.isVisible() && bottom >= e->rect().top()) {
+      painter.drawText(QRectF(0, top, width, height), Qt::AlignRight | Qt::AlignVCenter, QString::number(number + 1));
+    }
+    block = block.next();
+    top = bottom;
+    ++number;
+  }
+}

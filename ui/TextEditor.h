@@ -1,0 +1,120 @@
+#pragma once
+// The editor of both panes: a plain-text editor with a line-number gutter that keeps the
+// user's bytes. A line the user has not edited since the program put it there gives back
+// exactly its bytes; an edited line is encoded by the code page table.
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <vector>
+
+#include "bytes.h"
+
+class LineNumberArea;
+class QTimer;
+class UriHighlighter;
+struct UriLink;
+
+class TextEditor : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  explicit TextEditor(QWidget* parent = nullptr);
+  ~TextEditor() override;
+
+  // Number of lines; an empty editor has none (a single empty line counts as one).
+  int LineCount() const;
+  // Line i as bytes; an index past the last line gives an empty line.
+  quelbrin::Bytes LineBytes(int index) const;
+  // Lines joined by CR LF, no break after the last.
+  quelbrin::Bytes TextBytes() const;
+
+  // Replaces all lines (no change signal, undo history cleared).
+  void SetLines(const std::vector<quelbrin::Bytes>& lines);
+  // "text (write)": ends at the first NUL, split at CR LF / CR / LF, a final break adds no line.
+  void SetTextBytes(quelbrin::ByteView text);
+  // Removes every line and the whole undo/redo history; clears the modified flag.
+  void EmptyCompletely();
+  // Appends one line; CR, LF or NUL bytes inside stay in the line. Cheap: the display
+  // catches up at its next paint, not per call.
+  void AppendLine(quelbrin::ByteView line);
+
+  void SetWordWrap(bool on);
+  bool WordWrap() const;
+  // nullptr: no links.
+  void SetHighlighter(UriHighlighter* highlighter);
+  UriHighlighter* Highlighter() const;
+
+  // What the edit commands' enabled states ask.
+  bool CanUndo() const;
+  bool HasSelection() const;
+  bool CanPaste() const;
+
+  // Text dragged from outside the editors is left to the widgets around the editor (the
+  // window's drop target) when on, the default; when off the editor inserts it itself.
+  // Dragging text within or between the editors is editing either way.
+  void SetPassExternalDrops(bool on);
+
+  // Document position of the character under a viewport point, or -1 when there is none.
+  int CharacterAt(const QPoint& viewportPos) const;
+  // The link the highlighter marks at a document position; false without a highlighter.
+  bool LinkAt(int position, UriLink* link, QString* linkText) const;
+
+ signals:
+  // After every change the user makes (typing, deleting, pasting, cutting, dragging, undo,
+  // redo); never for SetLines, SetTextBytes, EmptyCompletely or AppendLine.
+  void Changed();
+
+ protected:
+  bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  friend class LineNumberArea;
+  class ProgramEdit;
+
+  int DocumentLineCount() const;
+  quelbrin::ByteView PendingLine(std::size_t index) const;
+  void FlushPending();
+  void ReplaceContents(const std::vector<quelbrin::Bytes>& lines);
+  void OnContentsChange(int position, int charsRemoved, int charsAdded);
+  void BeginTyping();
+  void EndTyping(bool history);
+  void InsertLineBreak();
+  void InsertTabSpaces();
+  void TrimLeftLine();
+  void DecorateVisibleBlocks();
+  QList<QTextLayout::FormatRange> BlockFormats(const QString& text) const;
+  void Redecorate();
+  bool IsExternalDrag(const QDropEvent* e) const;
+
+  int LineNumberAreaWidth() const;
+  void UpdateLineNumberAreaWidth();
+  void UpdateLineNumberArea(const QRect& rect, int dy);
+  void LineNumberAreaPaintEvent(QPaintEvent* e);
+  void ApplyFontMetrics();
+
+  LineNumberArea* lineNumberArea_;
+  QPointer<UriHighlighter> highlighter_;
+  // No lines at all, which an empty document cannot tell from one empty line.
+  bool noLines_ = true;
+  int programEdits_ = 0;
+  // Set while a key press or input method event is handled, and whether it changed the text.
+  bool typing_ = false;
+  bool typedText_ = false;
+  // Lines appended but not yet in the document, one after another, with their ends.
+  quelbrin::Bytes pendingData_;
+  std::vector<std::size_t> pendingEnds_;
+  QTimer* flushTimer_;
+  // Blocks whose state differs from this carry stale link and stand-in formats.
+  int decorationGeneration_ = 1;
+  // The line the user last typed into, trimmed of trailing spaces once the caret leaves it.
+  QTextCursor typedLine_;
+  bool passExternalDrops_ = true;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// Link highlighting shared by both editors: which texts are links, how they are drawn,
+// and which links count as visited.
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+struct UriLink {
+  int start = 0;
+  int length = 0;
+  enum Kind { Scheme, Www, Email } kind = Scheme;
+};
+
+// Every link in one line of text, left to right.
+QVector<UriLink> FindLinks(const QString& line);
+
+// What the shell is handed for a link: "mailto:" before a bare e-mail address, "http://"
+// before a www address, the text itself otherwise.
+QString LinkTarget(const QString& linkText, UriLink::Kind kind);
+
+class UriOpener;
+
+class UriHighlighter : public QObject {
+  Q_OBJECT
+ public:
+  explicit UriHighlighter(QObject* parent = nullptr);
+  // The opener whose visited list decides which links are drawn as visited.
+  void SetVisitedSource(UriOpener* opener);
+  bool IsVisited(const QString& linkText) const;
+  QColor LinkColor() const { return QColor(0, 0, 255); }
+  QColor VisitedColor() const { return QColor(128, 0, 128); }
+
+ signals:
+  // Editors using this highlighter redraw their links.
+  void VisitedChanged();
+
+ private:
+  QPointer<UriOpener> visitedSource_;
+};
