@@ -40,6 +40,11 @@ void ConvertLine(ConvertHost& host, Bytes& line, Bytes& decoded, Bytes& converte
     decoded.clear();
   }
 
+  const auto convert = [&](void (*append)(ByteView, Bytes&)) -> const Bytes& {
+    converted.clear();
+    append(decoded, converted);
+    return converted;
+  };
   switch (GuessCharCode(decoded)) {
     case CharCode::Ascii:
       AddResultLine(host, kCodeAscii, decoded);
@@ -50,34 +55,22 @@ void ConvertLine(ConvertHost& host, Bytes& line, Bytes& decoded, Bytes& converte
       break;
     case CharCode::JisX0208:
     case CharCode::JisC6226:
-      converted.clear();
-      JisToSjisAppend(decoded, converted);
-      AddResultLine(host, kCodeJis, converted);
+      AddResultLine(host, kCodeJis, convert(JisToSjisAppend));
       break;
     case CharCode::Euc:
-      converted.clear();
-      EucToSjisAppend(decoded, converted);
-      AddResultLine(host, kCodeEuc, converted);
+      AddResultLine(host, kCodeEuc, convert(EucToSjisAppend));
       break;
     case CharCode::Sjis:
       AddResultLine(host, kCodeSjis, decoded);
       break;
     case CharCode::EucOrSjis: {
       const Bytes codeName = PreferredCode;  // the host may change it while we append
-      if (codeName == kCodeEuc) {
-        converted.clear();
-        EucToSjisAppend(decoded, converted);
-        AddResultLine(host, codeName, converted);
-      } else {
-        AddResultLine(host, codeName, decoded);
-      }
+      AddResultLine(host, codeName, codeName == kCodeEuc ? convert(EucToSjisAppend) : decoded);
       break;
     }
     case CharCode::Utf8Bom:
     case CharCode::Utf8:
-      converted.clear();
-      Utf8ToSjisAppend(decoded, converted);
-      AddResultLine(host, kCodeUtf8, converted);
+      AddResultLine(host, kCodeUtf8, convert(Utf8ToSjisAppend));
       break;
   }
 }

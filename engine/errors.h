@@ -54,6 +54,11 @@ class EIniFileException : public Exception {
   const char* ClassName() const noexcept override { return "EIniFileException"; }
 };
 
+// How a file error reads: "ファイル "PATH". REASON" and then the tail below.
+Bytes FileErrorMessage(ByteView path, ByteView reason, ByteView tail);
+inline constexpr ByteView kCannotOpen = " \x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";             // は開けません
+inline constexpr ByteView kCannotCreate = " \x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";  // を作成できません
+
 // The text of the application's error box: the message, with "." appended when its
 // last byte sorts after "." (a letter, a digit, any Japanese character).
 Bytes ErrorBoxText(ByteView message);

@@ -18,8 +18,6 @@ namespace {
 
 constexpr ByteView kCrLf = "\r\n";
 // "ファイル " and " は開けません", the two ends of the open-failure message.
-constexpr ByteView kOpenFailureHead = "\x83\x74\x83\x40\x83\x43\x83\x8b ";
-constexpr ByteView kOpenFailureTail = " \x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";
 // " に書き込めません"
 constexpr ByteView kWriteFailureTail =
     " \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
@@ -318,13 +316,8 @@ std::optional<std::int32_t> ParseIniInteger(ByteView text) {
 MemIniFile::MemIniFile(const std::string& path) {
   const FileRead file = ReadWholeFile(path);
   if (file.error != 0) {
-    Bytes message(kOpenFailureHead);
-    message += '"';
-    message += cp932::FromUtf8(path);
-    message += "\". ";
-    message += cp932::FromUtf8(std::strerror(file.error));
-    message += kOpenFailureTail;
-    throw EFOpenError(std::move(message));
+    throw EFOpenError(
+        FileErrorMessage(cp932::FromUtf8(path), cp932::FromUtf8(std::strerror(file.error)), kCannotOpen));
   }
   for (const Line& raw : SplitLines(VisibleText(file.data))) {
     const ParsedLine line = ParseLine(raw.text);

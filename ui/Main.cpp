@@ -45,18 +45,11 @@ const char* const kImageList1[] = {
 
 QIcon Image(int index) { return QIcon(QString::fromLatin1(kImageList1[index])); }
 
-// "ファイル "PATH". REASON" followed by the tail, as file errors read.
-Bytes FileErrorMessage(const QString& path, const QString& reason, ByteView tail) {
-  Bytes message = "\x83\x74\x83\x40\x83\x43\x83\x8b \"";  // ファイル
-  message += quelbrin::FromQString(path);
-  message += "\". ";
-  message += quelbrin::FromQString(reason);
-  message += tail;
-  return message;
+// File errors name the full path and the system's reason, in the code page.
+Bytes FileError(const QString& fileName, const QString& reason, ByteView tail) {
+  return quelbrin::FileErrorMessage(quelbrin::FromQString(QFileInfo(fileName).absoluteFilePath()),
+                                    quelbrin::FromQString(reason), tail);
 }
-
-constexpr ByteView kOpenFailed = "\x20\x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";      // は開けません
-constexpr ByteView kCreateFailed = "\x20\x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";  // を作成できません
 
 // A context-menu item that mirrors a command but shows no image.
 QAction* MenuItemFor(QAction* command, QObject* parent) {
@@ -342,11 +335,11 @@ void TMainForm::ActionAboutExecute() {
 void TMainForm::FileOpen1Accept(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw quelbrin::EFOpenError(FileErrorMessage(QFileInfo(fileName).absoluteFilePath(), file.errorString(), kOpenFailed));
+    throw quelbrin::EFOpenError(FileError(fileName, file.errorString(), quelbrin::kCannotOpen));
   }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    throw quelbrin::EFOpenError(FileErrorMessage(QFileInfo(fileName).absoluteFilePath(), file.errorString(), kOpenFailed));
+    throw quelbrin::EFOpenError(FileError(fileName, file.errorString(), quelbrin::kCannotOpen));
   }
   InputTxt->SetLines(quelbrin::SplitLoadedLines(ByteView(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
   InputTxtChange();
@@ -362,7 +355,7 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName) {
                   file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
                   file.commit();
   if (!ok) {
-    throw quelbrin::EFCreateError(FileErrorMessage(QFileInfo(fileName).absoluteFilePath(), file.errorString(), kCreateFailed));
+    throw quelbrin::EFCreateError(FileError(fileName, file.errorString(), quelbrin::kCannotCreate));
   }
 }
 

@@ -13,8 +13,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <fstream>
-#include <sstream>
 
 #include "AppErrors.h"
 #include "Main.h"
@@ -23,22 +21,14 @@
 #include "conversion_run.h"
 #include "line_split.h"
 #include "settings_path.h"
+#include "test_files.h"
 
 using quelbrin::Bytes;
 
 namespace {
 
-Bytes ReadFile(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  std::ostringstream data;
-  data << in.rdbuf();
-  return data.str();
-}
-
-void WriteFile(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+Bytes ReadFile(const QString& path) { return quelbrin::test::ReadFile(path.toStdString()); }
+using quelbrin::test::WriteFile;
 
 std::vector<Bytes> Lines(TextEditor* editor) {
   std::vector<Bytes> lines;

@@ -1,6 +1,8 @@
 #include "options.h"
 
 #include <gtest/gtest.h>
+
+#include "test_files.h"
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,16 +41,8 @@ const QString kDesignedFace = QStringLiteral("ＭＳ ゴシック");
 const Bytes kDesignedFaceBytes = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
 const Bytes kMinchoBytes = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9";  // ＭＳ 明朝
 
-void WriteFile(const std::string& path, ByteView bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using quelbrin::test::ReadFile;
+using quelbrin::test::WriteFile;
 
 void PressKey(QWidget* widget, Qt::Key key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
