@@ -1,5 +1,6 @@
 #include "percent_decode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -54,18 +55,16 @@ constexpr ByteView kInvalidTail = "\x29\x81\x46\x88\xca\x92\x75\x20\x2d\x20";
 
 // Kept out of line so the decoding loop keeps its registers.
 [[noreturn, gnu::noinline, gnu::cold]] void ThrowBadEscape(ByteView line, std::size_t i) {
-  // The '%' is at 1-based position i + 1; the end test comes before the digit test.
-  if (i + 2 >= line.size()) ThrowCutShort(i + 1);
+  // The line ends at its first NUL; the end test comes before the digit test. The '%' is
+  // at 1-based position i + 1.
+  const std::size_t end = std::min(line.find('\0', i), line.size());
+  if (i + 2 >= end) ThrowCutShort(i + 1);
   ThrowInvalid(line.substr(i, 3), i + 1);
 }
 
 }  // namespace
 
 void PercentDecodeInto(ByteView line, Bytes& out) {
-  // A NUL ends the line: nothing after it is read.
-  if (const void* nul = std::memchr(line.data(), 0, line.size())) {
-    line = line.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - line.data()));
-  }
   const std::size_t n = line.size();
   out.resize(n);  // the result is never longer than the line
   char* w = out.data();
@@ -88,6 +87,8 @@ void PercentDecodeInto(ByteView line, Bytes& out) {
     } else if (c == '+') {
       *w++ = ' ';
       ++i;
+    } else if (c == 0) {
+      break;  // a NUL ends the line: nothing after it is read
     } else {
       *w++ = static_cast<char>(c);
       ++i;
@@ -95,7 +96,7 @@ void PercentDecodeInto(ByteView line, Bytes& out) {
       // ahead of i, so the word fits in the buffer.
       while (i + 8 <= n) {
         const std::uint64_t word = swar::Load8(s + i);
-        if (swar::HasByte(word, '%') || swar::HasByte(word, '+')) break;
+        if (swar::HasByte(word, '%') || swar::HasByte(word, '+') || swar::HasZeroByte(word)) break;
         std::memcpy(w, &word, sizeof word);
         w += 8;
         i += 8;
