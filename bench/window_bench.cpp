@@ -29,15 +29,20 @@ class TimedForm : public TMainForm {
   }
 };
 
-// The same engine run over a plain list: what the command-line tool prints.
-class ListHost : public quelbrin::ConvertHost {
+// The same engine run over the window's input, checking each line the window produced
+// instead of keeping a second copy of the output.
+class CheckingHost : public quelbrin::ConvertHost {
  public:
-  const std::vector<quelbrin::Bytes>* input = nullptr;
-  std::vector<quelbrin::Bytes> output;
-  int InputLineCount() override { return static_cast<int>(input->size()); }
-  quelbrin::Bytes InputLine(int i) override { return (*input)[static_cast<std::size_t>(i)]; }
-  void ClearOutput() override { output.clear(); }
-  void AppendOutput(quelbrin::ByteView line) override { output.emplace_back(line); }
+  explicit CheckingHost(TMainForm& form) : form_(form) {}
+  bool identical = true;
+  int count = 0;
+  int InputLineCount() override { return form_.InputTxt->LineCount(); }
+  quelbrin::Bytes InputLine(int i) override { return form_.InputTxt->LineBytes(i); }
+  void ClearOutput() override { count = 0; }
+  void AppendOutput(quelbrin::ByteView line) override {
+    if (count >= form_.OutputTxt->LineCount() || form_.OutputTxt->LineBytes(count) != line) identical = false;
+    ++count;
+  }
   void SetStatusText(quelbrin::ByteView) override {}
   void SplitStatusPanels() override {}
   void BeginProgress(int) override {}
@@ -47,6 +52,9 @@ class ListHost : public quelbrin::ConvertHost {
   void ShowError(quelbrin::ByteView) override {}
   void ShowWarning(quelbrin::ByteView) override {}
   void SetRunning(bool) override {}
+
+ private:
+  TMainForm& form_;
 };
 
 long PeakRssMb() {
@@ -68,9 +76,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", argv[1]);
     return 66;
   }
-  const QByteArray data = file.readAll();
-  std::vector<quelbrin::Bytes> lines =
-      quelbrin::SplitLoadedLines(quelbrin::ByteView(data.constData(), static_cast<std::size_t>(data.size())));
+  std::vector<quelbrin::Bytes> lines;
+  qint64 size = 0;
+  {
+    const QByteArray data = file.readAll();
+    size = data.size();
+    lines = quelbrin::SplitLoadedLines(quelbrin::ByteView(data.constData(), static_cast<std::size_t>(data.size())));
+  }
   if (argc > 2) lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::atol(argv[2]))));
   const int n = static_cast<int>(lines.size());
   quelbrin::SetPreferredCode(true);
@@ -82,6 +94,7 @@ int main(int argc, char** argv) {
   timer.start();
   form.InputTxt->SetLines(lines);
   const double loadS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  std::vector<quelbrin::Bytes>().swap(lines);  // from here on the window holds the only copy
 
   // The floor: the host's per-line calls with no conversion at all.
   timer.restart();
@@ -100,16 +113,12 @@ int main(int argc, char** argv) {
   const double runS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   QApplication::processEvents();  // the display catches up
 
-  ListHost reference;
-  reference.input = &lines;
+  CheckingHost reference(form);
   quelbrin::RunConversion(reference);
-  bool identical = static_cast<int>(reference.output.size()) == form.OutputTxt->LineCount();
-  for (int i = 0; identical && i < form.OutputTxt->LineCount(); ++i) {
-    identical = form.OutputTxt->LineBytes(i) == reference.output[static_cast<std::size_t>(i)];
-  }
+  const bool identical = reference.identical && reference.count == form.OutputTxt->LineCount();
 
   std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
-  std::printf("lines               %d (%.1f MB)\n", n, static_cast<double>(data.size()) / 1e6);
+  std::printf("lines               %d (%.1f MB)\n", n, static_cast<double>(size) / 1e6);
   std::printf("load into editor    %.2f s\n", loadS);
   std::printf("bare host loop      %.2f s\n", floorS);
   std::printf("conversion run      %.2f s  (%.0f lines/s, %.2fx the bare loop)\n", runS, n / runS, runS / floorS);
