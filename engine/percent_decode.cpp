@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "swar.h"
@@ -17,17 +18,28 @@ constexpr signed char HexValue(unsigned char c) noexcept {
   return -1;
 }
 
-// The byte an escape's two characters stand for, indexed by the two characters as they lie
-// in memory (little-endian: the first in the low byte); 0xFFFF when either is no digit.
+constexpr std::uint16_t kNotEscape = 0xFFFF;
+
+// The byte an escape's two characters stand for, indexed by the two characters read as one
+// 16-bit word; kNotEscape when either is no digit.
 const std::array<std::uint16_t, 65536> kEscape = [] {
   std::array<std::uint16_t, 65536> table{};
-  for (unsigned pair = 0; pair < 65536; ++pair) {
-    const signed char hi = HexValue(static_cast<unsigned char>(pair & 0xFF));
-    const signed char lo = HexValue(static_cast<unsigned char>(pair >> 8));
-    table[pair] = hi < 0 || lo < 0 ? 0xFFFF : static_cast<std::uint16_t>(hi * 16 + lo);
+  constexpr bool little = std::endian::native == std::endian::little;
+  for (unsigned word = 0; word < 65536; ++word) {
+    const auto first = static_cast<unsigned char>(little ? word & 0xFF : word >> 8);
+    const auto second = static_cast<unsigned char>(little ? word >> 8 : word & 0xFF);
+    const signed char hi = HexValue(first);
+    const signed char lo = HexValue(second);
+    table[word] = hi < 0 || lo < 0 ? kNotEscape : static_cast<std::uint16_t>(hi * 16 + lo);
   }
   return table;
 }();
+
+inline std::uint16_t EscapeValue(const unsigned char* digits) noexcept {
+  std::uint16_t word;
+  std::memcpy(&word, digits, sizeof word);
+  return kEscape[word];
+}
 
 // "URL 表記用エンコード（%XX）文字列のエラー：位置 - "
 constexpr ByteView kCutShortTemplate =
@@ -73,12 +85,14 @@ void PercentDecodeInto(ByteView line, Bytes& out) {
   while (i < n) {
     const unsigned char c = s[i];
     if (c == '%') {
-      std::uint16_t value = 0xFFFF;
-      if (i + 2 < n) value = kEscape[static_cast<unsigned>(s[i + 1]) | static_cast<unsigned>(s[i + 2]) << 8];
-      if (value != 0xFFFF) {
+      // Escapes come in runs in encoded text: stay here while they last.
+      std::uint16_t value;
+      while (i + 2 < n && s[i] == '%' && (value = EscapeValue(s + i + 1)) != kNotEscape) {
         *w++ = static_cast<char>(value);
         i += 3;
-      } else if (i + 1 < n && s[i + 1] == '%') {
+      }
+      if (i >= n || s[i] != '%') continue;
+      if (i + 1 < n && s[i + 1] == '%') {
         *w++ = '%';
         i += 2;
       } else {
