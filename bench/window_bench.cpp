@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
   timer.restart();
   form.ActionConvExecute();
   const double runS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-  QApplication::processEvents();  // the display catches up
+  while (form.OutputTxt->DisplayPending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const double shownS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
   CheckingHost reference(form);
   quelbrin::RunConversion(reference);
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
   std::printf("load into editor    %.2f s\n", loadS);
   std::printf("bare host loop      %.2f s\n", floorS);
   std::printf("conversion run      %.2f s  (%.0f lines/s, %.2fx the bare loop)\n", runS, n / runS, runS / floorS);
+  std::printf("all lines displayed %.2f s after the run began\n", shownS);
   std::printf("longest event gap   %.1f ms\n", static_cast<double>(form.longestGapNs) / 1e6);
   std::printf("output identical    %s\n", identical ? "yes" : "NO");
   std::printf("peak memory         %ld MB\n", PeakRssMb());

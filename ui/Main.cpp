@@ -451,6 +451,7 @@ void TMainForm::ShowWarning(ByteView text) {
 
 void TMainForm::SetRunning(bool running) {
   running_ = running;
+  OutputTxt->SetDisplayDeferred(running);
   if (!running) ShowStatusText();
   ActionConv->setEnabled(!running);
   ActionStop->setEnabled(running);

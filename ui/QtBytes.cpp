@@ -126,9 +126,18 @@ QString ToDisplayString(ByteView bytes) {
 }
 
 Bytes FromDisplayString(QStringView text) {
-  Bytes out;
-  out.reserve(static_cast<std::size_t>(text.size()));
-  ForEachCodePoint(text, [&out](char32_t cp) {
+  // Most lines are plain ASCII (percent-encoded links): narrow their leading ASCII at once.
+  const auto n = static_cast<std::size_t>(text.size());
+  Bytes out(n, '\0');
+  const char16_t* units = text.utf16();
+  std::size_t ascii = 0;
+  while (ascii < n && units[ascii] < 0x80) {
+    out[ascii] = static_cast<char>(units[ascii]);
+    ++ascii;
+  }
+  out.resize(ascii);
+  if (ascii == n) return out;
+  ForEachCodePoint(text.sliced(static_cast<qsizetype>(ascii)), [&out](char32_t cp) {
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
     } else if (cp >= kControlPictures && cp < kControlPictures + 0x20) {

@@ -21,6 +21,10 @@ constexpr int kTextOffset = 2;
 constexpr int kGutterPadding = 3;
 // About 30 display updates a second while lines are appended.
 constexpr int kFlushIntervalMs = 33;
+// Lines that go into the document per update while a run goes on, and per slice afterwards
+// (about 4 ms and 20 ms of the document's work).
+constexpr std::size_t kDeferredFlushLines = 2000;
+constexpr std::size_t kCatchUpFlushLines = 10000;
 
 // The bytes a line had when the program put it there. Only lines whose text the table
 // would encode to other bytes carry them; every other line's text encodes back exactly.
@@ -85,19 +89,32 @@ TextEditor::~TextEditor() = default;
 
 int TextEditor::DocumentLineCount() const { return noLines_ ? 0 : document()->blockCount(); }
 
-int TextEditor::LineCount() const { return DocumentLineCount() + static_cast<int>(pendingEnds_.size()); }
+int TextEditor::LineCount() const { return DocumentLineCount() + static_cast<int>(PendingCount()); }
 
+std::size_t TextEditor::PendingCount() const { return pendingEnds_.size() - pendingFirst_; }
+
+// Pending line `index`, counted from the first line not yet in the document.
 ByteView TextEditor::PendingLine(std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : pendingEnds_[index - 1];
-  return ByteView(pendingData_).substr(begin, pendingEnds_[index] - begin);
+  const std::size_t k = pendingFirst_ + index;
+  const std::size_t begin = k == 0 ? 0 : pendingEnds_[k - 1];
+  return ByteView(pendingData_).substr(begin, pendingEnds_[k] - begin);
 }
 
 Bytes TextEditor::LineBytes(int index) const {
   if (index < 0) return {};
   const int documentLines = DocumentLineCount();
-  if (index < documentLines) return BlockBytes(document()->findBlockByNumber(index));
+  if (index < documentLines) {
+    // A run reads the lines in order: step from the last line read instead of searching.
+    if (lastRead_.isValid() && lastReadNumber_ + 1 == index) {
+      lastRead_ = lastRead_.next();
+    } else {
+      lastRead_ = document()->findBlockByNumber(index);
+    }
+    lastReadNumber_ = index;
+    return BlockBytes(lastRead_);
+  }
   const auto pending = static_cast<std::size_t>(index - documentLines);
-  if (pending < pendingEnds_.size()) return Bytes(PendingLine(pending));
+  if (pending < PendingCount()) return Bytes(PendingLine(pending));
   return {};
 }
 
@@ -112,7 +129,7 @@ Bytes TextEditor::TextBytes() const {
   if (DocumentLineCount() > 0) {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) add(BlockBytes(block));
   }
-  for (std::size_t i = 0; i < pendingEnds_.size(); ++i) add(PendingLine(i));
+  for (std::size_t i = 0; i < PendingCount(); ++i) add(PendingLine(i));
   return text;
 }
 
@@ -126,6 +143,8 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   flushTimer_->stop();
   pendingData_ = Bytes();
   pendingEnds_ = std::vector<std::size_t>();
+  pendingFirst_ = 0;
+  lastRead_ = QTextBlock();
   typedLine_ = QTextCursor();
 
   std::size_t length = lines.size();
@@ -151,18 +170,30 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
 void TextEditor::AppendLine(ByteView line) {
   pendingData_.append(line);
   pendingEnds_.push_back(pendingData_.size());
-  if (!flushTimer_->isActive()) flushTimer_->start();
+  if (!flushTimer_->isActive()) flushTimer_->start(kFlushIntervalMs);
 }
 
-// Moves the appended lines into the document in one edit, so that the display follows a
-// long run of appends at a few updates a second instead of one per line.
+void TextEditor::SetDisplayDeferred(bool deferred) {
+  displayDeferred_ = deferred;
+  if (!deferred && PendingCount() > 0) flushTimer_->start(0);
+}
+
+bool TextEditor::DisplayPending() const { return PendingCount() > 0; }
+
+// Moves appended lines into the document, many in one edit, so that the display follows a
+// long run of appends at a few updates a second instead of one per line. Taking a line costs
+// the document far more than the run spends on it, so while the display is deferred only a
+// small share goes in per update, and the rest follows in slices once the run has ended,
+// each short enough to keep the window answering input.
 void TextEditor::FlushPending() {
   flushTimer_->stop();
-  if (pendingEnds_.empty()) return;
+  const std::size_t count = std::min(PendingCount(), displayDeferred_ ? kDeferredFlushLines : kCatchUpFlushLines);
+  if (count == 0) return;
   QString text;
-  text.reserve(static_cast<qsizetype>(pendingData_.size() + pendingEnds_.size()));
+  const std::size_t bytes = pendingEnds_[pendingFirst_ + count - 1] - (pendingFirst_ == 0 ? 0 : pendingEnds_[pendingFirst_ - 1]);
+  text.reserve(static_cast<qsizetype>(bytes + count));
   std::vector<std::size_t> keepBytes;
-  for (std::size_t i = 0; i < pendingEnds_.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 || !noLines_) text += u'\n';
     if (!quelbrin::AppendDisplayString(PendingLine(i), text)) keepBytes.push_back(i);
   }
@@ -177,11 +208,26 @@ void TextEditor::FlushPending() {
     document()->findBlockByNumber(firstBlock + static_cast<int>(i)).setUserData(new LineData(Bytes(PendingLine(i))));
   }
   noLines_ = false;
-  pendingData_.clear();
-  pendingEnds_.clear();
+  pendingFirst_ += count;
+  if (PendingCount() == 0) {
+    pendingData_.clear();
+    pendingEnds_.clear();
+    pendingFirst_ = 0;
+    return;
+  }
+  if (pendingFirst_ * 2 > pendingEnds_.size()) {
+    // Drop what the document holds now, so the buffer does not keep every line twice.
+    const std::size_t base = pendingEnds_[pendingFirst_ - 1];
+    pendingData_.erase(0, base);
+    pendingEnds_.erase(pendingEnds_.begin(), pendingEnds_.begin() + static_cast<std::ptrdiff_t>(pendingFirst_));
+    for (std::size_t& end : pendingEnds_) end -= base;
+    pendingFirst_ = 0;
+  }
+  flushTimer_->start(displayDeferred_ ? kFlushIntervalMs : 0);
 }
 
 void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsAdded) {
+  lastRead_ = QTextBlock();
   const bool byUser = programEdits_ == 0;
   // Every block the change touched is a line of new text: its formats are stale and,
   // when the user made the change, its loaded bytes no longer stand for it.

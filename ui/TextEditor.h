@@ -4,6 +4,7 @@
 // exactly its bytes; an edited line is encoded by the code page table.
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <vector>
@@ -37,6 +38,13 @@ class TextEditor : public QPlainTextEdit {
   // Appends one line; CR, LF or NUL bytes inside stay in the line. Cheap: the display
   // catches up at its next paint, not per call.
   void AppendLine(quelbrin::ByteView line);
+
+  // While deferred (during a conversion run), appended lines reach the display a small
+  // share at a time; afterwards the rest follows in slices. The lines themselves count at
+  // once either way.
+  void SetDisplayDeferred(bool deferred);
+  // True while appended lines have not all reached the display.
+  bool DisplayPending() const;
 
   void SetWordWrap(bool on);
   bool WordWrap() const;
@@ -80,6 +88,7 @@ class TextEditor : public QPlainTextEdit {
   class ProgramEdit;
 
   int DocumentLineCount() const;
+  std::size_t PendingCount() const;
   quelbrin::ByteView PendingLine(std::size_t index) const;
   void FlushPending();
   void ReplaceContents(const std::vector<quelbrin::Bytes>& lines);
@@ -111,6 +120,11 @@ class TextEditor : public QPlainTextEdit {
   // Lines appended but not yet in the document, one after another, with their ends.
   quelbrin::Bytes pendingData_;
   std::vector<std::size_t> pendingEnds_;
+  std::size_t pendingFirst_ = 0;  // lines before it are in the document already
+  // The line LineBytes read last; any change of the document forgets it.
+  mutable QTextBlock lastRead_;
+  mutable int lastReadNumber_ = -1;
+  bool displayDeferred_ = false;
   QTimer* flushTimer_;
   // Blocks whose state differs from this carry stale link and stand-in formats.
   int decorationGeneration_ = 1;

@@ -236,6 +236,43 @@ TEST_F(Editor, AppendedLineKeepsBreaksAndNulInsideAndReachesTheDocumentLater) {
   EXPECT_EQ(editor_.TextBytes(), odd + "\r\n\r\nz");
 }
 
+TEST_F(Editor, DeferredDisplayKeepsEveryLineCountedAndCatchesUpAfterwards) {
+  // More lines than one deferred update takes, so that some stay pending across updates
+  // and the buffer of pending lines gets compacted on the way.
+  std::vector<Bytes> expected;
+  editor_.SetDisplayDeferred(true);
+  for (int i = 0; i < 25000; ++i) {
+    expected.push_back("line " + std::to_string(i) + (i % 7 == 0 ? std::string("\xED\x40") : std::string()));
+    editor_.AppendLine(expected.back());
+    if (i % 1000 == 0) QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor_.document()->blockCount() > 1; }));
+  EXPECT_TRUE(editor_.DisplayPending());
+  EXPECT_LT(editor_.document()->blockCount(), 25000) << "the display lags while deferred";
+  EXPECT_EQ(Lines(editor_), expected);
+
+  editor_.SetDisplayDeferred(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_.DisplayPending(); }, 10000));
+  EXPECT_EQ(editor_.document()->blockCount(), 25000);
+  EXPECT_EQ(Lines(editor_), expected);
+  EXPECT_EQ(editor_.document()->findBlockByNumber(24998).text(), QStringLiteral("line 24998"));
+}
+
+TEST_F(Editor, ReadingInOrderSeesEditsMadeBetweenReads) {
+  editor_.SetLines({"a", "b", "c", "d"});
+  EXPECT_EQ(editor_.LineBytes(0), "a");
+  EXPECT_EQ(editor_.LineBytes(1), "b");
+  QTextCursor cursor(editor_.document()->findBlockByNumber(1));
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  cursor.insertText(QStringLiteral("\nnew"));  // a line inserted behind the one just read
+  EXPECT_EQ(editor_.LineBytes(2), "new");
+  EXPECT_EQ(editor_.LineBytes(3), "c");
+  editor_.SetLines({"x", "y"});
+  EXPECT_EQ(editor_.LineBytes(0), "x");
+  EXPECT_EQ(editor_.LineBytes(1), "y");
+  EXPECT_EQ(editor_.LineBytes(2), "");
+}
+
 TEST_F(Editor, AppendingAfterLinesAndAnEmptyLine) {
   editor_.SetLines({""});
   editor_.AppendLine("a");
