@@ -111,7 +111,13 @@ int main(int argc, char** argv) {
   timer.restart();
   form.ActionConvExecute();
   const double runS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-  while (form.OutputTxt->DisplayPending()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  qint64 longestSliceNs = 0;  // how long input waits at most while the display catches up
+  while (form.OutputTxt->DisplayPending()) {
+    QElapsedTimer slice;
+    slice.start();
+    QApplication::processEvents(QEventLoop::AllEvents);
+    longestSliceNs = std::max(longestSliceNs, slice.nsecsElapsed());
+  }
   const double shownS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
   CheckingHost reference(form);
@@ -123,7 +129,8 @@ int main(int argc, char** argv) {
   std::printf("load into editor    %.2f s\n", loadS);
   std::printf("bare host loop      %.2f s\n", floorS);
   std::printf("conversion run      %.2f s  (%.0f lines/s, %.2fx the bare loop)\n", runS, n / runS, runS / floorS);
-  std::printf("all lines displayed %.2f s after the run began\n", shownS);
+  std::printf("all lines displayed %.2f s after the run began (longest slice %.1f ms)\n", shownS,
+              static_cast<double>(longestSliceNs) / 1e6);
   std::printf("longest event gap   %.1f ms\n", static_cast<double>(form.longestGapNs) / 1e6);
   std::printf("output identical    %s\n", identical ? "yes" : "NO");
   std::printf("peak memory         %ld MB\n", PeakRssMb());

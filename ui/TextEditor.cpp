@@ -22,9 +22,9 @@ constexpr int kGutterPadding = 3;
 // About 30 display updates a second while lines are appended.
 constexpr int kFlushIntervalMs = 33;
 // Lines that go into the document per update while a run goes on, and per slice afterwards
-// (about 4 ms and 20 ms of the document's work).
+// (a few milliseconds each, well under 50 ms even when the document is large).
 constexpr std::size_t kDeferredFlushLines = 2000;
-constexpr std::size_t kCatchUpFlushLines = 10000;
+constexpr std::size_t kCatchUpFlushLines = 6000;
 
 // The bytes a line had when the program put it there. Only lines whose text the table
 // would encode to other bytes carry them; every other line's text encodes back exactly.
@@ -171,6 +171,11 @@ void TextEditor::AppendLine(ByteView line) {
   pendingData_.append(line);
   pendingEnds_.push_back(pendingData_.size());
   if (!flushTimer_->isActive()) flushTimer_->start(kFlushIntervalMs);
+  const int count = LineCount();
+  if (count >= 10 && count % 10 == 0 && GutterDigits() != gutterDigits_) {
+    gutterDigits_ = GutterDigits();
+    UpdateLineNumberAreaWidth();
+  }
 }
 
 void TextEditor::SetDisplayDeferred(bool deferred) {
@@ -530,12 +535,18 @@ void TextEditor::ApplyFontMetrics() {
   UpdateLineNumberAreaWidth();
 }
 
-int TextEditor::LineNumberAreaWidth() const {
+int TextEditor::GutterDigits() const {
   int digits = 1;
-  for (int n = std::max(1, document()->blockCount()); n >= 10; n /= 10) ++digits;
-  return 2 * kGutterPadding + lineNumberArea_->fontMetrics().horizontalAdvance(u'9') * digits;
+  for (int n = std::max(1, std::max(LineCount(), document()->blockCount())); n >= 10; n /= 10) ++digits;
+  return digits;
 }
 
+int TextEditor::LineNumberAreaWidth() const {
+  return 2 * kGutterPadding + lineNumberArea_->fontMetrics().horizontalAdvance(u'9') * GutterDigits();
+}
+
+// A wider gutter narrows the text, which makes Qt lay out every wrapped line again: widen it
+// when the lines are counted, while most of a long output is still waiting for the display.
 void TextEditor::UpdateLineNumberAreaWidth() { setViewportMargins(LineNumberAreaWidth(), 0, 0, 0); }
 
 void TextEditor::UpdateLineNumberArea(const QRect& rect, int dy) {

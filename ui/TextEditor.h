@@ -103,6 +103,7 @@ class TextEditor : public QPlainTextEdit {
   void Redecorate();
   bool IsExternalDrag(const QDropEvent* e) const;
 
+  int GutterDigits() const;
   int LineNumberAreaWidth() const;
   void UpdateLineNumberAreaWidth();
   void UpdateLineNumberArea(const QRect& rect, int dy);
@@ -125,6 +126,7 @@ class TextEditor : public QPlainTextEdit {
   mutable QTextBlock lastRead_;
   mutable int lastReadNumber_ = -1;
   bool displayDeferred_ = false;
+  int gutterDigits_ = 1;
   QTimer* flushTimer_;
   // Blocks whose state differs from this carry stale link and stand-in formats.
   int decorationGeneration_ = 1;
