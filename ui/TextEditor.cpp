@@ -23,7 +23,7 @@ constexpr int kGutterPadding = 3;
 constexpr int kFlushIntervalMs = 33;
 // Lines that go into the document per update while a run goes on, and per slice afterwards
 // (a few milliseconds each, well under 50 ms even when the document is large).
-constexpr std::size_t kDeferredFlushLines = 2000;
+constexpr std::size_t kDeferredFlushLines = 1000;
 constexpr std::size_t kCatchUpFlushLines = 6000;
 
 // The bytes a line had when the program put it there. Only lines whose text the table
