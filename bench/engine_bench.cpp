@@ -73,6 +73,10 @@ class NullHost final : public ConvertHost {
   explicit NullHost(const std::vector<Bytes>& lines) : lines_(lines) {}
   int InputLineCount() override { return static_cast<int>(lines_.size()); }
   Bytes InputLine(int i) override { return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes(); }
+  void ReadInputLine(int i, Bytes& line) override {
+    if (i < static_cast<int>(lines_.size())) line.assign(lines_[static_cast<std::size_t>(i)]);
+    else line.clear();
+  }
   void ClearOutput() override {}
   void AppendOutput(ByteView line) override { benchmark::DoNotOptimize(line.data()); }
   void SetStatusText(ByteView) override {}

@@ -24,7 +24,17 @@ int ConsoleHost::InputLineCount() {
 }
 
 Bytes ConsoleHost::InputLine(int index) {
-  return index < 0 ? Bytes() : Bytes(lines_.Line(static_cast<std::size_t>(index)));
+  Bytes line;
+  ReadInputLine(index, line);
+  return line;
+}
+
+void ConsoleHost::ReadInputLine(int index, Bytes& line) {
+  if (index < 0) {
+    line.clear();
+  } else {
+    line.assign(lines_.Line(static_cast<std::size_t>(index)));
+  }
 }
 
 void ConsoleHost::ClearOutput() {

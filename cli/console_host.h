@@ -34,6 +34,7 @@ class ConsoleHost final : public ConvertHost {
 
   int InputLineCount() override;
   Bytes InputLine(int index) override;
+  void ReadInputLine(int index, Bytes& line) override;
   void ClearOutput() override;
   void AppendOutput(ByteView line) override;
   void SetStatusText(ByteView text) override;

@@ -1,17 +1,60 @@
 #include "loaded_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quelbrin::cli {
+namespace {
+
+// How many LF and CR bytes the data holds. One pass, sixteen bytes at a time where the
+// processor allows: a search per line costs a call per line on inputs of short lines.
+void CountBreaks(ByteView data, std::size_t& lfs, std::size_t& crs) {
+  const char* s = data.data();
+  const std::size_t n = data.size();
+  std::size_t i = 0;
+  lfs = 0;
+  crs = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i zero = _mm_setzero_si128();
+  while (i + 16 <= n) {
+    // Each byte lane counts up to 255 blocks before the lanes are summed.
+    __m128i lfCount = zero;
+    __m128i crCount = zero;
+    const std::size_t blocks = std::min<std::size_t>((n - i) / 16, 255);
+    for (std::size_t b = 0; b < blocks; ++b, i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+      lfCount = _mm_sub_epi8(lfCount, _mm_cmpeq_epi8(v, lf));
+      crCount = _mm_sub_epi8(crCount, _mm_cmpeq_epi8(v, cr));
+    }
+    const __m128i lfSum = _mm_sad_epu8(lfCount, zero);
+    const __m128i crSum = _mm_sad_epu8(crCount, zero);
+    lfs += static_cast<std::size_t>(_mm_cvtsi128_si32(lfSum) + _mm_extract_epi16(lfSum, 4));
+    crs += static_cast<std::size_t>(_mm_cvtsi128_si32(crSum) + _mm_extract_epi16(crSum, 4));
+  }
+#endif
+  for (; i < n; ++i) {
+    lfs += s[i] == '\n';
+    crs += s[i] == '\r';
+  }
+}
+
+}  // namespace
 
 LoadedLines::LoadedLines(ByteView data) : data_(data) {
   if (!data_.empty()) {
     // Every break starts one more line: each LF, and each CR not followed by an LF.
     std::size_t breaks = 0;
-    for (std::size_t lf = 0; (lf = data_.find('\n', lf)) != ByteView::npos; ++lf) ++breaks;
-    for (std::size_t cr = 0; (cr = data_.find('\r', cr)) != ByteView::npos; ++cr) {
-      ++crs_;
-      breaks += cr + 1 == data_.size() || data_[cr + 1] != '\n';
+    CountBreaks(data_, breaks, crs_);
+    if (crs_ > 0) {
+      for (std::size_t cr = 0; (cr = data_.find('\r', cr)) != ByteView::npos; ++cr) {
+        breaks += cr + 1 == data_.size() || data_[cr + 1] != '\n';
+      }
     }
     count_ = breaks + 1;
   }

@@ -76,10 +76,11 @@ void ConvertLine(ConvertHost& host, Bytes& line, Bytes& decoded, Bytes& converte
 }
 
 void ConvertLines(ConvertHost& host, int n) {
+  Bytes line;
   Bytes decoded;
   Bytes converted;
   for (int i = 0; i < n; ++i) {
-    Bytes line = host.InputLine(i);
+    host.ReadInputLine(i, line);
     ConvertLine(host, line, decoded, converted);
     host.PumpEvents();
     if (StopRequested) break;

@@ -13,6 +13,9 @@ class ConvertHost {
   virtual int InputLineCount() = 0;
   // An index past the input's end (the input may shrink during a run) gives an empty line.
   virtual Bytes InputLine(int index) = 0;
+  // The same line into the caller's buffer; the run reads through this, so a host that
+  // holds its lines as bytes can reuse the buffer instead of making a string per line.
+  virtual void ReadInputLine(int index, Bytes& line) { line = InputLine(index); }
   virtual void ClearOutput() = 0;
   // One new last line; CR or LF bytes inside do not split it.
   virtual void AppendOutput(ByteView line) = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,19 @@ TEST(LoadedLines, FindsLoneCrLinesFarFromAnyLf) {
   const std::vector<Bytes> lines = AllLines(text);
   ASSERT_EQ(lines, SplitLoadedLines(text));
   EXPECT_EQ(lines.size(), 1001u);
+}
+
+TEST(LoadedLines, CountsLongTextsLikeTheEditor) {
+  // Long enough for the block counting and its lane sums, with breaks of every kind.
+  std::mt19937 rng(7);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\0', '%', '\xFF'};
+  for (std::size_t length : {15u, 16u, 17u, 4079u, 4080u, 4081u, 9000u, 70000u}) {
+    Bytes text;
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[rng() % sizeof alphabet];
+    LoadedLines lines(text);
+    EXPECT_EQ(lines.Count(), SplitLoadedLines(text).size()) << length;
+  }
+  EXPECT_EQ(LoadedLines(Bytes(5000, '\n')).Count(), 5001u);  // every lane counts to its limit
 }
 
 }  // namespace
