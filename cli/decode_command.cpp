@@ -61,7 +61,7 @@ int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdW
     err.Append(kProgram);
     err.Append("the input has more lines than a run can take\n");
     err.Flush();
-    return kExitNoInput;
+    return kExitRunError;
   }
   try {
     RunConversion(host);

@@ -103,9 +103,9 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
     if (flag == nullptr) return fail("unknown option: " + std::string(arg));
     if (value) return fail("option " + std::string(name) + " takes no value");
     *flag = true;
-    if (o.help) return parsed;
   }
 
+  // --help is honoured only on an otherwise valid command line, wherever it stands.
   if (trace && codes) return fail("--trace and --codes cannot be combined");
   if (trace) o.mode = OutputMode::Trace;
   if (codes) o.mode = OutputMode::Codes;

@@ -37,4 +37,13 @@ check usage 64 $?
 "$bin" --help >/dev/null
 check help 0 $?
 
+# A reader that stops early: the broken pipe is an output failure (74), not a signal.
+big=$(mktemp)
+yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
+statusfile=$(mktemp)
+{ "$bin" "$big" 2>/dev/null; echo $? >"$statusfile"; } | head -c 10 >/dev/null
+status=$(cat "$statusfile")
+rm -f "$big" "$statusfile"
+check broken-pipe 74 "$status"
+
 exit $fail

@@ -281,7 +281,8 @@ TEST(DecodeCommand, RejectsBadCommandLinesWithTheUsage) {
       {"--pref=euc"},      {"--prefer=EUC"},      {"--prefer"},        {"--code"},
       {"--trace", "--codes"}, {"--codes", "--trace"}, {"a", "b"},     {"--backslash-x=yes"},
       {"-x"},              {"--encoding=utf8"},   {"file", "--codes"}, {"--help=1"},
-      {"---"},             {"--prefer="},
+      {"---"},             {"--prefer="},         {"--help", "--bogus"}, {"--codes", "--trace", "--help"},
+      {"--help", "a", "b"},
   };
   for (const auto& args : bad) {
     const Outcome r = Decode(args, "a");
