@@ -34,6 +34,7 @@ void ShowMessage(MessageKind kind, const QString& text) {
                                  : kind == MessageKind::Warning ? QMessageBox::Warning
                                                                 : QMessageBox::NoIcon;
   QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
+  box.setTextFormat(Qt::PlainText);  // paths and messages are text, never markup
   box.exec();
 }
 

@@ -181,10 +181,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     if (TextEditor* e = FocusedEditor()) e->undo();
   });
   connect(EditCut1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) e->cut();
+    if (TextEditor* e = FocusedEditor()) {
+      e->ShowAllLines();
+      e->cut();
+    }
   });
   connect(EditCopy1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) e->copy();
+    if (TextEditor* e = FocusedEditor()) {
+      e->ShowAllLines();
+      e->copy();
+    }
   });
   connect(EditPaste1, &QAction::triggered, this, [this] {
     if (TextEditor* e = FocusedEditor()) e->paste();
@@ -193,7 +199,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     if (TextEditor* e = FocusedEditor(); e && !e->isReadOnly()) e->textCursor().removeSelectedText();
   });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) e->selectAll();
+    if (TextEditor* e = FocusedEditor()) {
+      e->ShowAllLines();
+      e->selectAll();
+    }
   });
   connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEditActions(); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateEditActions(); });
@@ -238,8 +247,10 @@ void TMainForm::FormCreate() {
   bool urlHighlight = true;
   {
     const quelbrin::MemIniFile ini(quelbrin::SettingsFilePath());
-    move(x(), ini.ReadInteger("Form", "Top", y()));
-    move(ini.ReadInteger("Form", "Left", x()), y());
+    // Moving at all, even to where the window is, would take the placement away from the
+    // window system; a missing or unusable key leaves it there.
+    if (const auto top = quelbrin::ParseIniInteger(ini.ReadString("Form", "Top", {}))) move(x(), *top);
+    if (const auto left = quelbrin::ParseIniInteger(ini.ReadString("Form", "Left", {}))) move(*left, y());
     resize(width(), ini.ReadInteger("Form", "Height", height()));
     resize(ini.ReadInteger("Form", "Width", width()), height());
     SetUpperPaneHeight(ini.ReadInteger("Form", "Splitter", UpperPaneHeight()));
@@ -280,7 +291,8 @@ void TMainForm::SetUpperPaneHeight(int height) {
 bool TMainForm::FormClose() {
   // Positions as move() takes them, sizes as resize() takes them, so that a restart puts
   // the window back where it was; a minimised window keeps its last normal bounds.
-  const QPoint topLeft = isMinimized() ? normalGeometry().topLeft() : pos();
+  const QPoint frameOffset = pos() - geometry().topLeft();  // pos() includes the frame
+  const QPoint topLeft = isMinimized() ? normalGeometry().topLeft() + frameOffset : pos();
   const QSize size = isMinimized() ? normalGeometry().size() : this->size();
   const quelbrin::IniFile ini(quelbrin::SettingsFilePath());
   ini.WriteInteger("Form", "Top", topLeft.y());

@@ -1,5 +1,7 @@
 #include "TextEditor.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTextBlock>
@@ -28,10 +30,27 @@ constexpr std::size_t kCatchUpFlushLines = 6000;
 
 // The bytes a line had when the program put it there. Only lines whose text the table
 // would encode to other bytes carry them; every other line's text encodes back exactly.
+// Bytes of lines whose blocks were removed by the edit under way, so that a line an edit
+// only moved (a neighbour joined or split off) gets them back.
+using LoosenedLine = TextEditor::LoosenedLine;
+using LoosenedLines = std::vector<LoosenedLine>;
+
 class LineData : public QTextBlockUserData {
  public:
-  explicit LineData(Bytes lineBytes) : bytes(std::move(lineBytes)) {}
+  LineData(Bytes lineBytes, QString lineText, std::shared_ptr<LoosenedLines> loosened)
+      : bytes(std::move(lineBytes)), text(std::move(lineText)), loosened_(std::move(loosened)) {}
+  // The document deletes the data of a block it merges away in the middle of an edit.
+  ~LineData() override {
+    if (loosened_) loosened_->push_back({std::move(text), std::move(bytes)});
+  }
+  LineData(const LineData&) = delete;
+  LineData& operator=(const LineData&) = delete;
+
   Bytes bytes;
+  QString text;  // what the block showed when it got the bytes
+
+ private:
+  std::shared_ptr<LoosenedLines> loosened_;
 };
 
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t'; }
@@ -70,7 +89,7 @@ TextEditor::TextEditor(QWidget* parent)
   setLineWrapMode(WidgetWidth);
   flushTimer_->setSingleShot(true);
   flushTimer_->setInterval(kFlushIntervalMs);
-  connect(flushTimer_, &QTimer::timeout, this, &TextEditor::FlushPending);
+  connect(flushTimer_, &QTimer::timeout, this, [this] { FlushPending(); });
   connect(document(), &QTextDocument::contentsChange, this, &TextEditor::OnContentsChange);
   connect(this, &QPlainTextEdit::blockCountChanged, this, &TextEditor::UpdateLineNumberAreaWidth);
   connect(this, &QPlainTextEdit::updateRequest, this, &TextEditor::UpdateLineNumberArea);
@@ -161,7 +180,8 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
     setPlainText(text);
   }
   for (std::size_t i : keepBytes) {
-    document()->findBlockByNumber(static_cast<int>(i)).setUserData(new LineData(lines[i]));
+    QTextBlock block = document()->findBlockByNumber(static_cast<int>(i));
+    block.setUserData(new LineData(lines[i], block.text(), loosened_));
   }
   noLines_ = lines.empty();
   document()->setModified(false);
@@ -190,9 +210,20 @@ bool TextEditor::DisplayPending() const { return PendingCount() > 0; }
 // the document far more than the run spends on it, so while the display is deferred only a
 // small share goes in per update, and the rest follows in slices once the run has ended,
 // each short enough to keep the window answering input.
-void TextEditor::FlushPending() {
+bool TextEditor::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::MouseButtonPress) ShowAllLines();
+  return QPlainTextEdit::viewportEvent(e);
+}
+
+void TextEditor::ShowAllLines() {
+  if (PendingCount() > 0) FlushPending(PendingCount());
+}
+
+void TextEditor::FlushPending() { FlushPending(displayDeferred_ ? kDeferredFlushLines : kCatchUpFlushLines); }
+
+void TextEditor::FlushPending(std::size_t most) {
   flushTimer_->stop();
-  const std::size_t count = std::min(PendingCount(), displayDeferred_ ? kDeferredFlushLines : kCatchUpFlushLines);
+  const std::size_t count = std::min(PendingCount(), most);
   if (count == 0) return;
   QString text;
   const std::size_t bytes = pendingEnds_[pendingFirst_ + count - 1] - (pendingFirst_ == 0 ? 0 : pendingEnds_[pendingFirst_ - 1]);
@@ -210,7 +241,8 @@ void TextEditor::FlushPending() {
     end.insertText(text);
   }
   for (std::size_t i : keepBytes) {
-    document()->findBlockByNumber(firstBlock + static_cast<int>(i)).setUserData(new LineData(Bytes(PendingLine(i))));
+    QTextBlock block = document()->findBlockByNumber(firstBlock + static_cast<int>(i));
+    block.setUserData(new LineData(Bytes(PendingLine(i)), block.text(), loosened_));
   }
   noLines_ = false;
   pendingFirst_ += count;
@@ -234,14 +266,35 @@ void TextEditor::FlushPending() {
 void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsAdded) {
   lastRead_ = QTextBlock();
   const bool byUser = programEdits_ == 0;
-  // Every block the change touched is a line of new text: its formats are stale and,
-  // when the user made the change, its loaded bytes no longer stand for it.
+  // Every block the change touched has stale formats. When the user made the change, a
+  // block keeps its loaded bytes only while it shows the same text; the bytes of a block
+  // whose text moved (a line joined to or split from its neighbour) follow the text.
+  const QTextBlock first = document()->findBlock(position);
   const QTextBlock last = document()->findBlock(position + charsAdded);
-  for (QTextBlock block = document()->findBlock(position); block.isValid(); block = block.next()) {
+  for (QTextBlock block = first; block.isValid(); block = block.next()) {
     block.setUserState(-1);
-    if (byUser) block.setUserData(nullptr);
+    if (byUser) {
+      const auto* kept = static_cast<const LineData*>(block.userData());
+      if (kept != nullptr && kept->text != block.text()) block.setUserData(nullptr);  // loosened
+    }
     if (block == last) break;
   }
+  if (byUser && !loosened_->empty()) {
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+      if (block.userData() == nullptr) {
+        const QString text = block.text();
+        const auto match = std::find_if(loosened_->begin(), loosened_->end(),
+                                        [&](const LoosenedLine& line) { return line.text == text; });
+        if (match != loosened_->end()) {
+          LoosenedLine line = std::move(*match);
+          loosened_->erase(match);
+          block.setUserData(new LineData(std::move(line.bytes), std::move(line.text), loosened_));
+        }
+      }
+      if (block == last) break;
+    }
+  }
+  loosened_->clear();  // what found no line again belonged to lines the edit changed
   if (!byUser) return;
   noLines_ = false;
   if (typing_) {
@@ -253,6 +306,12 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
 }
 
 bool TextEditor::event(QEvent* e) {
+  // Whatever the user does next may select or copy text: all lines must be there first.
+  const QEvent::Type type = e->type();
+  if (type == QEvent::FocusIn || type == QEvent::KeyPress || type == QEvent::ShortcutOverride ||
+      type == QEvent::ContextMenu) {
+    ShowAllLines();
+  }
   if (e->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(e);
     // Ctrl+Enter belongs to the window's Convert shortcut; left unclaimed it still comes

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <memory>
 #include <vector>
 
 #include "bytes.h"
@@ -45,6 +46,8 @@ class TextEditor : public QPlainTextEdit {
   void SetDisplayDeferred(bool deferred);
   // True while appended lines have not all reached the display.
   bool DisplayPending() const;
+  // Puts every appended line into the display at once, before the user selects or copies.
+  void ShowAllLines();
 
   void SetWordWrap(bool on);
   bool WordWrap() const;
@@ -74,6 +77,7 @@ class TextEditor : public QPlainTextEdit {
 
  protected:
   bool event(QEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
@@ -83,6 +87,13 @@ class TextEditor : public QPlainTextEdit {
   void dragMoveEvent(QDragMoveEvent* e) override;
   void dropEvent(QDropEvent* e) override;
 
+ public:
+  // The bytes of a line whose block an edit removed, with the text the line showed.
+  struct LoosenedLine {
+    QString text;
+    quelbrin::Bytes bytes;
+  };
+
  private:
   friend class LineNumberArea;
   class ProgramEdit;
@@ -91,6 +102,7 @@ class TextEditor : public QPlainTextEdit {
   std::size_t PendingCount() const;
   quelbrin::ByteView PendingLine(std::size_t index) const;
   void FlushPending();
+  void FlushPending(std::size_t most);
   void ReplaceContents(const std::vector<quelbrin::Bytes>& lines);
   void OnContentsChange(int position, int charsRemoved, int charsAdded);
   void BeginTyping();
@@ -124,6 +136,8 @@ class TextEditor : public QPlainTextEdit {
   std::size_t pendingFirst_ = 0;  // lines before it are in the document already
   // The line LineBytes read last; any change of the document forgets it.
   mutable QTextBlock lastRead_;
+  // Filled while an edit removes blocks that carried bytes; emptied when the edit is over.
+  std::shared_ptr<std::vector<LoosenedLine>> loosened_ = std::make_shared<std::vector<LoosenedLine>>();
   mutable int lastReadNumber_ = -1;
   bool displayDeferred_ = false;
   int gutterDigits_ = 1;

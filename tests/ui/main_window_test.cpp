@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -93,6 +94,7 @@ TEST_F(MainWindow, FirstStartWithoutSettingsFile) {
   EXPECT_FALSE(quelbrin::ConvertBackslashX);
   EXPECT_TRUE(form.OutputTxt->isReadOnly());
   EXPECT_FALSE(QFile::exists(QString::fromStdString(ini_))) << "no file is created at start";
+  EXPECT_FALSE(form.testAttribute(Qt::WA_Moved)) << "the window system places the window";
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -325,6 +327,27 @@ TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"a", "b", "c"})) << "the run is not stopped by closing";
   EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("[Form]\r\nTop="), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindow, CopyingTheOutputRightAfterALongRunTakesEveryLine) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  std::vector<Bytes> input;
+  for (int i = 0; i < 30000; ++i) input.push_back("line%20" + std::to_string(i));
+  form.InputTxt->SetLines(input);
+  form.ActionConv->trigger();
+  ASSERT_TRUE(form.OutputTxt->DisplayPending()) << "the display is still catching up";
+
+  form.OutputTxt->setFocus();
+  form.EditSelectAll1->trigger();
+  form.EditCopy1->trigger();
+  const QStringList copied = QApplication::clipboard()->text().split(u'\n');
+  ASSERT_EQ(copied.size(), 30000);
+  EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
 }
 
 }  // namespace

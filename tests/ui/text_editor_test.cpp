@@ -2,6 +2,8 @@
 // the typing options, and the keys it must leave to the window.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -217,6 +219,48 @@ TEST_F(Editor, SplittingOrJoiningLinesCountsAsEditingThem) {
   editor_.setTextCursor(QTextCursor(editor_.document()->findBlockByNumber(2)));
   QTest::keyClick(&editor_, Qt::Key_Backspace);
   EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{kept, reencoded + reencoded}));
+}
+
+TEST_F(Editor, LinesAnEditOnlyMovesKeepTheirBytes) {
+  const Bytes kept = "\xED\x40";  // shows a character whose code is FA 5C
+  struct Case {
+    const char* what;
+    std::function<void(TextEditor&)> edit;
+    std::vector<Bytes> after;
+  };
+  const Case cases[] = {
+      {"line above deleted with its break",
+       [](TextEditor& e) {
+         e.setTextCursor(QTextCursor(e.document()->firstBlock()));
+         QTest::keyClick(&e, Qt::Key_Down, Qt::ShiftModifier);
+         QTest::keyClick(&e, Qt::Key_Delete);
+       },
+       {kept, "b"}},
+      {"Enter at the start of the line",
+       [](TextEditor& e) {
+         e.setTextCursor(QTextCursor(e.document()->findBlockByNumber(1)));
+         QTest::keyClick(&e, Qt::Key_Return);
+       },
+       {"a", "", kept, "b"}},
+      {"Enter at the end of the line",
+       [](TextEditor& e) {
+         CaretToEndOf(e, 1);
+         QTest::keyClick(&e, Qt::Key_Return);
+       },
+       {"a", kept, "", "b"}},
+      {"line below joined to the next",
+       [](TextEditor& e) {
+         CaretToEndOf(e, 2);
+         QTest::keyClicks(&e, "c");
+         QTest::keyClick(&e, Qt::Key_Backspace);
+       },
+       {"a", kept, "b"}},
+  };
+  for (const auto& c : cases) {
+    editor_.SetLines({"a", kept, "b"});
+    c.edit(editor_);
+    EXPECT_EQ(Lines(editor_), c.after) << c.what;
+  }
 }
 
 // --- Appending -------------------------------------------------------------------------
