@@ -151,38 +151,32 @@ Bytes FramedErrorText(ByteView message) {
 void RunConversion(ConvertHost& host) {
   ResetStatus(host);
   host.SplitStatusPanels();
-  if (InputIsEmpty(host)) {
-    try {
-      host.ShowWarning(kEmptyInputWarning);
-    } catch (...) {
-      host.SetRunning(false);
-      StopRequested = false;
-      throw;
-    }
+  // The window returns to idle however the run ends: warning, last line, Stop or an error.
+  const auto returnToIdle = [&host] {
     host.SetRunning(false);
     StopRequested = false;
-    return;
-  }
-
-  host.SetRunning(true);
+  };
   try {
-    host.ClearOutput();
-    const int n = host.InputLineCount();  // read once: later edits do not extend the run
-    host.BeginProgress(n);
-    try {
-      ConvertLines(host, n);
-    } catch (...) {
+    if (InputIsEmpty(host)) {
+      host.ShowWarning(kEmptyInputWarning);
+    } else {
+      host.SetRunning(true);
+      host.ClearOutput();
+      const int n = host.InputLineCount();  // read once: later edits do not extend the run
+      host.BeginProgress(n);
+      try {
+        ConvertLines(host, n);
+      } catch (...) {
+        host.EndProgress();
+        throw;
+      }
       host.EndProgress();
-      throw;
     }
-    host.EndProgress();
   } catch (...) {
-    host.SetRunning(false);
-    StopRequested = false;
+    returnToIdle();
     throw;
   }
-  host.SetRunning(false);
-  StopRequested = false;
+  returnToIdle();
 }
 
 }  // namespace quelbrin
