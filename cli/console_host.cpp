@@ -5,7 +5,6 @@
 
 #include "cp932.h"
 #include "trace_format.h"
-#include "utf8_output.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -119,7 +118,9 @@ void ConsoleHost::Finish() {
 
 void ConsoleHost::WriteLine(ByteView line) {
   if (encoding_ == OutputEncoding::Utf8) {
-    AppendAsUtf8(out_, line);
+    utf8_.clear();
+    cp932::AppendToUtf8(line, utf8_);
+    out_.Append(utf8_);
   } else {
     out_.Append(line);
   }

@@ -71,6 +71,7 @@ class ConsoleHost final : public ConvertHost {
   // With code names, a line waits here for the SetStatusText that AddResultLine sends
   // right after it; an empty input line gets none.
   Bytes pending_;
+  Bytes utf8_;  // one line in UTF-8, reused from line to line
   bool hasPending_ = false;
   bool messageShown_ = false;
 };

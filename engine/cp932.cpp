@@ -204,15 +204,24 @@ void AppendEncoded(char32_t cp, Bytes& out) {
 
 bool CanEncode(char32_t cp) noexcept { return CodeOf(cp) != kNoCode; }
 
+void AppendToUtf8(ByteView bytes, Bytes& out, char32_t noChar) {
+  while (!bytes.empty()) {
+    // Bytes below 80 are ASCII in the code page, and most of a link is.
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && Byte(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.substr(0, ascii));
+    bytes.remove_prefix(ascii);
+    if (bytes.empty()) break;
+    char32_t cp = 0;
+    bytes.remove_prefix(DecodeChar(bytes, cp));
+    AppendUtf8(cp == kNoChar ? noChar : cp, out);
+  }
+}
+
 Bytes ToUtf8(ByteView bytes, char32_t noChar) {
   Bytes out;
   out.reserve(bytes.size() * 3 / 2);
-  while (!bytes.empty()) {
-    char32_t cp = 0;
-    const std::size_t n = DecodeChar(bytes, cp);
-    AppendUtf8(cp == kNoChar ? noChar : cp, out);
-    bytes.remove_prefix(n);
-  }
+  AppendToUtf8(bytes, out, noChar);
   return out;
 }
 

@@ -28,6 +28,8 @@ bool CanEncode(char32_t cp) noexcept;
 
 // CP932 to UTF-8; a byte that starts no character becomes `noChar` (U+FFFD by default).
 Bytes ToUtf8(ByteView bytes, char32_t noChar = 0xFFFD);
+// The same, appended to `out`, for writers that reuse one buffer.
+void AppendToUtf8(ByteView bytes, Bytes& out, char32_t noChar = 0xFFFD);
 
 // UTF-8 to CP932, lenient: each maximal ill-formed subpart (the Unicode standard's unit of
 // replacement) becomes 81 AC, like an unmappable code point.

@@ -70,15 +70,8 @@ const std::vector<unsigned char>& EncodesBack() {
 }  // namespace
 
 QString ToQString(ByteView bytes) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  while (!bytes.empty()) {
-    char32_t cp = 0;
-    const std::size_t n = cp932::DecodeChar(bytes, cp);
-    AppendCodePoint(cp == cp932::kNoChar ? char32_t{0xFFFD} : cp, out);
-    bytes.remove_prefix(n);
-  }
-  return out;
+  const Bytes utf8 = cp932::ToUtf8(bytes);
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 Bytes FromQString(const QString& text) {
