@@ -10,6 +10,7 @@
 #include "decode_command.h"
 #include "jconvex.h"
 #include "jconvert.h"
+#include "line_list_host.h"
 #include "percent_decode.h"
 
 namespace quelbrin::bench {
@@ -68,29 +69,10 @@ BENCHMARK_CAPTURE(BM_Convert, EucToSjis, EucToSjisAppend, Encoding::Euc);
 BENCHMARK_CAPTURE(BM_Convert, Utf8ToSjis, Utf8ToSjisAppend, Encoding::Utf8);
 
 // Serves lines and drops everything the run shows: the run's own cost alone.
-class NullHost final : public ConvertHost {
+class NullHost final : public LineListHost {
  public:
-  explicit NullHost(const std::vector<Bytes>& lines) : lines_(lines) {}
-  int InputLineCount() override { return static_cast<int>(lines_.size()); }
-  Bytes InputLine(int i) override { return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes(); }
-  void ReadInputLine(int i, Bytes& line) override {
-    if (i < static_cast<int>(lines_.size())) line.assign(lines_[static_cast<std::size_t>(i)]);
-    else line.clear();
-  }
-  void ClearOutput() override {}
+  using LineListHost::LineListHost;
   void AppendOutput(ByteView line) override { benchmark::DoNotOptimize(line.data()); }
-  void SetStatusText(ByteView) override {}
-  void SplitStatusPanels() override {}
-  void BeginProgress(int) override {}
-  void StepProgress() override {}
-  void EndProgress() override {}
-  void PumpEvents() override {}
-  void ShowError(ByteView) override {}
-  void ShowWarning(ByteView) override {}
-  void SetRunning(bool) override {}
-
- private:
-  const std::vector<Bytes>& lines_;
 };
 
 void BM_RunConversionNullHost(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include "Main.h"
 #include "TextEditor.h"
 #include "conversion_run.h"
+#include "line_list_host.h"
 #include "line_split.h"
 
 namespace {
@@ -31,29 +32,21 @@ class TimedForm : public TMainForm {
 
 // The same engine run over the window's input, checking each line the window produced
 // instead of keeping a second copy of the output.
-class CheckingHost : public quelbrin::ConvertHost {
+class CheckingHost : public quelbrin::LineListHost {
  public:
-  explicit CheckingHost(TMainForm& form) : form_(form) {}
+  explicit CheckingHost(TMainForm& form) : LineListHost(kNoLines), form_(form) {}
   bool identical = true;
   int count = 0;
   int InputLineCount() override { return form_.InputTxt->LineCount(); }
-  quelbrin::Bytes InputLine(int i) override { return form_.InputTxt->LineBytes(i); }
+  void ReadInputLine(int i, quelbrin::Bytes& line) override { line = form_.InputTxt->LineBytes(i); }
   void ClearOutput() override { count = 0; }
   void AppendOutput(quelbrin::ByteView line) override {
     if (count >= form_.OutputTxt->LineCount() || form_.OutputTxt->LineBytes(count) != line) identical = false;
     ++count;
   }
-  void SetStatusText(quelbrin::ByteView) override {}
-  void SplitStatusPanels() override {}
-  void BeginProgress(int) override {}
-  void StepProgress() override {}
-  void EndProgress() override {}
-  void PumpEvents() override {}
-  void ShowError(quelbrin::ByteView) override {}
-  void ShowWarning(quelbrin::ByteView) override {}
-  void SetRunning(bool) override {}
 
  private:
+  static inline const std::vector<quelbrin::Bytes> kNoLines;
   TMainForm& form_;
 };
 

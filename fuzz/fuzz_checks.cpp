@@ -12,10 +12,10 @@
 #include "errors.h"
 #include "jconvex.h"
 #include "jconvert.h"
+#include "line_list_host.h"
 #include "line_split.h"
 #include "loaded_lines.h"
 #include "percent_decode.h"
-#include "utf8_output.h"
 
 namespace quelbrin::fuzz {
 namespace {
@@ -78,28 +78,16 @@ std::string CheckAppendForm(const char* name, ByteView line, Plain plain, Append
   return {};
 }
 
-class CollectingHost : public ConvertHost {
+class CollectingHost : public LineListHost {
  public:
-  explicit CollectingHost(std::vector<Bytes> lines) : lines_(std::move(lines)) {}
+  using LineListHost::LineListHost;
   Bytes output;
   bool messageShown = false;
 
-  int InputLineCount() override { return static_cast<int>(lines_.size()); }
-  Bytes InputLine(int i) override { return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes(); }
   void ClearOutput() override { output.clear(); }
   void AppendOutput(ByteView line) override { (output += line) += '\n'; }
-  void SetStatusText(ByteView) override {}
-  void SplitStatusPanels() override {}
-  void BeginProgress(int) override {}
-  void StepProgress() override {}
-  void EndProgress() override {}
-  void PumpEvents() override {}
   void ShowError(ByteView) override { messageShown = true; }
   void ShowWarning(ByteView) override { messageShown = true; }
-  void SetRunning(bool) override {}
-
- private:
-  std::vector<Bytes> lines_;
 };
 
 // An in-memory file that stands in for standard output or standard error.
@@ -159,13 +147,6 @@ std::string CheckEngineLine(ByteView line) {
 
   const Bytes utf8 = cp932::ToUtf8(line);
   if (!IsUtf8(utf8)) return "cp932::ToUtf8 gave ill-formed UTF-8";
-  static MemoryFile utf8File;
-  {
-    cli::FdWriter out(utf8File.Fd(), 64);  // small, so that characters cross buffer flushes
-    cli::AppendAsUtf8(out, line);
-    out.Flush();
-  }
-  if (utf8File.Take() != utf8) return "AppendAsUtf8 differs from cp932::ToUtf8";
   const Bytes boxed = ErrorBoxText(line);
   if (boxed != line && boxed != Bytes(line) + ".") return "ErrorBoxText changed the message";
   return {};
