@@ -276,7 +276,10 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::ApplySettings(const quelbrin::WindowSettings& settings) {
-  const QRect desktop = screen()->virtualGeometry();
+  // Sizes at most the desktop's: larger ones only cost memory, and Qt's geometry could
+  // overflow on them.
+  const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
+  const QRect desktop = display ? display->virtualGeometry() : QRect(0, 0, quelbrin::kMaxCoordinate, quelbrin::kMaxCoordinate);
   const quelbrin::FormSettings form = quelbrin::FitToDesktop(settings.form, desktop.width(), desktop.height());
   // Moving at all, even to where the window is, would take the placement away from the
   // window system.
