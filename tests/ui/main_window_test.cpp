@@ -324,6 +324,7 @@ TEST_F(MainWindow, SettingsBeyondTheScreenAreBoundedAndNeverOverflow) {
   TMainForm& form = Form();
   EXPECT_EQ(form.pos(), QPoint(32767, -32768)) << "off-screen stays off-screen, within range";
   EXPECT_EQ(form.size(), form.screen()->virtualGeometry().size());
+  form.hide();
   form_.reset();
 
   WriteFile(ini_, "[Form]\r\nHeight=-5\r\nWidth=10\r\n");
