@@ -38,8 +38,9 @@ constexpr Key kKeys[] = {
 constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 constexpr ByteView kMissing = "\x01missing";
 
-// The file the target works on, in a folder of its own for the whole run and removed at
-// its end; in memory where the system offers it, as every write is synced.
+// The file one check works on, in a folder of its own removed after the check (libFuzzer
+// ends without running destructors); in memory where the system offers it, as every
+// write is synced.
 class WorkFolder {
  public:
   WorkFolder() {
@@ -57,12 +58,6 @@ class WorkFolder {
  private:
   std::string folder_;
 };
-
-const std::string& WorkFile() {
-  static const WorkFolder folder;
-  static const std::string path = folder.File();
-  return path;
-}
 
 bool SameName(ByteView a, ByteView b) {
   if (a.size() != b.size()) return false;
@@ -131,7 +126,8 @@ std::string CheckSettingsFile(ByteView data) {
   const ByteView value = data.substr(2, valueSize);
   const ByteView file = data.substr(2 + valueSize);
 
-  const std::string& path = WorkFile();
+  const WorkFolder folder;
+  const std::string path = folder.File();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
