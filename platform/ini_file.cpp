@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -207,12 +208,58 @@ void SyncFolder(const std::string& path) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a settings path names: a symlink is followed to its target (also one that does
+// not exist yet), so that writing keeps the link and changes the file it points to.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  return path;  // a loop: the write fails on it like the system's own calls would
+}
+
+// Creates the folders leading to `path` that are missing, for a settings file in a
+// configuration folder that the user has never had. Private to the user, as such folders are.
+void CreateFoldersFor(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  struct stat info {};
+  if (folder == "/" || folder == "." || ::stat(folder.c_str(), &info) == 0) return;
+  CreateFoldersFor(folder);
+  ::mkdir(folder.c_str(), 0700);  // a failure shows in the write that follows
+}
+
+// A new, empty file beside `path` under a name no other file has: created exclusively, so
+// that nothing planted there (a symlink least of all) is ever opened. Gives its name.
+FileDescriptor CreateTemporaryBeside(const std::string& path, std::string& name) {
+  std::random_device random;
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = path + ".";
+    for (int i = 0; i < 8; ++i) name += kDigits[random() % 36];
+    name += ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return FileDescriptor(fd);
+  }
+  return FileDescriptor(-1);
+}
+
 // Puts `content` in place of the file at `path` in one step: written in full and synced to
-// a temporary file in the same folder, then renamed over it. The temporary file has a fixed
-// name, so one left behind by a crash is simply overwritten by the next write.
+// a temporary file of its own in the same folder, then renamed over it. A temporary file
+// left behind by a crash is never reused.
 bool ReplaceFile(const std::string& path, ByteView content, const FileRead& old) {
-  const std::string temp = path + ".tmp";
-  FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  std::string temp;
+  FileDescriptor fd = CreateTemporaryBeside(path, temp);
   if (fd.get() < 0) return false;
   bool ok = WriteAll(fd.get(), content);
   if (ok && old.exists) {
@@ -364,11 +411,15 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 void IniFile::WriteString(ByteView section, ByteView key, ByteView value) const {
   value = value.substr(0, value.find_first_of(ByteView("\r\n\0", 3)));
-  const FileRead file = ReadWholeFile(path_);
-  // A file the user made read-only stays as it is, though replacing it through its folder
-  // would work.
-  const bool writable = file.error == 0 && (!file.exists || ::access(path_.c_str(), W_OK) == 0);
-  if (!writable || !ReplaceFile(path_, WithKey(file.data, section, key, value), file)) {
+  const std::string target = FollowLinks(path_);
+  const FileRead file = ReadWholeFile(target);
+  // A file made read-only stays as it is, though replacing it through its folder would
+  // work; its mode says so even to root, for whom access() allows everything.
+  const bool writable =
+      file.error == 0 && (!file.exists || ((file.info.st_mode & 0222) != 0 &&
+                                           ::access(target.c_str(), W_OK) == 0));
+  if (writable && !file.exists) CreateFoldersFor(target);
+  if (!writable || !ReplaceFile(target, WithKey(file.data, section, key, value), file)) {
     throw EIniFileException(cp932::FromUtf8(path_) + Bytes(kWriteFailureTail));
   }
 }

@@ -1,20 +1,32 @@
 #include "settings_path.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "cp932.h"
 #include "errors.h"
+
+#ifndef QUELBRIN_INSTALL_BINDIR
+#error "QUELBRIN_INSTALL_BINDIR names the bin folder of the install prefix"
+#endif
 
 namespace quelbrin {
 
 namespace {
 
 constexpr char kSelf[] = "/proc/self/exe";
+
+std::string& FixedPath() {
+  static std::string path;
+  return path;
+}
 
 std::string ExecutablePath() {
   std::vector<char> buffer(256);
@@ -38,6 +50,21 @@ std::string ExecutablePath() {
   }
 }
 
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The same folder by identity, so that /bin and /usr/bin on a merged system, or a path with
+// a symlinked folder in it, still count as the install folder.
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 std::string SettingsPathFor(std::string_view executablePath) {
@@ -50,6 +77,39 @@ std::string SettingsPathFor(std::string_view executablePath) {
   return path;
 }
 
-std::string SettingsFilePath() { return SettingsPathFor(ExecutablePath()); }
+std::string UserSettingsPath(const char* xdgConfigHome, const char* home) {
+  constexpr std::string_view kTail = "/quelbrin/quelbrin.ini";
+  // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
+  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') return xdgConfigHome + std::string(kTail);
+  if (home != nullptr && home[0] != '\0') return home + std::string("/.config") + std::string(kTail);
+  return {};
+}
+
+std::string ChooseSettingsPath(const SettingsPlace& place) {
+  const std::string folder = FolderOf(place.executable);
+  if (!SameFolder(folder, place.installBin)) {
+    const std::string beside = SettingsPathFor(place.executable);
+    struct stat info {};
+    if (::access(folder.c_str(), W_OK) == 0 || ::stat(beside.c_str(), &info) == 0) return beside;
+  }
+  return UserSettingsPath(place.xdgConfigHome, place.home);
+}
+
+std::string SettingsFilePath() {
+  if (!FixedPath().empty()) return FixedPath();
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    const passwd* user = ::getpwuid(::getuid());
+    home = user != nullptr ? user->pw_dir : nullptr;
+  }
+  std::string path = ChooseSettingsPath(
+      {ExecutablePath(), QUELBRIN_INSTALL_BINDIR, std::getenv("XDG_CONFIG_HOME"), home});
+  if (path.empty()) {
+    throw Exception("HOME: " + cp932::FromUtf8(std::strerror(ENOENT)));
+  }
+  return path;
+}
+
+void UseSettingsFile(std::string path) { FixedPath() = std::move(path); }
 
 }  // namespace quelbrin

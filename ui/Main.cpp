@@ -1,9 +1,14 @@
 #include "Main.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,7 +27,6 @@
 #include "UriHighlighter.h"
 #include "UriOpener.h"
 #include "about.h"
-#include "ini_file.h"
 #include "line_split.h"
 #include "options.h"
 #include "settings_path.h"
@@ -44,6 +48,13 @@ const char* const kImageList1[] = {
 };
 
 QIcon Image(int index) { return QIcon(QString::fromLatin1(kImageList1[index])); }
+
+// Dragging the splitter keeps both panes at least this high; settings may set any height.
+constexpr int kMinDraggedPaneHeight = 100;
+
+quelbrin::FontSettings FontSettingsOf(const QFont& font) {
+  return {quelbrin::FromQString(font.family()), font.pointSize()};
+}
 
 // File errors name the full path and the system's reason, in the code page.
 Bytes FileError(const QString& fileName, const QString& reason, ByteView tail) {
@@ -134,7 +145,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   // Upper pane keeps its height; the lower one takes what the window gains or loses.
   ui_->Splitter1->setStretchFactor(0, 0);
   ui_->Splitter1->setStretchFactor(1, 1);
-  pendingUpperPaneHeight_ = 125;
+  // The lower pane may be left without room by the stored pane height, as the window
+  // grows smaller; a drag is held to the designed minimum below. The splitter keeps
+  // each pane at least a pixel high, so a stored 0 shows as 1 (and is kept as 0).
+  ui_->Panel2->setMinimumHeight(1);
+  connect(ui_->Splitter1, &QSplitter::splitterMoved, this, [this] {
+    const QList<int> sizes = ui_->Splitter1->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    const int low = std::min(kMinDraggedPaneHeight, total);
+    SetUpperPaneHeight(std::clamp(sizes.value(0), low, std::max(low, total - kMinDraggedPaneHeight)));
+  });
 
   // The two panels are placed by hand, like fixed-width panels: they keep their widths
   // when the bar is resized and never hold the window wider than the user makes it.
@@ -243,74 +263,92 @@ void TMainForm::FormCreate() {
   InputTxt->EmptyCompletely();
   OutputTxt->EmptyCompletely();
 
-  bool linefeed = true;
-  bool urlHighlight = true;
-  {
-    const quelbrin::MemIniFile ini(quelbrin::SettingsFilePath());
-    // Moving at all, even to where the window is, would take the placement away from the
-    // window system; a missing or unusable key leaves it there.
-    if (const auto top = quelbrin::ParseIniInteger(ini.ReadString("Form", "Top", {}))) move(x(), *top);
-    if (const auto left = quelbrin::ParseIniInteger(ini.ReadString("Form", "Left", {}))) move(*left, y());
-    resize(width(), ini.ReadInteger("Form", "Height", height()));
-    resize(ini.ReadInteger("Form", "Width", width()), height());
-    SetUpperPaneHeight(ini.ReadInteger("Form", "Splitter", UpperPaneHeight()));
-    for (TextEditor* editor : {InputTxt, OutputTxt}) {
-      QFont font = editor->font();
-      const QString face = quelbrin::ToQString(ini.ReadString("Font", "Name", quelbrin::FromQString(font.family())));
-      if (!face.isEmpty()) font.setFamily(face);
-      editor->setFont(font);
-      const int size = ini.ReadInteger("Font", "Size", font.pointSize());
-      if (size > 0) font.setPointSize(size);
-      editor->setFont(font);
-    }
-    linefeed = ini.ReadBool("Options", "Linefeed", true);
-    urlHighlight = ini.ReadBool("Options", "URLhighlight", true);
-    quelbrin::SetPreferredCode(ini.ReadBool("Options", "CodePriority", true));
-    quelbrin::ConvertBackslashX = ini.ReadBool("Options", "LinkChecker", false);
-  }
-  for (TextEditor* editor : {InputTxt, OutputTxt}) editor->SetWordWrap(linefeed);
-  for (TextEditor* editor : {InputTxt, OutputTxt}) editor->SetHighlighter(urlHighlight ? SynURISyn1 : nullptr);
+  // Each key defaults to what the window has now; Top and Left have no default, so that a
+  // missing one leaves the placement to the window system. A file that cannot be read
+  // raises before anything is applied.
+  quelbrin::WindowSettings current;
+  current.form.height = height();
+  current.form.width = width();
+  current.form.splitter = UpperPaneHeight();
+  current.inputFont = FontSettingsOf(InputTxt->font());
+  current.outputFont = FontSettingsOf(OutputTxt->font());
+  ApplySettings(quelbrin::ReadWindowSettings(quelbrin::SettingsFilePath(), current));
 }
 
-int TMainForm::UpperPaneHeight() const {
-  return pendingUpperPaneHeight_ >= 0 ? pendingUpperPaneHeight_ : ui_->Panel1->height();
+void TMainForm::ApplySettings(const quelbrin::WindowSettings& settings) {
+  // Sizes at most the desktop's: larger ones only cost memory, and Qt's geometry could
+  // overflow on them.
+  const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
+  const QRect desktop = display ? display->virtualGeometry() : QRect(0, 0, quelbrin::kMaxCoordinate, quelbrin::kMaxCoordinate);
+  const quelbrin::FormSettings form = quelbrin::FitToDesktop(settings.form, desktop.width(), desktop.height());
+  // Moving at all, even to where the window is, would take the placement away from the
+  // window system.
+  if (form.top || form.left) move(form.left.value_or(x()), form.top.value_or(y()));
+  resize(form.width, form.height);
+  SetUpperPaneHeight(form.splitter);
+  ApplyEditorSettings(settings.inputFont, settings.outputFont, settings.options);
 }
+
+void TMainForm::ApplySettings(const quelbrin::FontAndOptions& settings) {
+  ApplyEditorSettings(settings.font, settings.font, settings.options);
+}
+
+void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont, const quelbrin::FontSettings& outputFont,
+                                    const quelbrin::OptionSettings& options) {
+  // Face, then size; everything else about each editor's font stays. An empty face names
+  // no font, and Qt cannot hold a size below one point: either keeps what the editor has.
+  const std::pair<TextEditor*, const quelbrin::FontSettings*> fonts[] = {{InputTxt, &inputFont},
+                                                                         {OutputTxt, &outputFont}};
+  for (const auto& [editor, setting] : fonts) {
+    QFont font = editor->font();
+    if (!setting->name.empty()) font.setFamily(quelbrin::ToQString(setting->name));
+    if (setting->size > 0) font.setPointSize(setting->size);
+    editor->setFont(font);
+  }
+  quelbrin::SetPreferredCode(options.codePriority);
+  quelbrin::ConvertBackslashX = options.linkChecker;
+  for (TextEditor* editor : {InputTxt, OutputTxt}) editor->SetWordWrap(options.linefeed);
+  for (TextEditor* editor : {InputTxt, OutputTxt}) editor->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
+}
+
+int TMainForm::UpperPaneHeight() const { return upperPaneHeight_; }
 
 void TMainForm::SetUpperPaneHeight(int height) {
-  // The splitter can only share out a height it has, so before the window is shown the
-  // height waits for showEvent.
-  if (!isVisible()) {
-    pendingUpperPaneHeight_ = height;
-    return;
-  }
-  const QList<int> sizes = ui_->Splitter1->sizes();
-  const int total = sizes.value(0) + sizes.value(1);
-  ui_->Splitter1->setSizes({height, std::max(1, total - height)});
+  upperPaneHeight_ = height;
+  ui_->Panel1->setMinimumHeight(std::clamp(height, 1, kMinDraggedPaneHeight));
+  ShowUpperPaneHeight();
 }
 
-bool TMainForm::FormClose() {
+void TMainForm::ShowUpperPaneHeight() {
+  // The splitter can only share out a height it has, so before the window is shown this
+  // waits for showEvent.
+  if (!isVisible()) return;
+  const QList<int> sizes = ui_->Splitter1->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  const int upper = std::min(upperPaneHeight_, std::max(0, total - 1));
+  if (sizes.value(0) != upper) ui_->Splitter1->setSizes({upper, total - upper});
+}
+
+void TMainForm::FormClose() {
   // Positions as move() takes them, sizes as resize() takes them, so that a restart puts
   // the window back where it was; a minimised window keeps its last normal bounds.
   const QPoint frameOffset = pos() - geometry().topLeft();  // pos() includes the frame
   const QPoint topLeft = isMinimized() ? normalGeometry().topLeft() + frameOffset : pos();
   const QSize size = isMinimized() ? normalGeometry().size() : this->size();
-  const quelbrin::IniFile ini(quelbrin::SettingsFilePath());
-  ini.WriteInteger("Form", "Top", topLeft.y());
-  ini.WriteInteger("Form", "Left", topLeft.x());
-  ini.WriteInteger("Form", "Height", size.height());
-  ini.WriteInteger("Form", "Width", size.width());
-  ini.WriteInteger("Form", "Splitter", UpperPaneHeight());
-  return true;
+  quelbrin::FormSettings form;
+  form.top = topLeft.y();
+  form.left = topLeft.x();
+  form.height = size.height();
+  form.width = size.width();
+  form.splitter = UpperPaneHeight();
+  quelbrin::WriteFormSettings(quelbrin::SettingsFilePath(), form);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  bool closed = false;
-  Guarded([&] { closed = FormClose(); });
-  if (closed) {
-    event->accept();
-  } else {
-    event->ignore();  // the settings could not be written: the window stays open
-  }
+  // Settings that cannot be written are reported, and the window closes all the same:
+  // keeping it open would keep nothing, as closing keeps no text anyway.
+  Guarded([this] { FormClose(); });
+  event->accept();
 }
 
 QString TMainForm::StatusText() const { return quelbrin::ToQString(statusText_); }
@@ -424,11 +462,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (pendingUpperPaneHeight_ >= 0) {
-    const int height = pendingUpperPaneHeight_;
-    pendingUpperPaneHeight_ = -1;
-    SetUpperPaneHeight(height);
-  }
+  ShowUpperPaneHeight();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  ShowUpperPaneHeight();  // the panes have their new sizes by now
 }
 
 void TMainForm::BeginProgress(int maximum) {

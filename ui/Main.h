@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "conversion_run.h"
+#include "settings.h"
 
 namespace Ui {
 class TMainForm;
@@ -63,6 +64,11 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void FileSaveAs1Accept(const QString& fileName);
   void URLDropTarget1Drop();
 
+  // The one place settings reach the window and the conversion: at start everything read,
+  // from the options dialog its fonts and switches.
+  void ApplySettings(const quelbrin::WindowSettings& settings);
+  void ApplySettings(const quelbrin::FontAndOptions& settings);
+
   // ConvertHost
   int InputLineCount() override;
   quelbrin::Bytes InputLine(int index) override;
@@ -81,15 +87,19 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
-  bool FormClose();
+  void FormClose();
+  void ApplyEditorSettings(const quelbrin::FontSettings& inputFont, const quelbrin::FontSettings& outputFont,
+                           const quelbrin::OptionSettings& options);
   void UpdateEditActions();
   TextEditor* FocusedEditor() const;
   int UpperPaneHeight() const;
   void SetUpperPaneHeight(int height);
+  void ShowUpperPaneHeight();
   void SetStatusPanelWidths(int panel0, int panel1);
 
   std::unique_ptr<Ui::TMainForm> ui_;
@@ -101,7 +111,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   quelbrin::Bytes statusText_;
   QTimer statusTimer_;
   bool running_ = false;
-  int pendingUpperPaneHeight_ = -1;
+  // The upper pane's height as set or dragged. The pane shows as much of it as the window
+  // has room for, and gets it back when the window grows again.
+  int upperPaneHeight_ = 125;
 };
 
 // The one main window, reachable process-wide.

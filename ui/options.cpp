@@ -9,25 +9,14 @@
 #include "TextEditor.h"
 #include "conversion_run.h"
 #include "errors.h"
-#include "ini_file.h"
+#include "settings.h"
 #include "settings_path.h"
 #include "ui_options.h"
 
 namespace {
 
-constexpr quelbrin::ByteView kFont = "Font";
-constexpr quelbrin::ByteView kOptions = "Options";
-
 // Font sizes travel as whole points; the font dialog also offers sizes such as 10.5.
 int PointSize(const QFont& font) { return qRound(font.pointSizeF()); }
-
-// Face, then size; everything else about the editor's font stays.
-void ApplyFont(TextEditor* editor, const QFont& chosen) {
-  QFont font = editor->font();
-  if (!chosen.family().isEmpty()) font.setFamily(chosen.family());
-  font.setPointSize(PointSize(chosen));
-  editor->setFont(font);
-}
 
 }  // namespace
 
@@ -63,24 +52,24 @@ void TOptionsDlg::showEvent(QShowEvent* event) {
 }
 
 void TOptionsDlg::FormShow() {
+  quelbrin::FontAndOptions settings;
   try {
-    const quelbrin::MemIniFile ini(quelbrin::SettingsFilePath());
-    // An empty face in the file would name no font at all.
-    const quelbrin::Bytes name =
-        ini.ReadString(kFont, "Name", quelbrin::FromQString(FontDialog1Font_.family()));
-    if (!name.empty()) FontDialog1Font_.setFamily(quelbrin::ToQString(name));
-    // Qt cannot hold a size below one point; such a value keeps the current size.
-    const int size = ini.ReadInteger(kFont, "Size", PointSize(FontDialog1Font_));
-    if (size > 0) FontDialog1Font_.setPointSize(size);
-    CheckBox1->setChecked(ini.ReadBool(kOptions, "Linefeed", true));
-    CheckBox2->setChecked(ini.ReadBool(kOptions, "URLhighlight", true));
-    CodePriorityCheckBox->setChecked(ini.ReadBool(kOptions, "CodePriority", true));
-    CheckBox4->setChecked(ini.ReadBool(kOptions, "LinkChecker", false));
+    quelbrin::FontAndOptions defaults;
+    defaults.font = {quelbrin::FromQString(FontDialog1Font_.family()), PointSize(FontDialog1Font_)};
+    settings = quelbrin::ReadFontAndOptions(quelbrin::SettingsFilePath(), defaults);
   } catch (const quelbrin::Exception& e) {
     // The dialog still opens, its controls as laid out.
     quelbrin::ShowErrorBox(e);
     return;
   }
+  // An empty face in the file would name no font at all, and Qt cannot hold a size below
+  // one point: either keeps what the font dialog has.
+  if (!settings.font.name.empty()) FontDialog1Font_.setFamily(quelbrin::ToQString(settings.font.name));
+  if (settings.font.size > 0) FontDialog1Font_.setPointSize(settings.font.size);
+  CheckBox1->setChecked(settings.options.linefeed);
+  CheckBox2->setChecked(settings.options.urlHighlight);
+  CodePriorityCheckBox->setChecked(settings.options.codePriority);
+  CheckBox4->setChecked(settings.options.linkChecker);
   LabelFontName->setText(FontDialog1Font_.family());
   LabelFontName->adjustSize();
 }
@@ -95,28 +84,20 @@ void TOptionsDlg::ButtonFontChangeClick() {
 }
 
 void TOptionsDlg::OKBtnClick() {
+  quelbrin::FontAndOptions settings;
+  settings.font = {quelbrin::FromQString(FontDialog1Font_.family()), PointSize(FontDialog1Font_)};
+  settings.options.linefeed = CheckBox1->isChecked();
+  settings.options.urlHighlight = CheckBox2->isChecked();
+  settings.options.codePriority = CodePriorityCheckBox->isChecked();
+  settings.options.linkChecker = CheckBox4->isChecked();
   try {
-    const quelbrin::IniFile ini(quelbrin::SettingsFilePath());
-    ini.WriteString(kFont, "Name", quelbrin::FromQString(FontDialog1Font_.family()));
-    ini.WriteInteger(kFont, "Size", PointSize(FontDialog1Font_));
-    ini.WriteBool(kOptions, "Linefeed", CheckBox1->isChecked());
-    ini.WriteBool(kOptions, "URLhighlight", CheckBox2->isChecked());
-    ini.WriteBool(kOptions, "CodePriority", CodePriorityCheckBox->isChecked());
-    ini.WriteBool(kOptions, "LinkChecker", CheckBox4->isChecked());
+    quelbrin::WriteFontAndOptions(quelbrin::SettingsFilePath(), settings);
   } catch (const quelbrin::Exception& e) {
     // Settings that could not be stored are not applied either; the dialog closes anyway.
     quelbrin::ShowErrorBox(e);
     accept();
     return;
   }
-
-  TextEditor* const editors[] = {MainForm->InputTxt, MainForm->OutputTxt};
-  for (TextEditor* editor : editors) ApplyFont(editor, FontDialog1Font_);
-  for (TextEditor* editor : editors) editor->SetWordWrap(CheckBox1->isChecked());
-  for (TextEditor* editor : editors) {
-    editor->SetHighlighter(CheckBox2->isChecked() ? MainForm->SynURISyn1 : nullptr);
-  }
-  quelbrin::SetPreferredCode(CodePriorityCheckBox->isChecked());
-  quelbrin::ConvertBackslashX = CheckBox4->isChecked();
+  MainForm->ApplySettings(settings);
   accept();
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Drives the real program like a user under Xvfb: type a percent-encoded Japanese line,
 # convert with Ctrl+Enter, save the result, exit through the menu; then checks the saved
-# bytes and the settings file the window wrote. Leaves a screenshot beside it.
+# bytes and the settings file the window wrote. Leaves a screenshot beside it. Then the
+# command line: a file given to open, a missing one, too many, --settings-path, and
+# closing when the settings cannot be written.
 # usage: window_e2e.sh PATH/TO/quelbrin ARTIFACT_DIR
 set -euo pipefail
 program=$1
@@ -13,7 +15,8 @@ if [ -z "${DISPLAY_READY:-}" ]; then
 fi
 
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$program" "$work/quelbrin"   # the settings file lives beside the executable
 saved="$work/out.txt"
 
@@ -59,4 +62,83 @@ for key in Top Left Height Width Splitter; do
   grep -qE "^$key=-?[0-9]+"$'\r'"?$" "$ini" || fail "settings file lacks $key"
 done
 head -n 1 "$ini" | grep -q '^\[Form\]' || fail "settings file does not start with [Form]"
+
+# ---- The command line ----
+
+wait_window() {  # the main window of the program just started, focused
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quelbrin$' | head -n 1) || fail "no window"
+  sleep 1
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+}
+exit_by_menu() {
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key alt+f
+  sleep 0.5
+  xdotool key x
+}
+wait_exit() {  # wait_exit WHAT: the program ends by itself, successfully
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$pid" 2>/dev/null && fail "$1: the program did not exit"
+  wait "$pid" || fail "$1: the program exited with an error"
+  pid=
+}
+boxes() { xdotool search --onlyvisible --name '^Quelbrin$' 2>/dev/null | wc -l; }
+answer_box() {  # OK in the message box that came up last (its window is the newest)
+  sleep 0.5
+  box=$(xdotool search --onlyvisible --name '^Quelbrin$' | tail -n 1)
+  xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+  xdotool key Return
+}
+
+[ "$("$work/quelbrin" --settings-path)" = "$work/quelbrin.ini" ] || fail "--settings-path names another file"
+
+status=0
+"$work/quelbrin" "$work/a.txt" "$work/b.txt" 2>"$work/usage.txt" || status=$?
+[ "$status" = 64 ] || fail "two files: exit status $status, expected 64"
+grep -q '^usage: quelbrin' "$work/usage.txt" || fail "two files: no usage message"
+
+# A file given on the command line is opened as Open opens it: convert and save it.
+printf '%%41\r\nq=%%E3%%81%%82%%E3%%81%%84\r\n' > "$work/in.txt"
+rm -f "$saved"
+"$work/quelbrin" "$work/in.txt" &
+pid=$!
+wait_window
+xdotool key ctrl+Return
+sleep 1
+xdotool key ctrl+s
+sleep 2
+xdotool type --delay 10 "$saved"
+xdotool key Return
+for _ in $(seq 50); do [ -f "$saved" ] && break; sleep 0.2; done
+[ -f "$saved" ] || fail "the output of the opened file was not saved"
+exit_by_menu
+wait_exit "file argument"
+expected=$(printf 'A\r\nq=\x82\xa0\x82\xa2\r\n' | od -An -tx1)
+actual=$(od -An -tx1 < "$saved")
+[ "$actual" = "$expected" ] || fail "file argument: saved bytes: $actual, expected: $expected"
+
+# A missing file: Open's error box over the window, then the window goes on.
+"$work/quelbrin" "$work/missing.txt" &
+pid=$!
+wait_window
+for _ in $(seq 25); do [ "$(boxes)" -ge 2 ] && break; sleep 0.2; done
+[ "$(boxes)" -ge 2 ] || fail "missing file: no error box"
+answer_box
+sleep 0.5
+exit_by_menu
+wait_exit "missing file"
+
+# Settings that cannot be written: the error box, then the window closes all the same.
+rm -f "$work/quelbrin.ini"
+mkdir "$work/quelbrin.ini"
+"$work/quelbrin" &
+pid=$!
+wait_window
+exit_by_menu
+# The window is still there under the box while the close waits for it.
+for _ in $(seq 25); do [ "$(boxes)" -ge 2 ] && break; sleep 0.2; done
+[ "$(boxes)" -ge 2 ] || fail "unwritable settings: no error box"
+answer_box
+wait_exit "unwritable settings"
 echo "1 passed, 0 failed"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
+#include "unprivileged.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,63 +36,9 @@ Bytes OpenFailure(const std::string& path, const char* reason) {
 }
 
 using test::ReadFile;
+using test::RunUnprivileged;
+using test::TempFolder;
 using test::WriteFile;
-
-// A fresh folder that others may enter, so that a process without root's rights can reach
-// the files in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string name = testing::TempDir() + "quelbrin-ini-XXXXXX";
-    if (::mkdtemp(name.data()) == nullptr) std::abort();
-    path_ = name;
-    ::chmod(path_.c_str(), 0755);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// Runs `body` in a child process that has given up root's rights, if it had them, so that
-// file permissions apply to it. No value when the rights could not be given up.
-std::optional<Bytes> RunUnprivileged(const std::function<Bytes()>& body) {
-  int channel[2];
-  if (::pipe(channel) != 0) return std::nullopt;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(channel[0]);
-    ::close(channel[1]);
-    return std::nullopt;
-  }
-  if (child == 0) {
-    ::close(channel[0]);
-    const uid_t nobody = 65534;
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-         ::setresuid(nobody, nobody, nobody) != 0)) {
-      ::_exit(2);
-    }
-    const Bytes result = body();
-    const bool written =
-        ::write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(channel[1]);
-  Bytes result;
-  char chunk[512];
-  for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) {
-    result.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return std::nullopt;
-  }
-  return result;
-}
 
 // ---- Integers ---------------------------------------------------------------------------------
 
@@ -310,7 +257,8 @@ TEST_F(IniFileTest, CreatesAMissingFile) {
             "[Form]\r\nTop=118\r\nLeft=-2147483648\r\n"
             "[Options]\r\nLinefeed=1\r\nLinkChecker=0\r\n"
             "[Font]\r\nName=\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\r\n");
-  EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1)
+      << "a temporary file was left behind";
 }
 
 TEST_F(IniFileTest, KeepsEverythingElseOfAHandWrittenFile) {
@@ -422,8 +370,16 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndLeavesTheFileAsItWas) {
   const Case cases[] = {
       {"settings file is a folder", "quelbrin.ini", "quelbrin.ini",
        [](const std::string& p) { fs::create_directory(p); }, false},
-      {"folder where the temporary file goes", "quelbrin.ini", "quelbrin.ini",
-       [](const std::string& p) { fs::create_directory(p + ".tmp"); }, true},
+      // Its mode says no even to root, whom access() lets write anything.
+      {"file without write bits", "quelbrin.ini", "quelbrin.ini",
+       [](const std::string& p) { ::chmod(p.c_str(), 0444); }, true},
+      {"symlink to a file without write bits", "quelbrin.ini", "quelbrin.ini",
+       [](const std::string& p) {
+         fs::rename(p, p + ".real");
+         ::chmod((p + ".real").c_str(), 0400);
+         fs::create_symlink("quelbrin.ini.real", p);
+       },
+       true},
       {"path under a regular file", "plain/quelbrin.ini", "plain/quelbrin.ini",
        [](const std::string& p) { WriteFile(fs::path(p).parent_path(), "x"); }, false},
       {"folder named in Japanese", "\xE8\xA8\xAD\xE5\xAE\x9A/quelbrin.ini",
@@ -444,17 +400,19 @@ TEST_F(IniFileTest, RefusedWriteRaisesAndLeavesTheFileAsItWas) {
     if (c.fileBefore) {
       EXPECT_EQ(ReadFile(path), kContent) << c.what;
     }
-    EXPECT_FALSE(fs::is_regular_file(path + ".tmp")) << c.what;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << c.what << ": " << entry.path();
+    }
   }
 }
 
 TEST_F(IniFileTest, KeysBeforeAFailedWriteStayWritten) {
   const IniFile writer(path_);
   writer.WriteInteger("Form", "Top", 118);
-  fs::create_directory(path_ + ".tmp");
+  ::chmod(path_.c_str(), 0444);
   EXPECT_THROW(writer.WriteInteger("Form", "Left", 20), EIniFileException);
   EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=118\r\n");
-  fs::remove(path_ + ".tmp");
+  ::chmod(path_.c_str(), 0644);
   writer.WriteInteger("Form", "Left", 20);
   EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=118\r\nLeft=20\r\n");
 }
@@ -475,6 +433,58 @@ TEST_F(IniFileTest, LeavesAReadOnlyFileAlone) {
   if (!message) GTEST_SKIP() << "cannot drop root's rights here";
   EXPECT_EQ(*message, path_ + kWriteTail);
   EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=1\r\n");
+}
+
+TEST_F(IniFileTest, LinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
+  // Another user's planted links at every name a temporary file might have had so far.
+  const std::string victim = folder_ / "victim";
+  WriteFile(victim, "secret");
+  WriteFile(path_, "[Form]\r\nTop=1\r\n");
+  for (const char* name : {".tmp", ".new", "~", ".bak"}) fs::create_symlink(victim, path_ + name);
+  const IniFile writer(path_);
+  writer.WriteInteger("Form", "Top", 2);
+  writer.WriteInteger("Form", "Left", 3);
+  EXPECT_EQ(ReadFile(victim), "secret");
+  EXPECT_FALSE(fs::is_symlink(path_));
+  EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=2\r\nLeft=3\r\n");
+  for (const char* name : {".tmp", ".new", "~", ".bak"}) {
+    EXPECT_TRUE(fs::is_symlink(path_ + name)) << name;
+  }
+}
+
+TEST_F(IniFileTest, SymlinkedFileHasItsTargetWritten) {
+  struct Case {
+    const char* what;
+    std::string link;    // what the settings path points to
+    std::string target;  // the file that must be written
+    bool targetBefore;
+  };
+  fs::create_directory(folder_ / "real");
+  const Case cases[] = {
+      {"absolute link", folder_ / "real/a.ini", folder_ / "real/a.ini", true},
+      {"relative link", "real/b.ini", folder_ / "real/b.ini", true},
+      {"link to a link", "c-link.ini", folder_ / "real/c.ini", true},
+      {"link to a file not made yet", "real/d.ini", folder_ / "real/d.ini", false},
+  };
+  fs::create_symlink("real/c.ini", folder_ / "c-link.ini");
+  for (const Case& c : cases) {
+    fs::remove(path_);
+    if (c.targetBefore) WriteFile(c.target, "[Form]\r\nTop=1\r\n");
+    fs::create_symlink(c.link, path_);
+    IniFile(path_).WriteInteger("Form", "Top", 7);
+    EXPECT_TRUE(fs::is_symlink(path_)) << c.what;
+    EXPECT_EQ(ReadFile(c.target), "[Form]\r\nTop=7\r\n") << c.what;
+    EXPECT_EQ(MemIniFile(path_).ReadInteger("Form", "Top", 0), 7) << c.what;
+  }
+}
+
+TEST_F(IniFileTest, CreatesTheFoldersOfANewFile) {
+  const std::string path = folder_ / "config/quelbrin/quelbrin.ini";
+  IniFile(path).WriteInteger("Form", "Top", 7);
+  EXPECT_EQ(ReadFile(path), "[Form]\r\nTop=7\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat((folder_ / "config/quelbrin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u) << "a configuration folder is the user's own";
 }
 
 }  // namespace

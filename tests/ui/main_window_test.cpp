@@ -9,11 +9,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
 
 #include "AppErrors.h"
 #include "Main.h"
@@ -23,6 +27,7 @@
 #include "line_split.h"
 #include "settings_path.h"
 #include "test_files.h"
+#include "unprivileged.h"
 
 using quelbrin::Bytes;
 
@@ -42,8 +47,7 @@ const QString kStatusUtf8 = QStringLiteral("文字コード：UTF-8");
 class MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    ini_ = quelbrin::SettingsFilePath();
-    RemoveSettings();
+    quelbrin::UseSettingsFile(ini_);
     quelbrin::PreferredCode.clear();
     quelbrin::ConvertBackslashX = false;
     quelbrin::SetMessageHandler([this](quelbrin::MessageKind kind, const QString& text) {
@@ -56,11 +60,7 @@ class MainWindow : public ::testing::Test {
       form_->hide();
       form_.reset();
     }
-    RemoveSettings();
-  }
-  void RemoveSettings() {
-    QDir(QString::fromStdString(ini_)).removeRecursively();
-    QFile::remove(QString::fromStdString(ini_));
+    quelbrin::UseSettingsFile({});
   }
   TMainForm& Form() {
     if (!form_) {
@@ -71,7 +71,10 @@ class MainWindow : public ::testing::Test {
     return *form_;
   }
 
-  std::string ini_;
+  QWidget* Panel(const char* name) { return form_->findChild<QWidget*>(QString::fromLatin1(name)); }
+
+  const quelbrin::test::TempFolder folder_;
+  const std::string ini_ = folder_ / "quelbrin.ini";
   std::unique_ptr<TMainForm> form_;
   std::vector<std::pair<quelbrin::MessageKind, QString>> messages_;
 };
@@ -277,14 +280,98 @@ TEST_F(MainWindow, ClosingWritesFormSection) {
   EXPECT_EQ(text, expected);
 }
 
-TEST_F(MainWindow, FailedSettingsWriteKeepsWindowOpen) {
+TEST_F(MainWindow, ClosingWithAnUnwritableSettingsFileClosesAfterTheErrorBox) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> obstruct;
+  } cases[] = {
+      {"a folder in the file's place", [](const std::string& p) { std::filesystem::create_directory(p); }},
+      {"a file without write bits",
+       [](const std::string& p) {
+         WriteFile(p, "[Form]\r\nTop=1\r\n");
+         ::chmod(p.c_str(), 0444);
+       }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(ini_);
+    c.obstruct(ini_);
+    messages_.clear();
+    TMainForm& form = Form();
+    EXPECT_TRUE(form.close()) << c.what;
+    EXPECT_FALSE(form.isVisible()) << c.what;
+    ASSERT_EQ(messages_.size(), 1u) << c.what;
+    EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
+    EXPECT_EQ(messages_[0].second, QString::fromStdString(ini_) + QStringLiteral(" に書き込めません.")) << c.what;
+    form_.reset();
+  }
+}
+
+TEST_F(MainWindow, UnreadableSettingsFileAppliesNothing) {
+  std::filesystem::create_symlink("/proc/self/mem", ini_);
   TMainForm& form = Form();
-  QDir().mkpath(QString::fromStdString(ini_));  // a folder where the settings file must go
-  EXPECT_FALSE(form.close());
-  EXPECT_TRUE(form.isVisible());
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
-  EXPECT_TRUE(messages_[0].second.endsWith(QStringLiteral(" に書き込めません."))) << messages_[0].second.toStdString();
+  EXPECT_TRUE(messages_[0].second.endsWith(QStringLiteral(" は開けません."))) << messages_[0].second.toStdString();
+  EXPECT_EQ(form.size(), QSize(415, 353));
+  EXPECT_EQ(Panel("Panel1")->height(), 125);
+  EXPECT_FALSE(form.testAttribute(Qt::WA_Moved));
+  EXPECT_TRUE(form.InputTxt->WordWrap());
+  EXPECT_EQ(form.OutputTxt->Highlighter(), form.SynURISyn1);
+  EXPECT_EQ(quelbrin::PreferredCode, "") << "left unset until the options are confirmed";
+}
+
+TEST_F(MainWindow, SettingsBeyondTheScreenAreBoundedAndNeverOverflow) {
+  WriteFile(ini_, "[Form]\r\nTop=-2147483648\r\nLeft=2147483647\r\nHeight=2147483647\r\nWidth=2147483647\r\n");
+  TMainForm& form = Form();
+  EXPECT_EQ(form.pos(), QPoint(32767, -32768)) << "off-screen stays off-screen, within range";
+  EXPECT_EQ(form.size(), form.screen()->virtualGeometry().size());
+  form.hide();
+  form_.reset();
+
+  WriteFile(ini_, "[Form]\r\nHeight=-5\r\nWidth=10\r\n");
+  EXPECT_EQ(Form().size(), QSize(326, 300)) << "the window's minimum size holds";
+}
+
+TEST_F(MainWindow, UpperPaneHeightIsAppliedAsReadAndComesBackUntouched) {
+  const struct {
+    const char* stored;
+    int shown;    // when the window has room for it; -1: all the window has, less 1
+    int written;  // on closing
+  } cases[] = {
+      {"150", 150, 150},
+      {"5", 5, 5},
+      {"0", 1, 0},  // the splitter shows at least a pixel of a pane
+      {"5000", -1, 5000},
+      {"-7", 1, 0},
+      {"99999", -1, 32767},
+  };
+  for (const auto& c : cases) {
+    WriteFile(ini_, std::string("[Form]\r\nSplitter=") + c.stored + "\r\n");
+    TMainForm& form = Form();
+    const int both = Panel("Panel1")->height() + Panel("Panel2")->height();
+    EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both - 1) << c.stored;
+    form.resize(form.width(), form.height() + 50);
+    QApplication::processEvents();
+    EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both + 50 - 1) << c.stored << ": grown window";
+    ASSERT_TRUE(form.close());
+    EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("\r\nSplitter=" + std::to_string(c.written) + "\r\n"),
+              std::string::npos)
+        << c.stored;
+    form_.reset();
+  }
+}
+
+TEST_F(MainWindow, DraggingTheSplitterKeepsBothPanesAtLeast100High) {
+  WriteFile(ini_, "[Form]\r\nSplitter=20\r\n");
+  TMainForm& form = Form();
+  auto* splitter = form.findChild<QSplitter*>(QStringLiteral("Splitter1"));
+  const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+  for (const auto& [dragged, kept] : {std::pair{30, 100}, std::pair{total - 10, total - 100}, std::pair{140, 140}}) {
+    splitter->setSizes({dragged, total - dragged});
+    emit splitter->splitterMoved(dragged, 1);  // what a drag of the handle reports
+    EXPECT_EQ(Panel("Panel1")->height(), kept) << dragged;
+  }
+  ASSERT_TRUE(form.close());
+  EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("\r\nSplitter=140\r\n"), std::string::npos);
 }
 
 }  // namespace

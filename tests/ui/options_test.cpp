@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_files.h"
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "unprivileged.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -96,8 +93,7 @@ void ExpectTicks(const TOptionsDlg& dlg, Ticks expected, const char* what) {
 class OptionsDlgTest : public testing::Test {
  protected:
   void SetUp() override {
-    fs::remove_all(path_);
-    fs::remove_all(path_ + ".tmp");
+    quelbrin::UseSettingsFile(path_);
     quelbrin::SetMessageHandler([this](quelbrin::MessageKind kind, const QString& text) {
       EXPECT_EQ(kind, quelbrin::MessageKind::ErrorBox) << text.toStdString();
       shown_.push_back(text);
@@ -107,6 +103,7 @@ class OptionsDlgTest : public testing::Test {
   void TearDown() override {
     window_.reset();
     quelbrin::SetMessageHandler({});
+    quelbrin::UseSettingsFile({});
   }
 
   // What the main window shows of the settings the dialog applies.
@@ -121,7 +118,8 @@ class OptionsDlgTest : public testing::Test {
     EXPECT_FALSE(quelbrin::ConvertBackslashX) << what;
   }
 
-  const std::string path_ = quelbrin::SettingsFilePath();
+  const quelbrin::test::TempFolder folder_;
+  const std::string path_ = folder_ / "quelbrin.ini";
   std::vector<QString> shown_;
   std::unique_ptr<TMainForm> window_;
 };
@@ -354,8 +352,7 @@ TEST_F(OptionsDlgTest, ShowsWhatTheFileHoldsAndOkAppliesIt) {
 TEST_F(OptionsDlgTest, RefusedWriteShowsTheErrorClosesAndAppliesNothing) {
   const Bytes stored = "[Font]\r\nName=" + kMinchoBytes + "\r\nSize=12\r\n";
   WriteFile(path_, stored);
-  // The file is replaced through a temporary file beside it; a folder there stops that.
-  fs::create_directory(path_ + ".tmp");
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
   TOptionsDlg dlg(window_.get());
   dlg.show();
@@ -374,43 +371,7 @@ TEST_F(OptionsDlgTest, RefusedWriteShowsTheErrorClosesAndAppliesNothing) {
 
 }  // namespace
 
-// The settings file lies beside the running program. So that runs of these tests never share
-// one, each run starts the program anew from a folder of its own and removes it afterwards.
-namespace {
-
-constexpr char kOwnFolder[] = "QUELBRIN_OPTIONS_TEST_FOLDER";
-
-int RunFromOwnFolder(char** argv) {
-  const fs::path self = fs::read_symlink("/proc/self/exe");
-  std::string folder = (self.parent_path() / (self.filename().string() + "-XXXXXX")).string();
-  if (::mkdtemp(folder.data()) == nullptr) {
-    std::perror(folder.c_str());
-    return 1;
-  }
-  const fs::path copy = fs::path(folder) / self.filename();
-  std::error_code error;
-  fs::create_hard_link(self, copy, error);
-  if (error) fs::copy_file(self, copy, error);
-  int status = 1;
-  if (!error && ::setenv(kOwnFolder, folder.c_str(), 1) == 0) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::execv(copy.c_str(), argv);
-      ::_exit(127);
-    }
-    int wait = 0;
-    if (child > 0 && ::waitpid(child, &wait, 0) == child && WIFEXITED(wait)) {
-      status = WEXITSTATUS(wait);
-    }
-  }
-  fs::remove_all(folder, error);
-  return status;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (std::getenv(kOwnFolder) == nullptr) return RunFromOwnFolder(argv);
   testing::InitGoogleTest(&argc, argv);
   // Also when the test list is taken, which runs without the tests' environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,95 @@
+#include "settings.h"
+
+#include <algorithm>
+
+#include "ini_file.h"
+
+namespace quelbrin {
+
+namespace k = settings_key;
+
+namespace {
+
+std::int32_t Coordinate(std::int32_t value) {
+  return std::clamp(value, kMinCoordinate, kMaxCoordinate);
+}
+
+std::optional<std::int32_t> OptionalCoordinate(const MemIniFile& ini, ByteView key) {
+  if (const auto value = ParseIniInteger(ini.ReadString(k::kForm, key, {}))) return Coordinate(*value);
+  return std::nullopt;
+}
+
+FontSettings ReadFont(const MemIniFile& ini, const FontSettings& defaults) {
+  FontSettings font;
+  font.name = ini.ReadString(k::kFont, k::kName, defaults.name);
+  font.size = ini.ReadInteger(k::kFont, k::kSize, defaults.size);
+  return font;
+}
+
+OptionSettings ReadOptions(const MemIniFile& ini, const OptionSettings& defaults) {
+  OptionSettings options = defaults;
+  options.linefeed = ini.ReadBool(k::kOptions, k::kLinefeed, defaults.linefeed);
+  options.urlHighlight = ini.ReadBool(k::kOptions, k::kURLhighlight, defaults.urlHighlight);
+  options.codePriority = ini.ReadBool(k::kOptions, k::kCodePriority, defaults.codePriority);
+  options.linkChecker = ini.ReadBool(k::kOptions, k::kLinkChecker, defaults.linkChecker);
+  return options;
+}
+
+}  // namespace
+
+FormSettings FitToDesktop(FormSettings form, std::int32_t desktopWidth, std::int32_t desktopHeight) {
+  form.width = std::clamp(form.width, 0, std::max(0, desktopWidth));
+  form.height = std::clamp(form.height, 0, std::max(0, desktopHeight));
+  return form;
+}
+
+WindowSettings ReadWindowSettings(const std::string& path, const WindowSettings& defaults) {
+  const MemIniFile ini(path);
+  WindowSettings settings;
+  settings.form.top = OptionalCoordinate(ini, k::kTop);
+  settings.form.left = OptionalCoordinate(ini, k::kLeft);
+  if (!settings.form.top) settings.form.top = defaults.form.top;
+  if (!settings.form.left) settings.form.left = defaults.form.left;
+  settings.form.height = ini.ReadInteger(k::kForm, k::kHeight, defaults.form.height);
+  settings.form.width = ini.ReadInteger(k::kForm, k::kWidth, defaults.form.width);
+  settings.form.splitter =
+      std::clamp(ini.ReadInteger(k::kForm, k::kSplitter, defaults.form.splitter), 0, kMaxCoordinate);
+  settings.inputFont = ReadFont(ini, defaults.inputFont);
+  settings.outputFont = ReadFont(ini, defaults.outputFont);
+  settings.options = ReadOptions(ini, defaults.options);
+  return settings;
+}
+
+void WriteFormSettings(const std::string& path, const FormSettings& form) {
+  const IniFile ini(path);
+  ini.WriteInteger(k::kForm, k::kTop, form.top.value());
+  ini.WriteInteger(k::kForm, k::kLeft, form.left.value());
+  ini.WriteInteger(k::kForm, k::kHeight, form.height);
+  ini.WriteInteger(k::kForm, k::kWidth, form.width);
+  ini.WriteInteger(k::kForm, k::kSplitter, form.splitter);
+}
+
+FontAndOptions ReadFontAndOptions(const std::string& path, const FontAndOptions& defaults) {
+  const MemIniFile ini(path);
+  return {ReadFont(ini, defaults.font), ReadOptions(ini, defaults.options)};
+}
+
+void WriteFontAndOptions(const std::string& path, const FontAndOptions& settings) {
+  const IniFile ini(path);
+  ini.WriteString(k::kFont, k::kName, settings.font.name);
+  ini.WriteInteger(k::kFont, k::kSize, settings.font.size);
+  ini.WriteBool(k::kOptions, k::kLinefeed, settings.options.linefeed);
+  ini.WriteBool(k::kOptions, k::kURLhighlight, settings.options.urlHighlight);
+  ini.WriteBool(k::kOptions, k::kCodePriority, settings.options.codePriority);
+  ini.WriteBool(k::kOptions, k::kLinkChecker, settings.options.linkChecker);
+}
+
+bool ReadSaveUtf8(const std::string& path) {
+  return MemIniFile(path).ReadBool(k::kOptions, k::kSaveUTF8, OptionSettings{}.saveUtf8);
+}
+
+void WriteSaveUtf8(const std::string& path, bool utf8) {
+  IniFile(path).WriteBool(k::kOptions, k::kSaveUTF8, utf8);
+}
+
+}  // namespace quelbrin

@@ -1,0 +1,99 @@
+#pragma once
+// The settings the program keeps: every key of the settings file, the places that read and
+// write them (in the order they do it), and the bounds a value must keep to be applied.
+// Each reading place passes its own defaults: a missing or unusable key takes the default.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "bytes.h"
+
+namespace quelbrin {
+
+namespace settings_key {
+inline constexpr ByteView kForm = "Form";
+inline constexpr ByteView kTop = "Top";
+inline constexpr ByteView kLeft = "Left";
+inline constexpr ByteView kHeight = "Height";
+inline constexpr ByteView kWidth = "Width";
+inline constexpr ByteView kSplitter = "Splitter";
+inline constexpr ByteView kFont = "Font";
+inline constexpr ByteView kName = "Name";
+inline constexpr ByteView kSize = "Size";
+inline constexpr ByteView kOptions = "Options";
+inline constexpr ByteView kLinefeed = "Linefeed";
+inline constexpr ByteView kURLhighlight = "URLhighlight";
+inline constexpr ByteView kCodePriority = "CodePriority";
+inline constexpr ByteView kLinkChecker = "LinkChecker";
+inline constexpr ByteView kSaveUTF8 = "SaveUTF8";
+}  // namespace settings_key
+
+// [Form]: the main window's outer bounds and the upper pane's height, in pixels.
+struct FormSettings {
+  // Missing: the window stays where the window system placed it.
+  std::optional<std::int32_t> top;
+  std::optional<std::int32_t> left;
+  std::int32_t height = 0;
+  std::int32_t width = 0;
+  std::int32_t splitter = 0;
+};
+
+// [Font]: the editors' face name (code page 932 bytes; empty names no face) and points.
+struct FontSettings {
+  Bytes name;
+  std::int32_t size = 0;
+};
+
+// [Options], each with the default both reading places use.
+struct OptionSettings {
+  bool linefeed = true;      // word wrap in both editors
+  bool urlHighlight = true;  // links highlighted and opened by Ctrl and a click
+  bool codePriority = true;  // a line that may be EUC-JP or Shift_JIS is taken as EUC-JP
+  bool linkChecker = false;  // "\x" counts as "%"
+  bool saveUtf8 = false;     // Save As writes UTF-8 instead of code page 932
+};
+
+// What the main window reads when it is created.
+struct WindowSettings {
+  FormSettings form;
+  FontSettings inputFont;   // read for the input editor,
+  FontSettings outputFont;  // then again for the output editor
+  OptionSettings options;
+};
+
+// What the options dialog reads when shown and writes on OK.
+struct FontAndOptions {
+  FontSettings font;
+  OptionSettings options;
+};
+
+// Bounds that keep every value within what the window system can hold, so that no
+// arithmetic on them overflows: positions within -32768..32767, the pane's height within
+// 0..32767. Applied by the readers.
+inline constexpr std::int32_t kMinCoordinate = -32768;
+inline constexpr std::int32_t kMaxCoordinate = 32767;
+
+// Width and height at most those of the desktop (all screens together); never negative.
+FormSettings FitToDesktop(FormSettings form, std::int32_t desktopWidth, std::int32_t desktopHeight);
+
+// The main window at start: [Form] Top, Left, Height, Width, Splitter; [Font] Name, Size for
+// the input editor, then for the output editor; [Options] Linefeed, URLhighlight,
+// CodePriority, LinkChecker. Raises EFOpenError for a file that exists but cannot be read.
+WindowSettings ReadWindowSettings(const std::string& path, const WindowSettings& defaults);
+
+// The main window closing: [Form] Top, Left, Height, Width, Splitter (Top and Left must be
+// set). Raises EIniFileException at the first key refused; the keys before it stay written.
+void WriteFormSettings(const std::string& path, const FormSettings& form);
+
+// The options dialog shown: [Font] Name, Size; [Options] Linefeed, URLhighlight,
+// CodePriority, LinkChecker.
+FontAndOptions ReadFontAndOptions(const std::string& path, const FontAndOptions& defaults);
+
+// The options dialog's OK: the same keys in the same order.
+void WriteFontAndOptions(const std::string& path, const FontAndOptions& settings);
+
+// [Options] SaveUTF8, kept by Save As.
+bool ReadSaveUtf8(const std::string& path);
+void WriteSaveUtf8(const std::string& path, bool utf8);
+
+}  // namespace quelbrin

@@ -1,0 +1,184 @@
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "errors.h"
+#include "test_files.h"
+#include "unprivileged.h"
+
+namespace quelbrin {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using test::ReadFile;
+using test::WriteFile;
+
+const Bytes kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
+
+// The main window's own defaults: what it has before the file is read.
+WindowSettings WindowDefaults() {
+  WindowSettings defaults;
+  defaults.form.height = 353;
+  defaults.form.width = 415;
+  defaults.form.splitter = 125;
+  defaults.inputFont = {kGothic, 10};
+  defaults.outputFont = {"Output face", 11};
+  return defaults;
+}
+
+class SettingsTest : public testing::Test {
+ protected:
+  WindowSettings ReadWindow(ByteView content) {
+    WriteFile(path_, content);
+    return ReadWindowSettings(path_, WindowDefaults());
+  }
+
+  test::TempFolder folder_;
+  std::string path_ = folder_ / "quelbrin.ini";
+};
+
+TEST_F(SettingsTest, WindowReadsEveryKeyWithItsOwnDefaults) {
+  const WindowSettings none = ReadWindowSettings(path_, WindowDefaults());
+  EXPECT_FALSE(none.form.top) << "no file: the window system places the window";
+  EXPECT_FALSE(none.form.left);
+  EXPECT_EQ(none.form.height, 353);
+  EXPECT_EQ(none.form.width, 415);
+  EXPECT_EQ(none.form.splitter, 125);
+  EXPECT_EQ(none.inputFont.name, kGothic);
+  EXPECT_EQ(none.inputFont.size, 10);
+  EXPECT_EQ(none.outputFont.name, "Output face") << "each editor keeps its own default";
+  EXPECT_EQ(none.outputFont.size, 11);
+  EXPECT_TRUE(none.options.linefeed);
+  EXPECT_TRUE(none.options.urlHighlight);
+  EXPECT_TRUE(none.options.codePriority);
+  EXPECT_FALSE(none.options.linkChecker);
+  EXPECT_FALSE(fs::exists(path_)) << "reading creates nothing";
+
+  const WindowSettings all = ReadWindow(
+      "[Form]\r\nTop=40\r\nLeft=-30\r\nHeight=420\r\nWidth=500\r\nSplitter=150\r\n"
+      "[Font]\r\nName=IPAGothic\r\nSize=14\r\n"
+      "[Options]\r\nLinefeed=0\r\nURLhighlight=0\r\nCodePriority=0\r\nLinkChecker=1\r\n");
+  EXPECT_EQ(all.form.top, 40);
+  EXPECT_EQ(all.form.left, -30);
+  EXPECT_EQ(all.form.height, 420);
+  EXPECT_EQ(all.form.width, 500);
+  EXPECT_EQ(all.form.splitter, 150);
+  for (const FontSettings& font : {all.inputFont, all.outputFont}) {
+    EXPECT_EQ(font.name, "IPAGothic");
+    EXPECT_EQ(font.size, 14);
+  }
+  EXPECT_FALSE(all.options.linefeed);
+  EXPECT_FALSE(all.options.urlHighlight);
+  EXPECT_FALSE(all.options.codePriority);
+  EXPECT_TRUE(all.options.linkChecker);
+}
+
+TEST_F(SettingsTest, FormValuesAreBoundedToWhatTheWindowSystemHolds) {
+  struct Case {
+    const char* form;
+    std::optional<std::int32_t> top, left;
+    std::int32_t height, width, splitter;
+  };
+  const Case cases[] = {
+      {"Top=2147483647\r\nLeft=-2147483648", 32767, -32768, 353, 415, 125},
+      {"Top=-32768\r\nLeft=32767", -32768, 32767, 353, 415, 125},
+      {"Top=$FFFFFFFF\r\nLeft=0x7FFFFFFF", -1, 32767, 353, 415, 125},
+      {"Top=x\r\nLeft=", std::nullopt, std::nullopt, 353, 415, 125},
+      {"Left=5", std::nullopt, 5, 353, 415, 125},
+      // Sizes are bounded by the desktop when applied, not here.
+      {"Height=2147483647\r\nWidth=-2147483648", std::nullopt, std::nullopt, INT32_MAX, INT32_MIN, 125},
+      // The pane's height is taken as read, within 0..32767 only.
+      {"Splitter=5", std::nullopt, std::nullopt, 353, 415, 5},
+      {"Splitter=5000", std::nullopt, std::nullopt, 353, 415, 5000},
+      {"Splitter=-1", std::nullopt, std::nullopt, 353, 415, 0},
+      {"Splitter=2147483647", std::nullopt, std::nullopt, 353, 415, 32767},
+  };
+  for (const Case& c : cases) {
+    const FormSettings form = ReadWindow("[Form]\r\n"s + c.form + "\r\n").form;
+    EXPECT_EQ(form.top, c.top) << c.form;
+    EXPECT_EQ(form.left, c.left) << c.form;
+    EXPECT_EQ(form.height, c.height) << c.form;
+    EXPECT_EQ(form.width, c.width) << c.form;
+    EXPECT_EQ(form.splitter, c.splitter) << c.form;
+  }
+}
+
+TEST(FitToDesktop, BoundsTheSizeToTheDesktop) {
+  struct Case {
+    std::int32_t width, height, fittedWidth, fittedHeight;
+  };
+  const Case cases[] = {
+      {415, 353, 415, 353},
+      {1920, 1080, 1920, 1080},
+      {1921, 1081, 1920, 1080},
+      {INT32_MAX, INT32_MAX, 1920, 1080},
+      {-5, INT32_MIN, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FormSettings form;
+    form.top = INT32_MAX;  // positions are not the desktop's business
+    form.width = c.width;
+    form.height = c.height;
+    form.splitter = 77;
+    const FormSettings fitted = FitToDesktop(form, 1920, 1080);
+    EXPECT_EQ(fitted.width, c.fittedWidth) << c.width;
+    EXPECT_EQ(fitted.height, c.fittedHeight) << c.height;
+    EXPECT_EQ(fitted.top, INT32_MAX);
+    EXPECT_EQ(fitted.splitter, 77);
+  }
+}
+
+TEST_F(SettingsTest, UnreadableFileRaisesBeforeAnythingIsRead) {
+  fs::create_symlink("/proc/self/mem", path_);
+  EXPECT_THROW(ReadWindowSettings(path_, WindowDefaults()), EFOpenError);
+  EXPECT_THROW(ReadFontAndOptions(path_, {}), EFOpenError);
+}
+
+TEST_F(SettingsTest, WritersSetTheirKeysInOrderAndReadBack) {
+  FormSettings form;
+  form.top = -20;
+  form.left = 10;
+  form.height = 400;
+  form.width = 480;
+  form.splitter = 5000;
+  WriteFormSettings(path_, form);
+  EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=-20\r\nLeft=10\r\nHeight=400\r\nWidth=480\r\nSplitter=5000\r\n");
+
+  FontAndOptions chosen;
+  chosen.font = {kGothic, 12};
+  chosen.options = {false, true, false, true, false};
+  WriteFontAndOptions(path_, chosen);
+  EXPECT_EQ(ReadFile(path_),
+            "[Form]\r\nTop=-20\r\nLeft=10\r\nHeight=400\r\nWidth=480\r\nSplitter=5000\r\n"
+            "[Font]\r\nName=" + kGothic + "\r\nSize=12\r\n"
+            "[Options]\r\nLinefeed=0\r\nURLhighlight=1\r\nCodePriority=0\r\nLinkChecker=1\r\n");
+
+  const WindowSettings window = ReadWindowSettings(path_, WindowDefaults());
+  EXPECT_EQ(window.form.top, -20);
+  EXPECT_EQ(window.form.splitter, 5000) << "an untouched pane height comes back as written";
+  EXPECT_EQ(window.outputFont.name, kGothic);
+  const FontAndOptions dialog = ReadFontAndOptions(path_, {{"x", 9}, {}});
+  EXPECT_EQ(dialog.font.name, kGothic);
+  EXPECT_EQ(dialog.font.size, 12);
+  EXPECT_FALSE(dialog.options.linefeed);
+  EXPECT_TRUE(dialog.options.urlHighlight);
+  EXPECT_FALSE(dialog.options.codePriority);
+  EXPECT_TRUE(dialog.options.linkChecker);
+  EXPECT_FALSE(dialog.options.saveUtf8) << "not the dialog's key";
+}
+
+TEST_F(SettingsTest, SaveUtf8IsOffUntilStored) {
+  EXPECT_FALSE(ReadSaveUtf8(path_));
+  WriteSaveUtf8(path_, true);
+  EXPECT_EQ(ReadFile(path_), "[Options]\r\nSaveUTF8=1\r\n");
+  EXPECT_TRUE(ReadSaveUtf8(path_));
+  WriteSaveUtf8(path_, false);
+  EXPECT_FALSE(ReadSaveUtf8(path_));
+}
+
+}  // namespace
+}  // namespace quelbrin
