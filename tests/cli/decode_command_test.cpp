@@ -173,6 +173,8 @@ TEST(DecodeCommand, TracesPerLineErrorsAndEndsWithTheErrorThatEndedTheRun) {
   // The message as raised, without the "." of the error box.
   EXPECT_EQ(Unquote(quoted.substr(0, quoted.size() - 1)), cp932::FromUtf8(CutShort(3)));
   EXPECT_EQ(r.out.find("never"), std::string::npos);
+  // A trace's messages carry no line numbers.
+  EXPECT_TRUE(r.err.starts_with(Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1"))) << r.err;
 }
 
 TEST(DecodeCommand, ConvertsOutputLinesToUtf8OnRequest) {
@@ -197,10 +199,13 @@ TEST(DecodeCommand, ShowsMessagesOnStandardErrorAndSetsTheExitStatus) {
   const MessageCase cases[] = {
       {"abc", kExitOk, "abc\n", ""},
       {"", kExitMessage, "", kEmptyWarning},
-      {"%G1\nb", kExitMessage, "b\n", Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
-      {"a\n%4\nb", kExitRunError, "a\n", CutShort(1) + ".\n"},
+      {"%G1\nb", kExitMessage, "b\n", "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
+      {"a\n%4\nb", kExitRunError, "a\n", "line 2: " + CutShort(1) + ".\n"},
       {"%G1\nx%\nb", kExitRunError, "",
-       Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") + CutShort(2) + ".\n"},
+       "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") + "line 2: " + CutShort(2) + ".\n"},
+      // Lines without output count too, and so does every kind of break.
+      {"%00%00\r\n\r\n%FF%FEa\rc\n%G1", kExitMessage, "\nc\n",
+       "line 5: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
   };
   for (const MessageCase& c : cases) {
     const Outcome r = Decode({}, c.input);
