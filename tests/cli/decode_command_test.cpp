@@ -274,7 +274,13 @@ TEST(DecodeCommand, TakesOptionsInEitherFormRepeatedOrEndedByDoubleDash) {
       {{}, "\\x41\\x42", "\\x41\\x42\n"},
       {{"-"}, "a", "a\n"},
       {{"--", "-"}, "a", "a\n"},
+      {{"--jobs", "3"}, "a\n%41", "a\nA\n"},
+      {{"--jobs=1024", "--jobs=1"}, "a\n%41", "a\nA\n"},
+      {{"--filter", "--codes"}, "a\n%41\n", "ASCII\ta\nASCII\tA\n"},
+      {{"--filter", "--filter"}, "", ""},
   });
+  // A trace goes on without regard to --jobs.
+  EXPECT_EQ(Decode({"--trace", "--jobs=7"}, "a").out, Decode({"--trace"}, "a").out);
   // After "--" an argument that looks like an option is the file's name.
   const Outcome r = Decode({"--", "--codes"}, "a");
   EXPECT_EQ(r.status, kExitNoInput);
@@ -288,6 +294,9 @@ TEST(DecodeCommand, RejectsBadCommandLinesWithTheUsage) {
       {"-x"},              {"--encoding=utf8"},   {"file", "--codes"}, {"--help=1"},
       {"---"},             {"--prefer="},         {"--help", "--bogus"}, {"--codes", "--trace", "--help"},
       {"--help", "a", "b"},
+      {"--jobs=0"},        {"--jobs=1025"},       {"--jobs=x"},        {"--jobs"},
+      {"--jobs=-1"},       {"--jobs="},           {"--jobs=2x"},       {"--jobs", "+2"},
+      {"--filter", "--trace"}, {"--trace", "--filter"}, {"--filter=1"},
   };
   for (const auto& args : bad) {
     const Outcome r = Decode(args, "a");
