@@ -25,6 +25,8 @@ namespace {
 constexpr ByteView kProgram = "quelbrin-decode: ";
 // What --codes shows for an empty input line, which gets no code name.
 constexpr ByteView kNoCodeName = "-";
+// Room for a code name, its TAB and the line break.
+constexpr std::size_t kNameRoom = 32;
 // Never more blocks in flight than this, however many jobs: it bounds the memory.
 constexpr std::size_t kMaxSlots = 24;
 // The most one read asks for.
@@ -175,22 +177,31 @@ class BlockConverter {
   bool Line(Block& block, ByteView line) {
     const std::size_t index = block.lines++;
     LineResult result;
-    if (settings_.mode == OutputMode::Lines && settings_.encoding == OutputEncoding::Cp932) {
+    const bool codes = settings_.mode == OutputMode::Codes;
+    const auto shown = [](const LineResult& r) { return r.kind == LineKind::Converted || r.kind == LineKind::Empty; };
+    if (settings_.encoding == OutputEncoding::Cp932) {
+      // Straight into the block, with room for the code name and the break, so that a
+      // very long line is not copied once more.
+      const std::size_t base = block.output.size();
+      block.output.reserve(base + line.size() + kNameRoom);
       result = ConvertLine(line, settings_.line, scratch_, block.output);
-      if (result.kind == LineKind::Converted || result.kind == LineKind::Empty) block.output.push_back('\n');
+      if (shown(result)) {
+        if (codes) {
+          const ByteView name = result.kind == LineKind::Empty ? kNoCodeName : result.codeName;
+          block.output.insert(base, 1, '\t');
+          block.output.insert(base, name.data(), name.size());
+        }
+        block.output.push_back('\n');
+      }
     } else {
       line_.clear();
       result = ConvertLine(line, settings_.line, scratch_, line_);
-      if (result.kind == LineKind::Converted || result.kind == LineKind::Empty) {
-        if (settings_.mode == OutputMode::Codes) {
+      if (shown(result)) {
+        if (codes) {
           block.output += result.kind == LineKind::Empty ? kNoCodeName : result.codeName;
           block.output.push_back('\t');
         }
-        if (settings_.encoding == OutputEncoding::Utf8) {
-          cp932::AppendToUtf8(line_, block.output);
-        } else {
-          block.output += line_;
-        }
+        cp932::AppendToUtf8(line_, block.output);
         block.output.push_back('\n');
       }
     }

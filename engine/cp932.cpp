@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -229,38 +230,48 @@ void AppendFromUtf8(ByteView utf8, Bytes& out) {
   const Tables& table = Table();
   const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
-  const std::size_t start = out.size();
-  out.resize(start + 2 * n);  // no byte read gives more than two bytes
-  char* w = out.data() + start;
-  auto put = [&w](std::uint16_t code) {
-    if (code == kNoCode) {
-      *w++ = kGeta[0];
-      *w++ = kGeta[1];
-    } else if (code < 0x100) {
-      *w++ = static_cast<char>(code);
-    } else {
-      *w++ = static_cast<char>(code >> 8);
-      *w++ = static_cast<char>(code & 0xFF);
-    }
-  };
+  // Japanese text shrinks (three bytes become two), so the input's size is the usual room;
+  // the buffer grows by pieces, each with room for the worst case, so that a long line
+  // never takes twice its size at once.
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  out.reserve(out.size() + (n <= kPiece ? 2 * n : n + 2 * kPiece));
   std::size_t i = 0;
   while (i < n) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      *w++ = static_cast<char>(b);  // ASCII is itself in the code page
-      ++i;
-    } else if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
-               (s[i + 2] & 0xC0) == 0x80) {
-      // The common case of Japanese text: a well-formed three-byte sequence.
-      put(table.code[(b & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu)]);
-      i += 3;
-    } else {
-      char32_t cp = 0;
-      i += DecodeUtf8(utf8.substr(i), cp);
-      put(cp < 0x10000 ? table.code[cp] : kNoCode);
+    const std::size_t pieceEnd = std::min(n, i + kPiece);
+    const std::size_t start = out.size();
+    out.resize(start + 2 * (pieceEnd - i));  // no byte read gives more than two bytes
+    char* const begin = out.data() + start;
+    char* w = begin;
+    auto put = [&w](std::uint16_t code) {
+      if (code == kNoCode) {
+        *w++ = kGeta[0];
+        *w++ = kGeta[1];
+      } else if (code < 0x100) {
+        *w++ = static_cast<char>(code);
+      } else {
+        *w++ = static_cast<char>(code >> 8);
+        *w++ = static_cast<char>(code & 0xFF);
+      }
+    };
+    // A sequence that starts in the piece may end after it; it still gives two bytes at most.
+    while (i < pieceEnd) {
+      const unsigned char b = s[i];
+      if (b < 0x80) {
+        *w++ = static_cast<char>(b);  // ASCII is itself in the code page
+        ++i;
+      } else if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
+                 (s[i + 2] & 0xC0) == 0x80) {
+        // The common case of Japanese text: a well-formed three-byte sequence.
+        put(table.code[(b & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu)]);
+        i += 3;
+      } else {
+        char32_t cp = 0;
+        i += DecodeUtf8(utf8.substr(i), cp);
+        put(cp < 0x10000 ? table.code[cp] : kNoCode);
+      }
     }
+    out.resize(start + static_cast<std::size_t>(w - begin));
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 Bytes FromUtf8(ByteView utf8) {
