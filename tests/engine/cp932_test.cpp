@@ -300,6 +300,16 @@ TEST(Cp932FromUtf8, ReversesToUtf8ForEveryCharacter) {
     }
   }
   EXPECT_EQ(FromUtf8(ToUtf8(all)), all);
+
+  // A line far longer than the pieces the conversion works in: sequences, ill-formed
+  // ones included, straddle every piece boundary.
+  Bytes longUtf8 = "a";
+  Bytes longCp932 = "a";
+  for (int i = 0; i < 12; ++i) {
+    longUtf8 += ToUtf8(all) + "\xE3\x81";
+    longCp932 += all + kGeta;
+  }
+  EXPECT_TRUE(FromUtf8(longUtf8) == longCp932);
 }
 
 }  // namespace
