@@ -315,7 +315,7 @@ class Run {
     const std::size_t jobs = static_cast<std::size_t>(std::max(options.jobs, 1));
     const std::size_t slots = jobs == 1 ? 2 : std::clamp<std::size_t>(2 * jobs, 2, kMaxSlots);
     for (std::size_t i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Block>());
-    if (jobs > 1) pool_ = std::make_unique<ConverterPool>(std::min(jobs, slots), settings_);
+    threads_ = jobs > 1 ? std::min(jobs, slots) : 0;
   }
   ~Run() { pool_.reset(); }  // the threads stop before the blocks go
   Run(const Run&) = delete;
@@ -334,8 +334,10 @@ class Run {
       // A very long line is converted alone, on this thread, once everything before it
       // is written: two of them in flight would cost twice its memory.
       const bool large = block.size > 4 * limits_.blockSize;
-      block.onReaderThread = !pool_ || large;
+      // An input that fits in one block is done before threads could start.
+      block.onReaderThread = threads_ == 0 || large || (atEnd && written_ + 1 == next_);
       if (!block.onReaderThread) {
+        if (!pool_) pool_ = std::make_unique<ConverterPool>(threads_, settings_);
         pool_->Submit(block);
       } else {
         while (written_ + 1 < next_) {
@@ -448,6 +450,7 @@ class Run {
   const StreamLimits limits_;
   BlockConverter converter_;  // for this thread
   std::vector<std::unique_ptr<Block>> slots_;
+  std::size_t threads_ = 0;  // for the pool, started once a second block is read
   std::unique_ptr<ConverterPool> pool_;
   std::size_t next_ = 0;     // blocks filled
   std::size_t written_ = 0;  // blocks written

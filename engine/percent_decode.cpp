@@ -22,7 +22,7 @@ constexpr std::uint16_t kNotEscape = 0xFFFF;
 
 // The byte an escape's two characters stand for, indexed by the two characters read as one
 // 16-bit word; kNotEscape when either is no digit.
-const std::array<std::uint16_t, 65536> kEscape = [] {
+constexpr std::array<std::uint16_t, 65536> kEscape = [] {
   std::array<std::uint16_t, 65536> table{};
   constexpr bool little = std::endian::native == std::endian::little;
   for (unsigned word = 0; word < 65536; ++word) {

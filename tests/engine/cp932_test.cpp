@@ -1,13 +1,17 @@
 #include "cp932.h"
 
 #include <gtest/gtest.h>
-
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+
+#include "cp932_tables.h"
 
 namespace quelbrin::cp932 {
 namespace {
@@ -27,6 +31,15 @@ struct DecodeCase {
   char32_t cp;
   std::size_t taken;
 };
+
+TEST(Cp932Table, TheGeneratedTablesAreWhatIconvGivesOnThisMachine) {
+  const auto built = std::make_unique<Cp932Tables>();
+  BuildCp932TablesFromIconv(*built);
+  EXPECT_TRUE(std::equal(std::begin(built->lead), std::end(built->lead), kCp932Tables.lead));
+  EXPECT_TRUE(std::equal(std::begin(built->single), std::end(built->single), kCp932Tables.single));
+  EXPECT_TRUE(std::equal(std::begin(built->pair), std::end(built->pair), kCp932Tables.pair));
+  EXPECT_TRUE(std::equal(std::begin(built->code), std::end(built->code), kCp932Tables.code));
+}
 
 TEST(Cp932DecodeChar, SingleBytesPairsAndBytesThatStartNoCharacter) {
   const DecodeCase cases[] = {
