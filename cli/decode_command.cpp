@@ -1,4 +1,4 @@
-#include "decode_command.h"
+#include "cli/decode_command.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "console_host.h"
-#include "conversion_run.h"
-#include "input_buffer.h"
-#include "stream_decode.h"
+#include "cli/console_host.h"
+#include "cli/input_buffer.h"
+#include "cli/stream_decode.h"
+#include "engine/conversion_run.h"
 
 namespace quelbrin::cli {
 namespace {

@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
-#include "bytes.h"
-#include "decode_options.h"
-#include "fd_writer.h"
+#include "cli/decode_options.h"
+#include "cli/fd_writer.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::cli {
 

@@ -1,4 +1,4 @@
-#include "decode_options.h"
+#include "cli/decode_options.h"
 
 #include <sched.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console_host.h"
+#include "cli/console_host.h"
 
 namespace quelbrin::cli {
 

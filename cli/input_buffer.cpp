@@ -1,4 +1,4 @@
-#include "input_buffer.h"
+#include "cli/input_buffer.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "loaded_lines.h"
+#include "cli/loaded_lines.h"
 
 namespace quelbrin::cli {
 namespace {

@@ -3,7 +3,7 @@
 // pipe of any size costs its own size and no more.
 #include <cstddef>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::cli {
 

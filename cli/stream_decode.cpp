@@ -1,4 +1,4 @@
-#include "stream_decode.h"
+#include "cli/stream_decode.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "conversion_run.h"
-#include "cp932.h"
-#include "decode_command.h"
-#include "decode_options.h"
-#include "errors.h"
-#include "line_convert.h"
+#include "cli/decode_command.h"
+#include "cli/decode_options.h"
+#include "engine/conversion_run.h"
+#include "engine/cp932.h"
+#include "engine/errors.h"
+#include "engine/line_convert.h"
 
 namespace quelbrin::cli {
 namespace {

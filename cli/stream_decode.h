@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "bytes.h"
-#include "fd_writer.h"
+#include "cli/fd_writer.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::cli {
 

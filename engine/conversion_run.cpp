@@ -1,8 +1,8 @@
-#include "conversion_run.h"
+#include "engine/conversion_run.h"
 
 #include <cstring>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace quelbrin {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The conversion run: walks the input line by line through a ConvertHost, decodes,
 // classifies and converts each line and appends the result.
-#include "bytes.h"
-#include "line_convert.h"
+#include "engine/bytes.h"
+#include "engine/line_convert.h"
 
 namespace quelbrin {
 

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "cp932.h"
-#include "cp932_tables.h"
+#include "engine/cp932.h"
+#include "engine/cp932_tables.h"
 
 namespace quelbrin {
 namespace {

@@ -1,8 +1,8 @@
-#include "line_convert.h"
+#include "engine/line_convert.h"
 
-#include "cp932.h"
-#include "jconvex.h"
-#include "percent_decode.h"
+#include "engine/cp932.h"
+#include "engine/jconvex.h"
+#include "engine/percent_decode.h"
 
 namespace quelbrin {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bytes.h"
-#include "jconvert.h"
+#include "engine/bytes.h"
+#include "engine/jconvert.h"
 
 namespace quelbrin {
 

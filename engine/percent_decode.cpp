@@ -1,11 +1,11 @@
-#include "percent_decode.h"
+#include "engine/percent_decode.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "swar.h"
+#include "engine/swar.h"
 
 namespace quelbrin {
 namespace {

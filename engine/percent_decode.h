@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bytes.h"
-#include "errors.h"
+#include "engine/bytes.h"
+#include "engine/errors.h"
 
 namespace quelbrin {
 

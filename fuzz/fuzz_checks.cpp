@@ -6,17 +6,17 @@
 #include <cstring>
 #include <vector>
 
-#include "conversion_run.h"
-#include "cp932.h"
-#include "decode_command.h"
-#include "errors.h"
-#include "jconvex.h"
-#include "jconvert.h"
-#include "line_convert.h"
+#include "cli/decode_command.h"
+#include "cli/loaded_lines.h"
+#include "engine/conversion_run.h"
+#include "engine/cp932.h"
+#include "engine/errors.h"
+#include "engine/jconvert.h"
+#include "engine/jconvex.h"
+#include "engine/line_convert.h"
+#include "engine/line_split.h"
+#include "engine/percent_decode.h"
 #include "line_list_host.h"
-#include "line_split.h"
-#include "loaded_lines.h"
-#include "percent_decode.h"
 
 namespace quelbrin::fuzz {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cp932.h"
+#include "jconvex.h"
 #include "errors.h"
 
 namespace quelbrin {
@@ -21,7 +21,7 @@ std::string ExecutablePath() {
   for (;;) {
     const ssize_t n = ::readlink(kSelf, buffer.data(), buffer.size());
     if (n < 0) {
-      throw Exception(cp932::FromUtf8(std::string(kSelf) + ": " + std::strerror(errno)));
+      throw Exception(Utf8ToSjis(std::string(kSelf) + ": " + std::strerror(errno)));
     }
     if (static_cast<std::size_t>(n) < buffer.size()) {
       std::string path(buffer.data(), static_cast<std::size_t>(n));

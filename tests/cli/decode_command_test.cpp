@@ -1,5 +1,5 @@
 // quelbrin-decode through its testable entry point, with real file descriptors.
-#include "decode_command.h"
+#include "cli/decode_command.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cp932.h"
+#include "engine/jconvex.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -171,7 +171,7 @@ TEST(DecodeCommand, TracesPerLineErrorsAndEndsWithTheErrorThatEndedTheRun) {
   const std::string_view quoted = std::string_view(r.out).substr(at + ending.size());
   ASSERT_TRUE(quoted.ends_with("\"\n"));
   // The message as raised, without the "." of the error box.
-  EXPECT_EQ(Unquote(quoted.substr(0, quoted.size() - 1)), cp932::FromUtf8(CutShort(3)));
+  EXPECT_EQ(Unquote(quoted.substr(0, quoted.size() - 1)), Utf8ToSjis(CutShort(3)));
   EXPECT_EQ(r.out.find("never"), std::string::npos);
   // A trace's messages carry no line numbers.
   EXPECT_TRUE(r.err.starts_with(Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1"))) << r.err;

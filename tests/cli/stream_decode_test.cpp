@@ -1,7 +1,7 @@
 // The streamed command: the same bytes for every --jobs value and every block boundary,
 // the same output and exit status as the run through its console host, --filter pieces
 // that join to the whole, and the limit on a line's length.
-#include "stream_decode.h"
+#include "cli/stream_decode.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "decode_command.h"
-#include "decode_options.h"
+#include "cli/decode_command.h"
+#include "cli/decode_options.h"
 
 namespace quelbrin::cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "cp932.h"
+#include "engine/cp932.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -11,7 +11,8 @@
 #include <set>
 #include <string>
 
-#include "cp932_tables.h"
+#include "engine/cp932_tables.h"
+#include "engine/jconvex.h"
 
 namespace quelbrin::cp932 {
 namespace {
@@ -267,39 +268,8 @@ TEST(Cp932ToUtf8, UsesTheCallersNoCharacterMark) {
   EXPECT_EQ(ToUtf8("\x82", 0xD800), "\xEF\xBF\xBD");  // never writes ill-formed UTF-8
 }
 
-TEST(Cp932FromUtf8, ConvertsAndReplacesWhatTheCodePageCannotHold) {
-  const Utf8Case cases[] = {
-      {"", ""},
-      {"q=\x82\xA0\x82\xA2", "q=\xE3\x81\x82\xE3\x81\x84"},
-      {Bytes("a\0b", 3), Bytes("a\0b", 3)},
-      {"\xB1", "\xEF\xBD\xB1"},
-      {"\x81\xAC" "a", "\xF0\x9F\x98\x80" "a"},  // outside the BMP
-      {"\x81\xAC\x82\xA0", "\xEF\xBB\xBF\xE3\x81\x82"},  // byte order mark
-      {"\x81\xAC", "\xC2\xA0"},
-  };
-  for (const Utf8Case& c : cases) EXPECT_EQ(Hex(FromUtf8(c.utf8)), Hex(c.cp932)) << Hex(c.utf8);
-}
-
-// One geta for each maximal ill-formed subpart, as the Unicode standard recommends.
-TEST(Cp932FromUtf8, IllFormedSequences) {
-  const Bytes g = "\x81\xAC";
-  const Utf8Case cases[] = {
-      {g, "\x80"},
-      {g + g, "\x80\xBF"},
-      {"a" + g, "a\xE3\x81"},           // cut short by the end
-      {g + "A", "\xE3\x81\x41"},        // cut short by an ASCII byte
-      {g + "\x82\xA0", "\xE3\xE3\x81\x82"},
-      {g + g, "\xC0\x80"},              // overlong: C0 is never a lead byte
-      {g + g + g, "\xE0\x80\x80"},      // overlong three-byte form
-      {g + g + g, "\xED\xA0\x80"},      // surrogate
-      {g + g + g + g, "\xF4\x90\x80\x80"},  // above U+10FFFF
-      {g, "\xF0\x9F\x98"},              // four-byte form cut short
-      {g + g, "\xFF\xFE"},
-  };
-  for (const Utf8Case& c : cases) EXPECT_EQ(Hex(FromUtf8(c.utf8)), Hex(c.cp932)) << Hex(c.utf8);
-}
-
-TEST(Cp932FromUtf8, ReversesToUtf8ForEveryCharacter) {
+// UTF-8 to the code page is Utf8ToSjis (its cases are with the other conversions).
+TEST(Cp932Utf8ToSjis, ReversesToUtf8ForEveryCharacter) {
   Bytes all;
   for (unsigned b0 = 0; b0 < 256; ++b0) {
     for (unsigned b1 = 0x40; b1 < 256; ++b1) {
@@ -312,7 +282,7 @@ TEST(Cp932FromUtf8, ReversesToUtf8ForEveryCharacter) {
       }
     }
   }
-  EXPECT_EQ(FromUtf8(ToUtf8(all)), all);
+  EXPECT_EQ(Utf8ToSjis(ToUtf8(all)), all);
 
   // A line far longer than the pieces the conversion works in: sequences, ill-formed
   // ones included, straddle every piece boundary.
@@ -322,7 +292,7 @@ TEST(Cp932FromUtf8, ReversesToUtf8ForEveryCharacter) {
     longUtf8 += ToUtf8(all) + "\xE3\x81";
     longCp932 += all + kGeta;
   }
-  EXPECT_TRUE(FromUtf8(longUtf8) == longCp932);
+  EXPECT_TRUE(Utf8ToSjis(longUtf8) == longCp932);
 }
 
 }  // namespace

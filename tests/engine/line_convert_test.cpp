@@ -1,7 +1,7 @@
 // The per-line core: each kind of result from a table of lines, and the conversion run
 // on top of it, whose host calls must stay what they were when the run decoded, classified
 // and converted each line itself (kept below as the reference, exceptions and all).
-#include "line_convert.h"
+#include "engine/line_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion_run.h"
-#include "errors.h"
-#include "jconvex.h"
-#include "percent_decode.h"
+#include "engine/conversion_run.h"
+#include "engine/errors.h"
+#include "engine/jconvex.h"
+#include "engine/percent_decode.h"
 #include "test_bytes.h"
 
 namespace quelbrin {
