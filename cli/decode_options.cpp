@@ -26,10 +26,10 @@ const std::string_view kUsage =
     "                          and an escape cut short ends only its own line\n"
     "  --help                  show this text\n"
     "\n"
-    "Messages go to standard error in UTF-8, each about a line after \"line N: \".\n"
-    "Exit status: 0 done, 1 a warning or a line\n"
-    "error was shown, 2 an error ended the run, 64 usage error, 66 input cannot be read,\n"
-    "74 output cannot be written.\n";
+    "Messages go to standard error in UTF-8; one about a line starts with \"line N: \".\n"
+    "Exit status: 0 done, 1 a warning or a line error was shown, 2 an error ended the run\n"
+    "(also a line longer than 1 GiB), 64 usage error, 66 input cannot be read, 74 output\n"
+    "cannot be written.\n";
 
 namespace {
 
