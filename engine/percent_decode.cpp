@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
 #include "engine/swar.h"
 
@@ -24,13 +25,19 @@ constexpr std::uint16_t kNotEscape = 0xFFFF;
 // 16-bit word; kNotEscape when either is no digit.
 constexpr std::array<std::uint16_t, 65536> kEscape = [] {
   std::array<std::uint16_t, 65536> table{};
+  for (std::uint16_t& entry : table) entry = kNotEscape;
+  // Only the 22 x 22 pairs of digits are escapes; a loop over all 65536 words would be
+  // too long for some compilers' constant evaluation.
+  constexpr std::string_view kDigits = "0123456789ABCDEFabcdef";
   constexpr bool little = std::endian::native == std::endian::little;
-  for (unsigned word = 0; word < 65536; ++word) {
-    const auto first = static_cast<unsigned char>(little ? word & 0xFF : word >> 8);
-    const auto second = static_cast<unsigned char>(little ? word >> 8 : word & 0xFF);
-    const signed char hi = HexValue(first);
-    const signed char lo = HexValue(second);
-    table[word] = hi < 0 || lo < 0 ? kNotEscape : static_cast<std::uint16_t>(hi * 16 + lo);
+  for (const char first : kDigits) {
+    for (const char second : kDigits) {
+      const unsigned a = static_cast<unsigned char>(first);
+      const unsigned b = static_cast<unsigned char>(second);
+      table[little ? a | b << 8 : a << 8 | b] =
+          static_cast<std::uint16_t>(HexValue(static_cast<unsigned char>(first)) * 16 +
+                                     HexValue(static_cast<unsigned char>(second)));
+    }
   }
   return table;
 }();
