@@ -123,7 +123,8 @@ void BM_DecodeCommandRun(benchmark::State& state) {
 BENCHMARK(BM_DecodeCommandRun)
     ->Arg(static_cast<int>(cli::OutputMode::Lines))
     ->Arg(static_cast<int>(cli::OutputMode::Codes))
-    ->ArgName("mode");
+    ->ArgName("mode")
+    ->UseRealTime();  // the command converts on threads of its own
 
 }  // namespace
 }  // namespace quelbrin::bench
