@@ -3,7 +3,7 @@
 // plain URLs, the Japanese in UTF-8, Shift_JIS, EUC-JP and ISO-2022-JP.
 #include <vector>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::bench {
 

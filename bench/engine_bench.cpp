@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "bench_lines.h"
-#include "conversion_run.h"
-#include "decode_command.h"
-#include "jconvex.h"
-#include "jconvert.h"
+#include "cli/decode_command.h"
+#include "engine/conversion_run.h"
+#include "engine/jconvert.h"
+#include "engine/jconvex.h"
+#include "engine/line_convert.h"
+#include "engine/percent_decode.h"
 #include "line_list_host.h"
-#include "percent_decode.h"
 
 namespace quelbrin::bench {
 namespace {
@@ -68,6 +69,25 @@ BENCHMARK_CAPTURE(BM_Convert, JisToSjis, JisToSjisAppend, Encoding::Jis);
 BENCHMARK_CAPTURE(BM_Convert, EucToSjis, EucToSjisAppend, Encoding::Euc);
 BENCHMARK_CAPTURE(BM_Convert, Utf8ToSjis, Utf8ToSjisAppend, Encoding::Utf8);
 
+// The per-line core alone, as the command's converter threads call it (one core).
+void BM_ConvertLine(benchmark::State& state) {
+  const std::vector<Bytes> lines = MixedLines(kLines);
+  LineScratch scratch;
+  Bytes out;
+  const LineSettings settings{false, kCodeEuc};
+  for (auto _ : state) {
+    out.clear();
+    for (const Bytes& line : lines) {
+      benchmark::DoNotOptimize(ConvertLine(line, settings, scratch, out));
+      out.push_back('\n');
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  // Each line counts with its line break, as in a file.
+  state.SetBytesProcessed(state.iterations() * (TotalSize(lines) + kLines));
+}
+BENCHMARK(BM_ConvertLine);
+
 // Serves lines and drops everything the run shows: the run's own cost alone.
 class NullHost final : public LineListHost {
  public:
@@ -103,7 +123,8 @@ void BM_DecodeCommandRun(benchmark::State& state) {
 BENCHMARK(BM_DecodeCommandRun)
     ->Arg(static_cast<int>(cli::OutputMode::Lines))
     ->Arg(static_cast<int>(cli::OutputMode::Codes))
-    ->ArgName("mode");
+    ->ArgName("mode")
+    ->UseRealTime();  // the command converts on threads of its own
 
 }  // namespace
 }  // namespace quelbrin::bench

@@ -12,9 +12,9 @@
 
 #include "Main.h"
 #include "TextEditor.h"
-#include "conversion_run.h"
+#include "engine/conversion_run.h"
+#include "engine/line_split.h"
 #include "line_list_host.h"
-#include "line_split.h"
 
 namespace {
 

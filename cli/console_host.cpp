@@ -1,10 +1,10 @@
-#include "console_host.h"
+#include "cli/console_host.h"
 
 #include <charconv>
 #include <climits>
 
-#include "cp932.h"
-#include "trace_format.h"
+#include "cli/trace_format.h"
+#include "engine/cp932.h"
 
 namespace quelbrin::cli {
 namespace {

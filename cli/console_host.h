@@ -3,11 +3,11 @@
 // to standard output and the dialogs' texts to standard error.
 #include <exception>
 
-#include "bytes.h"
-#include "conversion_run.h"
-#include "errors.h"
-#include "fd_writer.h"
-#include "loaded_lines.h"
+#include "cli/fd_writer.h"
+#include "cli/loaded_lines.h"
+#include "engine/bytes.h"
+#include "engine/conversion_run.h"
+#include "engine/errors.h"
 
 namespace quelbrin::cli {
 

@@ -1,16 +1,18 @@
-#include "decode_command.h"
+#include "cli/decode_command.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
 
-#include "console_host.h"
-#include "conversion_run.h"
-#include "input_buffer.h"
+#include "cli/console_host.h"
+#include "cli/input_buffer.h"
+#include "cli/stream_decode.h"
+#include "engine/conversion_run.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -41,19 +43,58 @@ void WriteSystemError(FdWriter& err, std::string_view what, int error) {
   err.Append('\n');
 }
 
-// Reads FILE, or standard input; 0 or an errno.
-int ReadInput(const DecodeOptions& options, int stdinFd, InputBuffer& input) {
-  if (!options.file || *options.file == "-") return input.ReadAll(stdinFd);
-  const int fd = ::open(options.file->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int error = input.ReadAll(fd);
-  ::close(fd);
-  return error;
+bool NamesFile(const DecodeOptions& options) { return options.file && *options.file != "-"; }
+
+std::string InputName(const DecodeOptions& options) {
+  return NamesFile(options) ? *options.file : std::string("standard input");
+}
+
+// The whole input of a trace, which counts its lines before the first call.
+int TraceInput(const DecodeOptions& options, int inFd, FdWriter& out, FdWriter& err) {
+  InputBuffer input;
+  if (const int error = input.ReadAll(inFd, kMaxLineLength)) {
+    WriteSystemError(err, InputName(options), error);
+    err.Flush();
+    return kExitNoInput;
+  }
+  if (input.TooLongLine() != 0) {
+    err.Append(LinePrefix(input.TooLongLine()));
+    err.Append("longer than " + std::to_string(kMaxLineLength) + " bytes\n");
+    err.Flush();
+    return kExitRunError;
+  }
+  return DecodeInput(options, input.View(), out, err);
+}
+
+long ReadFd(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0) return got;
+    if (errno != EINTR) return -errno;
+  }
 }
 
 }  // namespace
 
-int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err) {
+int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err,
+                std::size_t readSize) {
+  if (options.mode != OutputMode::Trace) {
+    DecodeOptions resolved = options;
+    if (resolved.jobs == 0) resolved.jobs = std::min(AvailableCpus(), 1024);
+    const ReadFunction read = [&input, readSize](char* buffer, std::size_t size) -> long {
+      const std::size_t n = std::min({size, input.size(), readSize});
+      if (n > 0) std::memcpy(buffer, input.data(), n);
+      input.remove_prefix(n);
+      return static_cast<long>(n);
+    };
+    StreamLimits limits;
+    limits.blockSize = std::min(limits.blockSize, std::max<std::size_t>(readSize, 16));
+    return StreamDecode(resolved, read, "standard input", out, err, limits);
+  }
+  return DecodeThroughHost(options, input, out, err);
+}
+
+int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err) {
   ApplySettings(options);
   ConsoleHost host(input, options.mode, options.encoding, out, err);
   int status = kExitOk;
@@ -107,14 +148,28 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams)
     return kExitIoError;
   }
 
-  InputBuffer input;
-  if (const int error = ReadInput(parsed.options, streams.in, input)) {
-    const bool named = parsed.options.file && *parsed.options.file != "-";
-    WriteSystemError(err, named ? *parsed.options.file : std::string("standard input"), error);
-    err.Flush();
-    return kExitNoInput;
+  DecodeOptions options = parsed.options;
+  int inFd = streams.in;
+  int opened = -1;
+  if (NamesFile(options)) {
+    opened = ::open(options.file->c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0) {
+      WriteSystemError(err, *options.file, errno);
+      err.Flush();
+      return kExitNoInput;
+    }
+    inFd = opened;
   }
-  return DecodeInput(parsed.options, input.View(), out, err);
+  int status = kExitOk;
+  if (options.mode == OutputMode::Trace) {
+    status = TraceInput(options, inFd, out, err);
+  } else {
+    if (options.jobs == 0) options.jobs = std::min(AvailableCpus(), 1024);
+    const ReadFunction read = [inFd](char* buffer, std::size_t size) { return ReadFd(inFd, buffer, size); };
+    status = StreamDecode(options, read, InputName(options), out, err);
+  }
+  if (opened >= 0) ::close(opened);
+  return status;
 }
 
 }  // namespace quelbrin::cli

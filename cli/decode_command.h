@@ -1,11 +1,12 @@
 #pragma once
 // quelbrin-decode as a function of its arguments and its three standard streams.
+#include <cstddef>
 #include <span>
 #include <string_view>
 
-#include "bytes.h"
-#include "decode_options.h"
-#include "fd_writer.h"
+#include "cli/decode_options.h"
+#include "cli/fd_writer.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::cli {
 
@@ -25,8 +26,15 @@ struct StdStreams {
 // `args` without the program name. Returns the exit status.
 int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams);
 
-// One run over input already in memory; sets the process-wide run settings from `options`.
-// Returns kExitOk, kExitMessage, kExitRunError or kExitIoError. Flushes `out` and `err`.
-int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err);
+// One run over input already in memory, handed to the reader `readSize` bytes at a time
+// (small sizes put block boundaries everywhere); a trace sets the process-wide run settings
+// from `options`. Returns kExitOk, kExitMessage, kExitRunError or kExitIoError. Flushes
+// `out` and `err`.
+int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err,
+                std::size_t readSize = std::size_t{1} << 20);
+
+// The same through RunConversion and a console host, as every mode ran before the input
+// was streamed (a trace still runs so). Messages carry no line numbers here.
+int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err);
 
 }  // namespace quelbrin::cli

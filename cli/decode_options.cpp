@@ -1,10 +1,14 @@
-#include "decode_options.h"
+#include "cli/decode_options.h"
+
+#include <sched.h>
+
+#include <charconv>
 
 namespace quelbrin::cli {
 
 const std::string_view kUsage =
     "Usage: quelbrin-decode [--prefer=euc|sjis|none] [--backslash-x] [--trace | --codes]\n"
-    "                       [--encoding=cp932|utf-8] [FILE|-]\n"
+    "                       [--encoding=cp932|utf-8] [--jobs=N] [--filter] [FILE|-]\n"
     "Percent-decodes each line of FILE (standard input when FILE is absent or \"-\"),\n"
     "detects its Japanese encoding and writes it in Shift_JIS (code page 932).\n"
     "\n"
@@ -15,11 +19,17 @@ const std::string_view kUsage =
     "                          (\"-\" for an empty input line)\n"
     "  --trace                 write the conversion's calls to its window instead of the lines\n"
     "  --encoding=cp932|utf-8  encoding of the output lines (default cp932)\n"
+    "  --jobs=N                convert on N threads, 1 to 1024 (default: one per CPU);\n"
+    "                          the output is the same for every N\n"
+    "  --filter                treat the input as a piece of a larger one: a line break at\n"
+    "                          its end starts no empty line, an empty input is no warning,\n"
+    "                          and an escape cut short ends only its own line\n"
     "  --help                  show this text\n"
     "\n"
-    "Messages go to standard error in UTF-8. Exit status: 0 done, 1 a warning or a line\n"
-    "error was shown, 2 an error ended the run, 64 usage error, 66 input cannot be read,\n"
-    "74 output cannot be written.\n";
+    "Messages go to standard error in UTF-8; one about a line starts with \"line N: \".\n"
+    "Exit status: 0 done, 1 a warning or a line error was shown, 2 an error ended the run\n"
+    "(also a line longer than 1 GiB), 64 usage error, 66 input cannot be read, 74 output\n"
+    "cannot be written.\n";
 
 namespace {
 
@@ -48,7 +58,28 @@ constexpr Choice kEncodingChoices[] = {
     {"utf-8", static_cast<int>(OutputEncoding::Utf8)},
 };
 
+// 1 to 1024, in decimal digits only.
+bool ParseJobs(std::string_view value, int& jobs) {
+  int n = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (error != std::errc() || end != value.data() + value.size() || value.empty() || value[0] == '+' ||
+      n < 1 || n > 1024) {
+    return false;
+  }
+  jobs = n;
+  return true;
+}
+
 }  // namespace
+
+int AvailableCpus() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  return 1;
+}
 
 ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
   ParsedArgs parsed;
@@ -79,13 +110,15 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
     std::optional<std::string_view> value;
     if (eq != std::string_view::npos) value = arg.substr(eq + 1);
 
-    if (name == "--prefer" || name == "--encoding") {
+    if (name == "--prefer" || name == "--encoding" || name == "--jobs") {
       if (!value) {
         if (i + 1 == args.size()) return fail("option " + std::string(name) + " needs a value");
         value = args[++i];
       }
       int chosen = 0;
-      if (name == "--prefer") {
+      if (name == "--jobs") {
+        if (!ParseJobs(*value, o.jobs)) return fail("--jobs takes a number from 1 to 1024");
+      } else if (name == "--prefer") {
         if (!Choose(*value, kPreferChoices, chosen)) return fail("--prefer takes euc, sjis or none");
         o.prefer = static_cast<Prefer>(chosen);
       } else {
@@ -99,6 +132,7 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
     if (name == "--backslash-x") flag = &o.backslashX;
     if (name == "--trace") flag = &trace;
     if (name == "--codes") flag = &codes;
+    if (name == "--filter") flag = &o.filter;
     if (name == "--help") flag = &o.help;
     if (flag == nullptr) return fail("unknown option: " + std::string(arg));
     if (value) return fail("option " + std::string(name) + " takes no value");
@@ -107,6 +141,7 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
 
   // --help is honoured only on an otherwise valid command line, wherever it stands.
   if (trace && codes) return fail("--trace and --codes cannot be combined");
+  if (trace && o.filter) return fail("--trace and --filter cannot be combined");
   if (trace) o.mode = OutputMode::Trace;
   if (codes) o.mode = OutputMode::Codes;
   return parsed;

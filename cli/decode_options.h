@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console_host.h"
+#include "cli/console_host.h"
 
 namespace quelbrin::cli {
 
@@ -16,6 +16,8 @@ struct DecodeOptions {
   bool backslashX = false;
   OutputMode mode = OutputMode::Lines;
   OutputEncoding encoding = OutputEncoding::Cp932;
+  bool filter = false;  // a piece of a larger input: no empty last line, no run-ending error
+  int jobs = 0;         // blocks converted at once; 0: one per CPU this process may run on
   bool help = false;
   std::optional<std::string> file;  // absent or "-": standard input
 };
@@ -29,5 +31,8 @@ struct ParsedArgs {
 ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args);
 
 extern const std::string_view kUsage;
+
+// The CPUs this process may run on (at least 1).
+int AvailableCpus();
 
 }  // namespace quelbrin::cli

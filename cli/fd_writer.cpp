@@ -1,4 +1,4 @@
-#include "fd_writer.h"
+#include "cli/fd_writer.h"
 
 #include <unistd.h>
 

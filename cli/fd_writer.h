@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::cli {
 

@@ -1,4 +1,4 @@
-#include "input_buffer.h"
+#include "cli/input_buffer.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+
+#include "cli/loaded_lines.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -36,7 +38,7 @@ int InputBuffer::Reserve(std::size_t capacity) {
   return 0;
 }
 
-int InputBuffer::ReadAll(int fd) {
+int InputBuffer::ReadAll(int fd, std::size_t maxLine) {
   std::size_t want = kMinCapacity;
   struct stat st {};
   // A regular file's size is a good first guess; one byte more sees the end without growing.
@@ -46,6 +48,7 @@ int InputBuffer::ReadAll(int fd) {
   if (want > capacity_) {
     if (const int error = Reserve(want)) return error;
   }
+  std::size_t lineStart = 0;  // where the last line read so far starts
   for (;;) {
     if (size_ == capacity_) {
       if (const int error = Reserve(capacity_ * 2)) return error;
@@ -56,7 +59,19 @@ int InputBuffer::ReadAll(int fd) {
       return errno;
     }
     if (got == 0) return 0;
+    const std::size_t from = size_;
     size_ += static_cast<std::size_t>(got);
+    for (std::size_t i = size_; i > from; --i) {
+      if (data_[i - 1] == '\n' || data_[i - 1] == '\r') {
+        lineStart = i;
+        break;
+      }
+    }
+    if (size_ - lineStart > maxLine) {
+      const std::size_t before = LoadedLines(ByteView(data_, lineStart)).Count();
+      tooLongLine_ = before == 0 ? 1 : before;
+      return 0;
+    }
   }
 }
 

@@ -1,4 +1,4 @@
-#include "loaded_lines.h"
+#include "cli/loaded_lines.h"
 
 #include <algorithm>
 #include <cstring>

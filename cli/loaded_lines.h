@@ -4,7 +4,7 @@
 // lines) but without copying them: a whole file of lines would cost twice its size.
 #include <cstddef>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::cli {
 

@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decode_command.h"
+#include "cli/decode_command.h"
 
 int main(int argc, char** argv) {
   // A reader that goes away (quelbrin-decode ... | head) is an output failure with its own

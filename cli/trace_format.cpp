@@ -1,4 +1,4 @@
-#include "trace_format.h"
+#include "cli/trace_format.h"
 
 namespace quelbrin::cli {
 

@@ -1,8 +1,8 @@
 #pragma once
 // Byte strings in trace lines: quoted, printable ASCII as itself, every other byte (and
 // the quote and the backslash) as \xHH, so a trace is plain ASCII whatever the bytes.
-#include "bytes.h"
-#include "fd_writer.h"
+#include "cli/fd_writer.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::cli {
 

@@ -1,11 +1,8 @@
-#include "conversion_run.h"
+#include "engine/conversion_run.h"
 
 #include <cstring>
 
-#include "errors.h"
-#include "jconvex.h"
-#include "jconvert.h"
-#include "percent_decode.h"
+#include "engine/errors.h"
 
 namespace quelbrin {
 
@@ -15,9 +12,6 @@ Bytes PreferredCode;
 
 namespace {
 
-// Code page 932 lead bytes: the byte after one belongs to the same character.
-inline bool IsLeadByte(unsigned char b) noexcept { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // "例外の発生により、変換処理は中断されました。"
 constexpr ByteView kAbortedHead =
     "\x97\xe1\x8a\x4f\x82\xcc\x94\xad\x90\xb6\x82\xc9\x82\xe6\x82\xe8\x81\x41\x95\xcf\x8a\xb7\x8f\x88\x97"
@@ -25,63 +19,31 @@ constexpr ByteView kAbortedHead =
 // "例外発生理由："
 constexpr ByteView kReasonHead = "\x97\xe1\x8a\x4f\x94\xad\x90\xb6\x97\x9d\x97\x52\x81\x46";
 
-// One line through decoding, classification and conversion. `decoded` and `converted`
-// are the run's scratch buffers, kept across lines so the loop does not allocate.
-void ConvertLine(ConvertHost& host, Bytes& line, Bytes& decoded, Bytes& converted) {
-  if (line.empty()) {
-    host.AppendOutput(ByteView());
-  } else if (ConvertBackslashX) {
-    ReplaceBackslashX(line);
-  }
-  try {
-    PercentDecodeInto(line, decoded);
-  } catch (const EConvertError& e) {
-    host.ShowError(FramedErrorText(e.Message()));
-    decoded.clear();
-  }
-
-  const auto convert = [&](void (*append)(ByteView, Bytes&)) -> const Bytes& {
-    converted.clear();
-    append(decoded, converted);
-    return converted;
-  };
-  switch (GuessCharCode(decoded)) {
-    case CharCode::Ascii:
-      AddResultLine(host, kCodeAscii, decoded);
-      break;
-    case CharCode::Binary:
-    case CharCode::Utf16LeBom:
-    case CharCode::Utf16BeBom:
-      break;
-    case CharCode::JisX0208:
-    case CharCode::JisC6226:
-      AddResultLine(host, kCodeJis, convert(JisToSjisAppend));
-      break;
-    case CharCode::Euc:
-      AddResultLine(host, kCodeEuc, convert(EucToSjisAppend));
-      break;
-    case CharCode::Sjis:
-      AddResultLine(host, kCodeSjis, decoded);
-      break;
-    case CharCode::EucOrSjis: {
-      const Bytes codeName = PreferredCode;  // the host may change it while we append
-      AddResultLine(host, codeName, codeName == kCodeEuc ? convert(EucToSjisAppend) : decoded);
-      break;
-    }
-    case CharCode::Utf8Bom:
-    case CharCode::Utf8:
-      AddResultLine(host, kCodeUtf8, convert(Utf8ToSjisAppend));
-      break;
-  }
-}
-
 void ConvertLines(ConvertHost& host, int n) {
   Bytes line;
-  Bytes decoded;
-  Bytes converted;
+  Bytes out;
+  LineScratch scratch;
   for (int i = 0; i < n; ++i) {
     host.ReadInputLine(i, line);
-    ConvertLine(host, line, decoded, converted);
+    // A copy: the host may change the value while the line is shown.
+    const Bytes preferredCode = PreferredCode;
+    out.clear();
+    const LineResult result = ConvertLine(line, {ConvertBackslashX, preferredCode}, scratch, out);
+    switch (result.kind) {
+      case LineKind::Converted:
+        AddResultLine(host, result.codeName, out);
+        break;
+      case LineKind::Empty:
+        host.AppendOutput(ByteView());
+        break;
+      case LineKind::NoOutput:
+        break;
+      case LineKind::InvalidEscape:
+        host.ShowError(FramedErrorText(LineErrorMessage(result)));
+        break;
+      case LineKind::CutShortEscape:
+        throw EWebBrokerException(LineErrorMessage(result));
+    }
     host.PumpEvents();
     if (StopRequested) break;
     host.StepProgress();
@@ -116,27 +78,6 @@ void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line) {
 }
 
 void SetPreferredCode(bool eucFirst) { PreferredCode = eucFirst ? kCodeEuc : kCodeSjis; }
-
-void ReplaceBackslashX(Bytes& line) {
-  if (line.find('\\') == Bytes::npos) return;
-  char* s = line.data();
-  const std::size_t n = line.size();
-  std::size_t r = 0;
-  std::size_t w = 0;
-  while (r < n) {
-    const unsigned char b = Byte(s[r]);
-    if (IsLeadByte(b) && r + 1 < n) {
-      s[w++] = s[r++];
-      s[w++] = s[r++];
-    } else if (b == '\\' && r + 1 < n && s[r + 1] == 'x') {
-      s[w++] = '%';
-      r += 2;
-    } else {
-      s[w++] = s[r++];
-    }
-  }
-  line.resize(w);
-}
 
 Bytes FramedErrorText(ByteView message) {
   Bytes text(kAbortedHead);

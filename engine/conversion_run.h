@@ -1,7 +1,8 @@
 #pragma once
 // The conversion run: walks the input line by line through a ConvertHost, decodes,
 // classifies and converts each line and appends the result.
-#include "bytes.h"
+#include "engine/bytes.h"
+#include "engine/line_convert.h"
 
 namespace quelbrin {
 
@@ -52,10 +53,6 @@ void RunConversion(ConvertHost& host);
 void ResetStatus(ConvertHost& host);
 void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line);
 void SetPreferredCode(bool eucFirst);
-
-// Replaces every "\x" by "%", scanning by code page 932 characters so that a backslash
-// that is the trail byte of a double-byte character starts no occurrence.
-void ReplaceBackslashX(Bytes& line);
 
 // The per-line error dialog's text around an EConvertError message.
 Bytes FramedErrorText(ByteView message);

@@ -1,153 +1,20 @@
-#include "cp932.h"
+#include "engine/cp932.h"
 
-#include <iconv.h>
-
-#include <array>
-#include <bit>
 #include <cassert>
-#include <cerrno>
 #include <cstdint>
-#include <stdexcept>
-#include <string>
+
+#include "engine/cp932_tables.h"
 
 namespace quelbrin::cp932 {
 namespace {
 
-// No code of the code page starts with FF, and iconv never decodes to U+FFFF.
-constexpr std::uint16_t kNoCode = 0xFFFF;
-constexpr char16_t kNoPair = 0xFFFF;
+constexpr std::uint16_t kNoCode = kCp932NoCode;
+constexpr char16_t kNoPair = kCp932NoPair;
 
-struct Extra {
-  unsigned char byte;
-  char32_t cp;
-};
-constexpr Extra kExtras[] = {
-    {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3},
-};
-
-constexpr const char* kUtf32 = std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
-
-class Iconv {
- public:
-  Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
-    }
-  }
-  ~Iconv() { iconv_close(cd_); }
-  Iconv(const Iconv&) = delete;
-  Iconv& operator=(const Iconv&) = delete;
-
-  // Converts all of `in` or nothing: returns the bytes written to `out`, or -1 with errno
-  // set (EINVAL: `in` is the start of a longer character; EILSEQ: `in` is invalid).
-  std::ptrdiff_t Convert(const void* in, std::size_t inLen, void* out, std::size_t outCap) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    char* inPtr = static_cast<char*>(const_cast<void*>(in));
-    char* outPtr = static_cast<char*>(out);
-    std::size_t outLeft = outCap;
-    if (iconv(cd_, &inPtr, &inLen, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return -1;
-    return static_cast<std::ptrdiff_t>(outCap - outLeft);
-  }
-
- private:
-  iconv_t cd_;
-};
-
-struct Tables {
-  std::array<bool, 256> lead{};
-  std::array<char32_t, 256> single{};
-  std::array<char16_t, 0x10000> pair{};  // by lead << 8 | trail
-  std::array<std::uint16_t, 0x10000> code{};  // by BMP code point; < 0x100 is a single byte
-
-  Tables() {
-    single.fill(kNoChar);
-    pair.fill(kNoPair);
-    code.fill(kNoCode);
-
-    Iconv toUnicode(kUtf32, "CP932");
-    for (unsigned b = 0; b < 256; ++b) {
-      const unsigned char in = static_cast<unsigned char>(b);
-      char32_t cp = 0;
-      if (toUnicode.Convert(&in, 1, &cp, sizeof cp) == sizeof cp) {
-        single[b] = cp;
-      } else if (errno == EINVAL) {
-        lead[b] = true;
-      }
-    }
-    for (unsigned l = 0; l < 256; ++l) {
-      if (!lead[l]) continue;
-      for (unsigned t = 0; t < 256; ++t) {
-        const unsigned char in[2] = {static_cast<unsigned char>(l), static_cast<unsigned char>(t)};
-        char32_t cp = 0;
-        if (toUnicode.Convert(in, 2, &cp, sizeof cp) == sizeof cp && cp < kNoPair) {
-          pair[l << 8 | t] = static_cast<char16_t>(cp);
-        }
-      }
-    }
-
-    Iconv fromUnicode("CP932", kUtf32);
-    for (char32_t cp = 0; cp < 0x10000; ++cp) {
-      unsigned char out[4];
-      const std::ptrdiff_t n = fromUnicode.Convert(&cp, sizeof cp, out, sizeof out);
-      if (n == 1) code[cp] = out[0];
-      if (n == 2) code[cp] = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
-    }
-
-    for (const Extra& e : kExtras) {
-      single[e.byte] = e.cp;
-      if (code[e.cp] == kNoCode) code[e.cp] = e.byte;
-    }
-  }
-};
-
-const Tables& Table() {
-  static const Tables tables;
-  return tables;
-}
+// Generated at build time from iconv (make_cp932_tables), so nothing is built at start-up.
+const Cp932Tables& Table() noexcept { return kCp932Tables; }
 
 std::uint16_t CodeOf(char32_t cp) noexcept { return cp < 0x10000 ? Table().code[cp] : kNoCode; }
-
-// Reads one code point by the Unicode standard's well-formed byte sequences; a maximal
-// ill-formed subpart sets kNoChar and takes its bytes.
-std::size_t DecodeUtf8(ByteView s, char32_t& cp) noexcept {
-  const unsigned char b0 = Byte(s[0]);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t trail = 0;
-  char32_t value = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    trail = 1;
-    value = b0 & 0x1Fu;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    trail = 2;
-    value = b0 & 0x0Fu;
-    if (b0 == 0xE0) lo = 0xA0;  // overlong
-    if (b0 == 0xED) hi = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    trail = 3;
-    value = b0 & 0x07u;
-    if (b0 == 0xF0) lo = 0x90;  // overlong
-    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    cp = kNoChar;
-    return 1;
-  }
-  for (std::size_t i = 1; i <= trail; ++i) {
-    if (i == s.size() || Byte(s[i]) < lo || Byte(s[i]) > hi) {
-      cp = kNoChar;
-      return i;
-    }
-    value = value << 6 | (Byte(s[i]) & 0x3Fu);
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  cp = value;
-  return trail + 1;
-}
 
 void AppendUtf8(char32_t cp, Bytes& out) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
@@ -173,7 +40,7 @@ void AppendUtf8(char32_t cp, Bytes& out) {
 
 std::size_t DecodeChar(ByteView bytes, char32_t& cp) noexcept {
   assert(!bytes.empty());
-  const Tables& t = Table();
+  const Cp932Tables& t = Table();
   const unsigned char b0 = Byte(bytes[0]);
   if (!t.lead[b0]) {
     cp = t.single[b0];
@@ -222,50 +89,6 @@ Bytes ToUtf8(ByteView bytes, char32_t noChar) {
   Bytes out;
   out.reserve(bytes.size() * 3 / 2);
   AppendToUtf8(bytes, out, noChar);
-  return out;
-}
-
-void AppendFromUtf8(ByteView utf8, Bytes& out) {
-  const Tables& table = Table();
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  const std::size_t n = utf8.size();
-  const std::size_t start = out.size();
-  out.resize(start + 2 * n);  // no byte read gives more than two bytes
-  char* w = out.data() + start;
-  auto put = [&w](std::uint16_t code) {
-    if (code == kNoCode) {
-      *w++ = kGeta[0];
-      *w++ = kGeta[1];
-    } else if (code < 0x100) {
-      *w++ = static_cast<char>(code);
-    } else {
-      *w++ = static_cast<char>(code >> 8);
-      *w++ = static_cast<char>(code & 0xFF);
-    }
-  };
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      *w++ = static_cast<char>(b);  // ASCII is itself in the code page
-      ++i;
-    } else if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
-               (s[i + 2] & 0xC0) == 0x80) {
-      // The common case of Japanese text: a well-formed three-byte sequence.
-      put(table.code[(b & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu)]);
-      i += 3;
-    } else {
-      char32_t cp = 0;
-      i += DecodeUtf8(utf8.substr(i), cp);
-      put(cp < 0x10000 ? table.code[cp] : kNoCode);
-    }
-  }
-  out.resize(static_cast<std::size_t>(w - out.data()));
-}
-
-Bytes FromUtf8(ByteView utf8) {
-  Bytes out;
-  AppendFromUtf8(utf8, out);
   return out;
 }
 

@@ -5,9 +5,13 @@
 // Built once, on first use, from iconv; never per character.
 #include <cstddef>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::cp932 {
+
+// The lead bytes of the code page's double-byte characters: the byte after one belongs
+// to the same character.
+constexpr bool IsLeadByte(unsigned char b) noexcept { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Marks a byte that starts no valid character.
 inline constexpr char32_t kNoChar = 0xFFFFFFFFu;
@@ -30,11 +34,5 @@ bool CanEncode(char32_t cp) noexcept;
 Bytes ToUtf8(ByteView bytes, char32_t noChar = 0xFFFD);
 // The same, appended to `out`, for writers that reuse one buffer.
 void AppendToUtf8(ByteView bytes, Bytes& out, char32_t noChar = 0xFFFD);
-
-// UTF-8 to CP932, lenient: each maximal ill-formed subpart (the Unicode standard's unit of
-// replacement) becomes 81 AC, like an unmappable code point.
-Bytes FromUtf8(ByteView utf8);
-// The same, appended to `out`; the hot path of UTF-8 lines.
-void AppendFromUtf8(ByteView utf8, Bytes& out);
 
 }  // namespace quelbrin::cp932

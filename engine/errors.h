@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin {
 
@@ -32,32 +32,6 @@ class EWebBrokerException : public Exception {
   using Exception::Exception;
   const char* ClassName() const noexcept override { return "EWebBrokerException"; }
 };
-
-// A file that exists but cannot be opened for reading.
-class EFOpenError : public Exception {
- public:
-  using Exception::Exception;
-  const char* ClassName() const noexcept override { return "EFOpenError"; }
-};
-
-// A file that cannot be created or written.
-class EFCreateError : public Exception {
- public:
-  using Exception::Exception;
-  const char* ClassName() const noexcept override { return "EFCreateError"; }
-};
-
-// A settings write that the file system refused.
-class EIniFileException : public Exception {
- public:
-  using Exception::Exception;
-  const char* ClassName() const noexcept override { return "EIniFileException"; }
-};
-
-// How a file error reads: "ファイル "PATH". REASON" and then the tail below.
-Bytes FileErrorMessage(ByteView path, ByteView reason, ByteView tail);
-inline constexpr ByteView kCannotOpen = " \x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";             // は開けません
-inline constexpr ByteView kCannotCreate = " \x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";  // を作成できません
 
 // The text of the application's error box: the message, with "." appended when its
 // last byte sorts after "." (a letter, a digit, any Japanese character).

@@ -1,8 +1,8 @@
-#include "jconvert.h"
+#include "engine/jconvert.h"
 
 #include <algorithm>
 
-#include "swar.h"
+#include "engine/swar.h"
 
 namespace quelbrin {
 namespace {

@@ -3,7 +3,7 @@
 // and the ISO-2022-JP and EUC-JP conversions to Shift_JIS.
 #include <cstddef>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin {
 

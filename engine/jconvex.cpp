@@ -1,7 +1,11 @@
-#include "jconvex.h"
+#include "engine/jconvex.h"
 
-#include "cp932.h"
-#include "swar.h"
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/cp932.h"
+#include "engine/cp932_tables.h"
+#include "engine/swar.h"
 
 namespace quelbrin {
 namespace {
@@ -32,6 +36,48 @@ bool PassesUtf8Test(const unsigned char* s, std::size_t n) noexcept {
   return seen;
 }
 
+// Reads one code point by the Unicode standard's well-formed byte sequences; a maximal
+// ill-formed subpart sets cp932::kNoChar and takes its bytes.
+std::size_t DecodeUtf8(ByteView s, char32_t& cp) noexcept {
+  const unsigned char b0 = Byte(s[0]);
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  }
+  std::size_t trail = 0;
+  char32_t value = 0;
+  unsigned char lo = 0x80;
+  unsigned char hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    trail = 1;
+    value = b0 & 0x1Fu;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    trail = 2;
+    value = b0 & 0x0Fu;
+    if (b0 == 0xE0) lo = 0xA0;  // overlong
+    if (b0 == 0xED) hi = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    trail = 3;
+    value = b0 & 0x07u;
+    if (b0 == 0xF0) lo = 0x90;  // overlong
+    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+  } else {
+    cp = cp932::kNoChar;
+    return 1;
+  }
+  for (std::size_t i = 1; i <= trail; ++i) {
+    if (i == s.size() || Byte(s[i]) < lo || Byte(s[i]) > hi) {
+      cp = cp932::kNoChar;
+      return i;
+    }
+    value = value << 6 | (Byte(s[i]) & 0x3Fu);
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  cp = value;
+  return trail + 1;
+}
+
 }  // namespace
 
 CharCode GuessCharCode(ByteView line) noexcept {
@@ -47,7 +93,54 @@ CharCode GuessCharCode(ByteView line) noexcept {
   return GuessJapaneseCode(line);
 }
 
-void Utf8ToSjisAppend(ByteView line, Bytes& out) { cp932::AppendFromUtf8(line, out); }
+void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
+  const Cp932Tables& table = kCp932Tables;
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  // Japanese text shrinks (three bytes become two), so the input's size is the usual room;
+  // the buffer grows by pieces, each with room for the worst case, so that a long line
+  // never takes twice its size at once.
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  out.reserve(out.size() + (n <= kPiece ? 2 * n : n + 2 * kPiece));
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t pieceEnd = std::min(n, i + kPiece);
+    const std::size_t start = out.size();
+    out.resize(start + 2 * (pieceEnd - i));  // no byte read gives more than two bytes
+    char* const begin = out.data() + start;
+    char* w = begin;
+    auto put = [&w](std::uint16_t code) {
+      if (code == kCp932NoCode) {
+        *w++ = cp932::kGeta[0];
+        *w++ = cp932::kGeta[1];
+      } else if (code < 0x100) {
+        *w++ = static_cast<char>(code);
+      } else {
+        *w++ = static_cast<char>(code >> 8);
+        *w++ = static_cast<char>(code & 0xFF);
+      }
+    };
+    // A sequence that starts in the piece may end after it; it still gives two bytes at most.
+    while (i < pieceEnd) {
+      const unsigned char b = s[i];
+      if (b < 0x80) {
+        *w++ = static_cast<char>(b);  // ASCII is itself in the code page
+        ++i;
+      } else if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
+                 (s[i + 2] & 0xC0) == 0x80) {
+        // The common case of Japanese text: a well-formed three-byte sequence.
+        put(table.code[(b & 0x0Fu) << 12 | (s[i + 1] & 0x3Fu) << 6 | (s[i + 2] & 0x3Fu)]);
+        i += 3;
+      } else {
+        char32_t cp = 0;
+        i += DecodeUtf8(utf8.substr(i), cp);
+        put(cp < 0x10000 ? table.code[cp] : kCp932NoCode);
+      }
+    }
+    out.resize(start + static_cast<std::size_t>(w - begin));
+  }
+}
+
 
 Bytes Utf8ToSjis(ByteView line) {
   Bytes out;

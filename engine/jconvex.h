@@ -1,7 +1,7 @@
 #pragma once
 // Byte-order-mark and UTF-8 detection in front of GuessJapaneseCode, and UTF-8 to Shift_JIS.
-#include "bytes.h"
-#include "jconvert.h"
+#include "engine/bytes.h"
+#include "engine/jconvert.h"
 
 namespace quelbrin {
 

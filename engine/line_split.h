@@ -2,7 +2,7 @@
 // Splitting text into lines the way the editors do.
 #include <vector>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin {
 

@@ -1,11 +1,12 @@
-#include "percent_decode.h"
+#include "engine/percent_decode.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <string_view>
 
-#include "swar.h"
+#include "engine/swar.h"
 
 namespace quelbrin {
 namespace {
@@ -22,15 +23,21 @@ constexpr std::uint16_t kNotEscape = 0xFFFF;
 
 // The byte an escape's two characters stand for, indexed by the two characters read as one
 // 16-bit word; kNotEscape when either is no digit.
-const std::array<std::uint16_t, 65536> kEscape = [] {
+constexpr std::array<std::uint16_t, 65536> kEscape = [] {
   std::array<std::uint16_t, 65536> table{};
+  for (std::uint16_t& entry : table) entry = kNotEscape;
+  // Only the 22 x 22 pairs of digits are escapes; a loop over all 65536 words would be
+  // too long for some compilers' constant evaluation.
+  constexpr std::string_view kDigits = "0123456789ABCDEFabcdef";
   constexpr bool little = std::endian::native == std::endian::little;
-  for (unsigned word = 0; word < 65536; ++word) {
-    const auto first = static_cast<unsigned char>(little ? word & 0xFF : word >> 8);
-    const auto second = static_cast<unsigned char>(little ? word >> 8 : word & 0xFF);
-    const signed char hi = HexValue(first);
-    const signed char lo = HexValue(second);
-    table[word] = hi < 0 || lo < 0 ? kNotEscape : static_cast<std::uint16_t>(hi * 16 + lo);
+  for (const char first : kDigits) {
+    for (const char second : kDigits) {
+      const unsigned a = static_cast<unsigned char>(first);
+      const unsigned b = static_cast<unsigned char>(second);
+      table[little ? a | b << 8 : a << 8 | b] =
+          static_cast<std::uint16_t>(HexValue(static_cast<unsigned char>(first)) * 16 +
+                                     HexValue(static_cast<unsigned char>(second)));
+    }
   }
   return table;
 }();
@@ -51,35 +58,18 @@ constexpr ByteView kInvalidHead =
     "\xb3\x82\xea\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x20\x28";
 constexpr ByteView kInvalidTail = "\x29\x81\x46\x88\xca\x92\x75\x20\x2d\x20";
 
-[[noreturn]] void ThrowCutShort(std::size_t position) {
-  Bytes message(kCutShortTemplate);
-  message += std::to_string(position);
-  throw EWebBrokerException(std::move(message));
-}
-
-[[noreturn]] void ThrowInvalid(ByteView escape, std::size_t position) {
-  Bytes message(kInvalidHead);
-  message += escape;
-  message += kInvalidTail;
-  message += std::to_string(position);
-  throw EConvertError(std::move(message));
-}
-
-// Kept out of line so the decoding loop keeps its registers.
-[[noreturn, gnu::noinline, gnu::cold]] void ThrowBadEscape(ByteView line, std::size_t i) {
-  // The line ends at its first NUL; the end test comes before the digit test. The '%' is
-  // at 1-based position i + 1.
+// Kept out of line so the decoding loop keeps its registers. The line ends at its first
+// NUL; the end test comes before the digit test.
+[[gnu::noinline, gnu::cold]] DecodeResult BadEscape(ByteView line, std::size_t i) noexcept {
   const std::size_t end = std::min(line.find('\0', i), line.size());
-  if (i + 2 >= end) ThrowCutShort(i + 1);
-  ThrowInvalid(line.substr(i, 3), i + 1);
+  return {i + 2 >= end ? DecodeError::CutShortEscape : DecodeError::InvalidEscape, i};
 }
 
 }  // namespace
 
-void PercentDecodeInto(ByteView line, Bytes& out) {
+DecodeResult PercentDecodeTo(ByteView line, char* out) noexcept {
   const std::size_t n = line.size();
-  out.resize(n);  // the result is never longer than the line
-  char* w = out.data();
+  char* w = out;
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
   std::size_t i = 0;
   while (i < n) {
@@ -96,7 +86,7 @@ void PercentDecodeInto(ByteView line, Bytes& out) {
         *w++ = '%';
         i += 2;
       } else {
-        ThrowBadEscape(line, i);
+        return BadEscape(line, i);
       }
     } else if (c == '+') {
       *w++ = ' ';
@@ -117,7 +107,35 @@ void PercentDecodeInto(ByteView line, Bytes& out) {
       }
     }
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+  return {DecodeError::None, static_cast<std::size_t>(w - out)};
+}
+
+Bytes InvalidEscapeMessage(ByteView escape, std::size_t position) {
+  Bytes message(kInvalidHead);
+  message += escape;
+  message += kInvalidTail;
+  message += std::to_string(position);
+  return message;
+}
+
+Bytes CutShortEscapeMessage(std::size_t position) {
+  Bytes message(kCutShortTemplate);
+  message += std::to_string(position);
+  return message;
+}
+
+void PercentDecodeInto(ByteView line, Bytes& out) {
+  out.resize(line.size());
+  const DecodeResult r = PercentDecodeTo(line, out.data());
+  switch (r.error) {
+    case DecodeError::None:
+      out.resize(r.count);
+      return;
+    case DecodeError::InvalidEscape:
+      throw EConvertError(InvalidEscapeMessage(line.substr(r.count, 3), r.count + 1));
+    case DecodeError::CutShortEscape:
+      throw EWebBrokerException(CutShortEscapeMessage(r.count + 1));
+  }
 }
 
 Bytes PercentDecode(ByteView line) {

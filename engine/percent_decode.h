@@ -1,15 +1,40 @@
 #pragma once
 // Percent decoding of one line: "%XX" -> byte, "%%" -> "%", "+" -> space.
-#include "bytes.h"
-#include "errors.h"
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/bytes.h"
+#include "engine/errors.h"
 
 namespace quelbrin {
+
+enum class DecodeError : std::uint8_t {
+  None,
+  InvalidEscape,   // an escape whose two characters are not both hexadecimal digits
+  CutShortEscape,  // an escape cut short by the end of the line (or by a NUL, which ends it)
+};
+
+// With no error, `count` is the number of bytes written; with an error, the 0-based
+// offset of the '%' that begins the failing escape, and nothing written counts.
+struct DecodeResult {
+  DecodeError error;
+  std::size_t count;
+};
+
+// Writes the decoded bytes to `out`, which has room for line.size() bytes (the result is
+// never longer). Never throws.
+DecodeResult PercentDecodeTo(ByteView line, char* out) noexcept;
+
+// The messages of the two errors, for the '%' at 1-based `position`; `escape` is the
+// three bytes of the escape as they stand in the line.
+Bytes InvalidEscapeMessage(ByteView escape, std::size_t position);
+Bytes CutShortEscapeMessage(std::size_t position);
 
 // Throws EConvertError for an escape with a non-hex character, EWebBrokerException for
 // an escape cut short by the end of the line (or by a NUL, which ends the line).
 Bytes PercentDecode(ByteView line);
 
-// The same, writing into `out` (replaced, its capacity reused) for the hot loop.
+// The same, writing into `out` (replaced, its capacity reused).
 void PercentDecodeInto(ByteView line, Bytes& out);
 
 }  // namespace quelbrin

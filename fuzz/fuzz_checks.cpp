@@ -6,16 +6,17 @@
 #include <cstring>
 #include <vector>
 
-#include "conversion_run.h"
-#include "cp932.h"
-#include "decode_command.h"
-#include "errors.h"
-#include "jconvex.h"
-#include "jconvert.h"
+#include "cli/decode_command.h"
+#include "cli/loaded_lines.h"
+#include "engine/conversion_run.h"
+#include "engine/cp932.h"
+#include "engine/errors.h"
+#include "engine/jconvert.h"
+#include "engine/jconvex.h"
+#include "engine/line_convert.h"
+#include "engine/line_split.h"
+#include "engine/percent_decode.h"
 #include "line_list_host.h"
-#include "line_split.h"
-#include "loaded_lines.h"
-#include "percent_decode.h"
 
 namespace quelbrin::fuzz {
 namespace {
@@ -110,9 +111,51 @@ class MemoryFile {
   int fd_;
 };
 
+// The per-line core against the functions it is made of, with the same settings.
+std::string CheckLineCore(ByteView line, bool backslashX, ByteView preferred) {
+  LineScratch scratch;
+  Bytes out = "kept";
+  const LineResult r = ConvertLine(line, {backslashX, preferred}, scratch, out);
+  if (line.empty()) return r.kind == LineKind::Empty && out == "kept" ? "" : "ConvertLine: empty line";
+  Bytes prepared(line);
+  if (backslashX) ReplaceBackslashX(prepared);
+  const Decoded decoded = Catch([&](Bytes& bytes) { bytes = PercentDecode(prepared); });
+  if (!decoded.error.empty()) {
+    std::string got = "no error";
+    if (r.kind == LineKind::InvalidEscape) got = "EConvertError: " + LineErrorMessage(r);
+    if (r.kind == LineKind::CutShortEscape) got = "EWebBrokerException: " + LineErrorMessage(r);
+    return got == decoded.error && out == "kept" ? "" : "ConvertLine: error differs from PercentDecode";
+  }
+  const Bytes& d = decoded.bytes;
+  Bytes expected;
+  ByteView name;
+  switch (GuessCharCode(d)) {
+    case CharCode::Binary:
+    case CharCode::Utf16LeBom:
+    case CharCode::Utf16BeBom:
+      return r.kind == LineKind::NoOutput && out == "kept" ? "" : "ConvertLine: output for a line without";
+    case CharCode::Ascii: name = kCodeAscii, expected = d; break;
+    case CharCode::JisX0208:
+    case CharCode::JisC6226: name = kCodeJis, expected = JisToSjis(d); break;
+    case CharCode::Euc: name = kCodeEuc, expected = EucToSjis(d); break;
+    case CharCode::Sjis: name = kCodeSjis, expected = d; break;
+    case CharCode::EucOrSjis: name = preferred, expected = preferred == kCodeEuc ? EucToSjis(d) : d; break;
+    case CharCode::Utf8Bom:
+    case CharCode::Utf8: name = kCodeUtf8, expected = Utf8ToSjis(d); break;
+  }
+  if (r.kind != LineKind::Converted || r.codeName != name) return "ConvertLine: kind or code name differs";
+  if (out != "kept" + expected) return "ConvertLine: output differs";
+  return {};
+}
+
 }  // namespace
 
 std::string CheckEngineLine(ByteView line) {
+  for (const bool backslashX : {false, true}) {
+    for (const ByteView preferred : {kCodeEuc, kCodeSjis, ByteView()}) {
+      if (auto failed = CheckLineCore(line, backslashX, preferred); !failed.empty()) return failed;
+    }
+  }
   const Decoded plain = Catch([&](Bytes& out) { out = PercentDecode(line); });
   const Decoded into = Catch([&](Bytes& out) { PercentDecodeInto(line, out); });
   if (plain.bytes != into.bytes || plain.error != into.error) return "PercentDecodeInto differs from PercentDecode";
@@ -152,6 +195,29 @@ std::string CheckEngineLine(ByteView line) {
   return {};
 }
 
+struct Captured {
+  int status;
+  Bytes out;
+  Bytes err;
+  bool operator==(const Captured&) const = default;
+};
+
+// The command over `input`, its standard streams captured.
+template <typename Decode>
+Captured Capture(Decode decode) {
+  static MemoryFile outFile;
+  static MemoryFile errFile;
+  int status = 0;
+  {
+    cli::FdWriter out(outFile.Fd(), 4096);  // small, so that lines cross buffer flushes
+    cli::FdWriter err(errFile.Fd(), 4096);
+    status = decode(out, err);
+  }
+  Bytes out = outFile.Take();
+  Bytes err = errFile.Take();
+  return {status, std::move(out), std::move(err)};
+}
+
 std::string CheckDecodeCommand(ByteView data) {
   const unsigned char pick = data.empty() ? 0 : Byte(data[0]);
   const ByteView input = data.empty() ? data : data.substr(1);
@@ -168,37 +234,61 @@ std::string CheckDecodeCommand(ByteView data) {
   options.encoding = pick & 4 ? cli::OutputEncoding::Utf8 : cli::OutputEncoding::Cp932;
   options.prefer = static_cast<cli::Prefer>((pick >> 3 & 3) % 3);
   options.backslashX = (pick & 0x20) != 0;
+  const bool trace = options.mode == cli::OutputMode::Trace;
+  options.filter = (pick & 0x40) != 0 && !trace;
+  // Reads of a few bytes put block boundaries everywhere; one large read gives one block.
+  const std::size_t readSize = pick & 0x80 ? 3 : std::size_t{1} << 20;
 
-  static MemoryFile outFile;
-  static MemoryFile errFile;
-  int status = 0;
-  {
-    cli::FdWriter out(outFile.Fd(), 4096);  // small, so that lines cross buffer flushes
-    cli::FdWriter err(errFile.Fd(), 4096);
-    status = cli::DecodeInput(options, input, out, err);
-  }
-  const Bytes out = outFile.Take();
-  errFile.Take();
-  if (status != cli::kExitOk && status != cli::kExitMessage && status != cli::kExitRunError) {
-    return "unexpected exit status " + std::to_string(status);
+  options.jobs = 1;
+  const Captured one = Capture([&](cli::FdWriter& out, cli::FdWriter& err) {
+    return cli::DecodeInput(options, input, out, err, readSize);
+  });
+  if (one.status != cli::kExitOk && one.status != cli::kExitMessage && one.status != cli::kExitRunError) {
+    return "unexpected exit status " + std::to_string(one.status);
   }
 
-  if (options.mode == cli::OutputMode::Trace) {
-    for (const char c : out) {
+  if (trace) {
+    for (const char c : one.out) {
       if ((Byte(c) < 0x20 || Byte(c) > 0x7E) && c != '\n') return "trace holds a byte outside printable ASCII";
     }
-  } else if (options.mode == cli::OutputMode::Lines && options.encoding == cli::OutputEncoding::Cp932) {
-    // The settings the command applied are still in force for this reference run.
-    CollectingHost reference(split);
-    int expected = cli::kExitOk;
-    try {
-      RunConversion(reference);
-      if (reference.messageShown) expected = cli::kExitMessage;
-    } catch (const Exception&) {
-      expected = cli::kExitRunError;
+    return {};
+  }
+
+  options.jobs = 3;
+  const Captured three = Capture([&](cli::FdWriter& out, cli::FdWriter& err) {
+    return cli::DecodeInput(options, input, out, err, readSize == 3 ? 1 : 5);
+  });
+  if (!(three == one)) return "--jobs=3 differs from --jobs=1";
+
+  if (!options.filter) {
+    // The run through the console host is the reference for output and exit status.
+    const Captured hosted = Capture([&](cli::FdWriter& out, cli::FdWriter& err) {
+      return cli::DecodeThroughHost(options, input, out, err);
+    });
+    if (hosted.out != one.out) return "output differs from the run through the console host";
+    if (hosted.status != one.status) return "exit status differs from the run through the console host";
+    if (options.mode == cli::OutputMode::Lines && options.encoding == cli::OutputEncoding::Cp932) {
+      // And the run's own appended lines, through a host that only collects them.
+      CollectingHost reference(split);
+      try {
+        RunConversion(reference);
+      } catch (const Exception&) {
+      }
+      if (one.out != reference.output) return "output differs from the lines the run appended";
     }
-    if (out != reference.output) return "output differs from the lines the run appended";
-    if (status != expected) return "exit status differs from the reference run";
+  } else {
+    // Cut after a line feed somewhere in the middle: the pieces join to the whole.
+    const std::size_t cut = input.find('\n', input.size() / 2);
+    if (cut != ByteView::npos) {
+      const Captured first = Capture([&](cli::FdWriter& out, cli::FdWriter& err) {
+        return cli::DecodeInput(options, input.substr(0, cut + 1), out, err, readSize);
+      });
+      const Captured second = Capture([&](cli::FdWriter& out, cli::FdWriter& err) {
+        return cli::DecodeInput(options, input.substr(cut + 1), out, err, readSize);
+      });
+      if (first.out + second.out != one.out) return "--filter pieces do not join to the whole";
+      if (std::max(first.status, second.status) != one.status) return "--filter pieces end otherwise";
+    }
   }
   return {};
 }

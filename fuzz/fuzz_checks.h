@@ -4,7 +4,7 @@
 // the regression test reports it.
 #include <string>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::fuzz {
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "cp932.h"
+#include "jconvex.h"
 #include "errors.h"
 
 namespace quelbrin {
@@ -110,8 +111,6 @@ ParsedLine ParseLine(ByteView raw) {
   return {ParsedLine::kKey, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
 }
 
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // Names compare with ASCII letters upper-cased. The trail byte of a double-byte character
 // is skipped: it may fall among the ASCII letters, and folding it would make different
 // characters (ャ 83 61 and ア 83 41) one name.
@@ -119,7 +118,7 @@ Bytes FoldCase(ByteView name) {
   Bytes folded(name);
   for (std::size_t i = 0; i < folded.size(); ++i) {
     const unsigned char b = Byte(folded[i]);
-    if (IsLeadByte(b)) {
+    if (cp932::IsLeadByte(b)) {
       ++i;
     } else if (b >= 'a' && b <= 'z') {
       folded[i] = static_cast<char>(b - 'a' + 'A');
@@ -364,7 +363,7 @@ MemIniFile::MemIniFile(const std::string& path) {
   const FileRead file = ReadWholeFile(path);
   if (file.error != 0) {
     throw EFOpenError(
-        FileErrorMessage(cp932::FromUtf8(path), cp932::FromUtf8(std::strerror(file.error)), kCannotOpen));
+        FileErrorMessage(Utf8ToSjis(path), Utf8ToSjis(std::strerror(file.error)), kCannotOpen));
   }
   for (const Line& raw : SplitLines(VisibleText(file.data))) {
     const ParsedLine line = ParseLine(raw.text);
@@ -420,7 +419,7 @@ void IniFile::WriteString(ByteView section, ByteView key, ByteView value) const 
                                            ::access(target.c_str(), W_OK) == 0));
   if (writable && !file.exists) CreateFoldersFor(target);
   if (!writable || !ReplaceFile(target, WithKey(file.data, section, key, value), file)) {
-    throw EIniFileException(cp932::FromUtf8(path_) + Bytes(kWriteFailureTail));
+    throw EIniFileException(Utf8ToSjis(path_) + Bytes(kWriteFailureTail));
   }
 }
 

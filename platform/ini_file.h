@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "file_errors.h"
 
 namespace quelbrin {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "cp932.h"
+#include "jconvex.h"
 #include "errors.h"
 
 #ifndef QUELBRIN_INSTALL_BINDIR
@@ -33,7 +33,7 @@ std::string ExecutablePath() {
   for (;;) {
     const ssize_t n = ::readlink(kSelf, buffer.data(), buffer.size());
     if (n < 0) {
-      throw Exception(cp932::FromUtf8(std::string(kSelf) + ": " + std::strerror(errno)));
+      throw Exception(Utf8ToSjis(std::string(kSelf) + ": " + std::strerror(errno)));
     }
     if (static_cast<std::size_t>(n) < buffer.size()) {
       std::string path(buffer.data(), static_cast<std::size_t>(n));
@@ -105,7 +105,7 @@ std::string SettingsFilePath() {
   std::string path = ChooseSettingsPath(
       {ExecutablePath(), QUELBRIN_INSTALL_BINDIR, std::getenv("XDG_CONFIG_HOME"), home});
   if (path.empty()) {
-    throw Exception("HOME: " + cp932::FromUtf8(std::strerror(ENOENT)));
+    throw Exception("HOME: " + Utf8ToSjis(std::strerror(ENOENT)));
   }
   return path;
 }

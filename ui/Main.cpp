@@ -27,6 +27,7 @@
 #include "UriHighlighter.h"
 #include "UriOpener.h"
 #include "about.h"
+#include "file_errors.h"
 #include "line_split.h"
 #include "options.h"
 #include "settings_path.h"

@@ -1,5 +1,5 @@
 // quelbrin-decode through its testable entry point, with real file descriptors.
-#include "decode_command.h"
+#include "cli/decode_command.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cp932.h"
+#include "engine/jconvex.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -171,8 +171,10 @@ TEST(DecodeCommand, TracesPerLineErrorsAndEndsWithTheErrorThatEndedTheRun) {
   const std::string_view quoted = std::string_view(r.out).substr(at + ending.size());
   ASSERT_TRUE(quoted.ends_with("\"\n"));
   // The message as raised, without the "." of the error box.
-  EXPECT_EQ(Unquote(quoted.substr(0, quoted.size() - 1)), cp932::FromUtf8(CutShort(3)));
+  EXPECT_EQ(Unquote(quoted.substr(0, quoted.size() - 1)), Utf8ToSjis(CutShort(3)));
   EXPECT_EQ(r.out.find("never"), std::string::npos);
+  // A trace's messages carry no line numbers.
+  EXPECT_TRUE(r.err.starts_with(Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1"))) << r.err;
 }
 
 TEST(DecodeCommand, ConvertsOutputLinesToUtf8OnRequest) {
@@ -197,10 +199,13 @@ TEST(DecodeCommand, ShowsMessagesOnStandardErrorAndSetsTheExitStatus) {
   const MessageCase cases[] = {
       {"abc", kExitOk, "abc\n", ""},
       {"", kExitMessage, "", kEmptyWarning},
-      {"%G1\nb", kExitMessage, "b\n", Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
-      {"a\n%4\nb", kExitRunError, "a\n", CutShort(1) + ".\n"},
+      {"%G1\nb", kExitMessage, "b\n", "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
+      {"a\n%4\nb", kExitRunError, "a\n", "line 2: " + CutShort(1) + ".\n"},
       {"%G1\nx%\nb", kExitRunError, "",
-       Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") + CutShort(2) + ".\n"},
+       "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") + "line 2: " + CutShort(2) + ".\n"},
+      // Lines without output count too, and so does every kind of break.
+      {"%00%00\r\n\r\n%FF%FEa\rc\n%G1", kExitMessage, "\nc\n",
+       "line 5: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
   };
   for (const MessageCase& c : cases) {
     const Outcome r = Decode({}, c.input);
@@ -269,7 +274,13 @@ TEST(DecodeCommand, TakesOptionsInEitherFormRepeatedOrEndedByDoubleDash) {
       {{}, "\\x41\\x42", "\\x41\\x42\n"},
       {{"-"}, "a", "a\n"},
       {{"--", "-"}, "a", "a\n"},
+      {{"--jobs", "3"}, "a\n%41", "a\nA\n"},
+      {{"--jobs=1024", "--jobs=1"}, "a\n%41", "a\nA\n"},
+      {{"--filter", "--codes"}, "a\n%41\n", "ASCII\ta\nASCII\tA\n"},
+      {{"--filter", "--filter"}, "", ""},
   });
+  // A trace goes on without regard to --jobs.
+  EXPECT_EQ(Decode({"--trace", "--jobs=7"}, "a").out, Decode({"--trace"}, "a").out);
   // After "--" an argument that looks like an option is the file's name.
   const Outcome r = Decode({"--", "--codes"}, "a");
   EXPECT_EQ(r.status, kExitNoInput);
@@ -283,6 +294,9 @@ TEST(DecodeCommand, RejectsBadCommandLinesWithTheUsage) {
       {"-x"},              {"--encoding=utf8"},   {"file", "--codes"}, {"--help=1"},
       {"---"},             {"--prefer="},         {"--help", "--bogus"}, {"--codes", "--trace", "--help"},
       {"--help", "a", "b"},
+      {"--jobs=0"},        {"--jobs=1025"},       {"--jobs=x"},        {"--jobs"},
+      {"--jobs=-1"},       {"--jobs="},           {"--jobs=2x"},       {"--jobs", "+2"},
+      {"--filter", "--trace"}, {"--trace", "--filter"}, {"--filter=1"},
   };
   for (const auto& args : bad) {
     const Outcome r = Decode(args, "a");

@@ -1,5 +1,5 @@
 // The view splitter must cut exactly where the engine's SplitLoadedLines cuts.
-#include "loaded_lines.h"
+#include "cli/loaded_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "line_split.h"
+#include "engine/line_split.h"
 
 namespace quelbrin::cli {
 namespace {

@@ -1,13 +1,13 @@
 // The conversion run through a host that records every call, as a window would see them.
-#include "conversion_run.h"
+#include "engine/conversion_run.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "errors.h"
-#include "percent_decode.h"
+#include "engine/errors.h"
+#include "engine/percent_decode.h"
 #include "test_bytes.h"
 
 namespace quelbrin {

@@ -1,13 +1,18 @@
-#include "cp932.h"
+#include "engine/cp932.h"
 
 #include <gtest/gtest.h>
-
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+
+#include "engine/cp932_tables.h"
+#include "engine/jconvex.h"
 
 namespace quelbrin::cp932 {
 namespace {
@@ -27,6 +32,15 @@ struct DecodeCase {
   char32_t cp;
   std::size_t taken;
 };
+
+TEST(Cp932Table, TheGeneratedTablesAreWhatIconvGivesOnThisMachine) {
+  const auto built = std::make_unique<Cp932Tables>();
+  BuildCp932TablesFromIconv(*built);
+  EXPECT_TRUE(std::equal(std::begin(built->lead), std::end(built->lead), kCp932Tables.lead));
+  EXPECT_TRUE(std::equal(std::begin(built->single), std::end(built->single), kCp932Tables.single));
+  EXPECT_TRUE(std::equal(std::begin(built->pair), std::end(built->pair), kCp932Tables.pair));
+  EXPECT_TRUE(std::equal(std::begin(built->code), std::end(built->code), kCp932Tables.code));
+}
 
 TEST(Cp932DecodeChar, SingleBytesPairsAndBytesThatStartNoCharacter) {
   const DecodeCase cases[] = {
@@ -254,39 +268,8 @@ TEST(Cp932ToUtf8, UsesTheCallersNoCharacterMark) {
   EXPECT_EQ(ToUtf8("\x82", 0xD800), "\xEF\xBF\xBD");  // never writes ill-formed UTF-8
 }
 
-TEST(Cp932FromUtf8, ConvertsAndReplacesWhatTheCodePageCannotHold) {
-  const Utf8Case cases[] = {
-      {"", ""},
-      {"q=\x82\xA0\x82\xA2", "q=\xE3\x81\x82\xE3\x81\x84"},
-      {Bytes("a\0b", 3), Bytes("a\0b", 3)},
-      {"\xB1", "\xEF\xBD\xB1"},
-      {"\x81\xAC" "a", "\xF0\x9F\x98\x80" "a"},  // outside the BMP
-      {"\x81\xAC\x82\xA0", "\xEF\xBB\xBF\xE3\x81\x82"},  // byte order mark
-      {"\x81\xAC", "\xC2\xA0"},
-  };
-  for (const Utf8Case& c : cases) EXPECT_EQ(Hex(FromUtf8(c.utf8)), Hex(c.cp932)) << Hex(c.utf8);
-}
-
-// One geta for each maximal ill-formed subpart, as the Unicode standard recommends.
-TEST(Cp932FromUtf8, IllFormedSequences) {
-  const Bytes g = "\x81\xAC";
-  const Utf8Case cases[] = {
-      {g, "\x80"},
-      {g + g, "\x80\xBF"},
-      {"a" + g, "a\xE3\x81"},           // cut short by the end
-      {g + "A", "\xE3\x81\x41"},        // cut short by an ASCII byte
-      {g + "\x82\xA0", "\xE3\xE3\x81\x82"},
-      {g + g, "\xC0\x80"},              // overlong: C0 is never a lead byte
-      {g + g + g, "\xE0\x80\x80"},      // overlong three-byte form
-      {g + g + g, "\xED\xA0\x80"},      // surrogate
-      {g + g + g + g, "\xF4\x90\x80\x80"},  // above U+10FFFF
-      {g, "\xF0\x9F\x98"},              // four-byte form cut short
-      {g + g, "\xFF\xFE"},
-  };
-  for (const Utf8Case& c : cases) EXPECT_EQ(Hex(FromUtf8(c.utf8)), Hex(c.cp932)) << Hex(c.utf8);
-}
-
-TEST(Cp932FromUtf8, ReversesToUtf8ForEveryCharacter) {
+// UTF-8 to the code page is Utf8ToSjis (its cases are with the other conversions).
+TEST(Cp932Utf8ToSjis, ReversesToUtf8ForEveryCharacter) {
   Bytes all;
   for (unsigned b0 = 0; b0 < 256; ++b0) {
     for (unsigned b1 = 0x40; b1 < 256; ++b1) {
@@ -299,7 +282,17 @@ TEST(Cp932FromUtf8, ReversesToUtf8ForEveryCharacter) {
       }
     }
   }
-  EXPECT_EQ(FromUtf8(ToUtf8(all)), all);
+  EXPECT_EQ(Utf8ToSjis(ToUtf8(all)), all);
+
+  // A line far longer than the pieces the conversion works in: sequences, ill-formed
+  // ones included, straddle every piece boundary.
+  Bytes longUtf8 = "a";
+  Bytes longCp932 = "a";
+  for (int i = 0; i < 12; ++i) {
+    longUtf8 += ToUtf8(all) + "\xE3\x81";
+    longCp932 += all + kGeta;
+  }
+  EXPECT_TRUE(Utf8ToSjis(longUtf8) == longCp932);
 }
 
 }  // namespace

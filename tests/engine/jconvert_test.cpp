@@ -2,8 +2,8 @@
 // JisPairToSjis, JisToSjis, EucToSjis and Utf8ToSjis.
 #include <gtest/gtest.h>
 
-#include "jconvex.h"
-#include "jconvert.h"
+#include "engine/jconvert.h"
+#include "engine/jconvex.h"
 #include "test_bytes.h"
 
 namespace quelbrin {
@@ -136,6 +136,13 @@ TEST(Utf8ToSjis, DecodesByTheStandardAndMarksWhatCannotBeShown) {
       {"C2 A5 E2 80 94", "5C 81 5C"},               // close equivalents of the code page table
       {"E6 BC A2 E5 AD 97", "8A BF 8E 9A"},
       {"EF BD B1", "B1"},                            // half-width katakana
+      {"61 00 62", "61 00 62"},
+      {"C2 A0", "81 AC"},                            // no code for U+00A0
+      {"80", "81 AC"},
+      {"80 BF", "81 AC 81 AC"},
+      {"E3 E3 81 82", "81 AC 82 A0"},                // cut short by another lead byte
+      {"E0 80 80", "81 AC 81 AC 81 AC"},             // overlong three-byte form
+      {"FF FE", "81 AC 81 AC"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ToHex(Utf8ToSjis(Hex(c.in))), c.out) << c.in;

@@ -1,4 +1,4 @@
-#include "line_split.h"
+#include "engine/line_split.h"
 
 #include <gtest/gtest.h>
 

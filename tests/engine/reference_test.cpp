@@ -5,9 +5,9 @@
 #include <optional>
 #include <random>
 
-#include "jconvex.h"
-#include "jconvert.h"
-#include "percent_decode.h"
+#include "engine/jconvex.h"
+#include "engine/jconvert.h"
+#include "engine/percent_decode.h"
 #include "test_bytes.h"
 
 namespace quelbrin {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "errors.h"
+#include "file_errors.h"
 #include "test_files.h"
 #include "unprivileged.h"
 

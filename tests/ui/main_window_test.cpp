@@ -24,6 +24,7 @@
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "conversion_run.h"
+#include "file_errors.h"
 #include "line_split.h"
 #include "settings_path.h"
 #include "test_files.h"

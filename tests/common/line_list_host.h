@@ -3,7 +3,7 @@
 // Tools and checks derive from it and keep what they need of what the run shows.
 #include <vector>
 
-#include "conversion_run.h"
+#include "engine/conversion_run.h"
 
 namespace quelbrin {
 

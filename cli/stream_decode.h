@@ -1,0 +1,35 @@
+#pragma once
+// The command's default, --codes and --filter modes: the input is read in blocks of whole
+// lines, each block is converted by the per-line core (on a pool of threads when more than
+// one job is asked for) and written out in input order as soon as it and every block
+// before it are done. Memory stays bounded by the blocks in flight and the longest line.
+#include <cstddef>
+#include <functional>
+
+#include "cli/fd_writer.h"
+#include "engine/bytes.h"
+
+namespace quelbrin::cli {
+
+struct DecodeOptions;
+
+// No line may be longer: a longer one ends the run ("/dev/zero" is one endless line).
+inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 30;
+
+// Reads up to `size` bytes into `buffer`: the count, 0 at the end, or -errno.
+using ReadFunction = std::function<long(char* buffer, std::size_t size)>;
+
+struct StreamLimits {
+  std::size_t blockSize = std::size_t{512} << 10;  // bytes read before a block is cut
+  std::size_t maxLine = kMaxLineLength;
+};
+
+// Returns kExitOk, kExitMessage, kExitRunError, kExitNoInput (a read failed; `inputName`
+// names the input in the message) or kExitIoError. Flushes `out` and `err`.
+int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::string_view inputName,
+                 FdWriter& out, FdWriter& err, const StreamLimits& limits = {});
+
+// The line number of a message, as standard error shows it: "line N: ".
+Bytes LinePrefix(std::size_t lineNumber);
+
+}  // namespace quelbrin::cli

@@ -1,0 +1,274 @@
+// The streamed command: the same bytes for every --jobs value and every block boundary,
+// the same output and exit status as the run through its console host, --filter pieces
+// that join to the whole, and the limit on a line's length.
+#include "cli/stream_decode.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/decode_command.h"
+#include "cli/decode_options.h"
+
+namespace quelbrin::cli {
+namespace {
+
+// An in-memory file that stands in for standard output or standard error.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(::memfd_create("stream-decode-test", MFD_CLOEXEC)) {}
+  ~MemoryFile() { ::close(fd_); }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  int Fd() const { return fd_; }
+  std::string Contents() const {
+    std::string all;
+    ::lseek(fd_, 0, SEEK_SET);
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    return all;
+  }
+
+ private:
+  int fd_;
+};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+  bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+  return os << "status " << o.status << "\nout " << testing::PrintToString(o.out) << "\nerr "
+            << testing::PrintToString(o.err);
+}
+
+Outcome Streamed(const DecodeOptions& options, std::string_view input, std::size_t readSize) {
+  MemoryFile outFile;
+  MemoryFile errFile;
+  int status = 0;
+  {
+    FdWriter out(outFile.Fd(), 4096);
+    FdWriter err(errFile.Fd(), 4096);
+    status = DecodeInput(options, input, out, err, readSize);
+  }
+  return {status, outFile.Contents(), errFile.Contents()};
+}
+
+Outcome ThroughHost(const DecodeOptions& options, std::string_view input) {
+  MemoryFile outFile;
+  MemoryFile errFile;
+  int status = 0;
+  {
+    FdWriter out(outFile.Fd());
+    FdWriter err(errFile.Fd());
+    status = DecodeThroughHost(options, input, out, err);
+  }
+  return {status, outFile.Contents(), errFile.Contents()};
+}
+
+// Inputs made of what steers each path: lines that convert, fail, give no output or end
+// the run, with every kind of break, empty lines, and none at the end or one.
+std::string RandomInput(std::mt19937& rng) {
+  static const char* const kLines[] = {
+      "q=%E3%81%82%E3%81%84", "%A4%A2", "%A4%F3", "%82%A0+x", "%1B%24B%24%22%1B%28B", "%FF%FEa", "%00%00",
+      "%G1",                  "abc",    "\\x41",  "%82",      "a%0Db",                "",        "%4",
+  };
+  static const char* const kBreaks[] = {"\n", "\r\n", "\r"};
+  std::string input;
+  const int lines = static_cast<int>(rng() % 40);
+  for (int i = 0; i < lines; ++i) {
+    const char* line = kLines[rng() % std::size(kLines)];
+    // Escapes cut short end a run: rarer, so that most runs go on to the end.
+    if (std::string_view(line) == "%4" && rng() % 4 != 0) line = "x";
+    input += line;
+    if (i + 1 < lines || rng() % 2 == 0) input += kBreaks[rng() % std::size(kBreaks)];
+  }
+  return input;
+}
+
+DecodeOptions RandomOptions(std::mt19937& rng) {
+  DecodeOptions o;
+  o.mode = rng() % 2 == 0 ? OutputMode::Lines : OutputMode::Codes;
+  o.encoding = rng() % 3 == 0 ? OutputEncoding::Utf8 : OutputEncoding::Cp932;
+  o.prefer = static_cast<Prefer>(rng() % 3);
+  o.backslashX = rng() % 2 == 0;
+  return o;
+}
+
+TEST(StreamDecode, EveryJobCountAndBlockBoundaryGivesTheSameBytes) {
+  std::mt19937 rng(2);
+  for (int round = 0; round < 400; ++round) {
+    const std::string input = RandomInput(rng);
+    DecodeOptions options = RandomOptions(rng);
+    options.filter = rng() % 3 == 0;
+    options.jobs = 1;
+    const Outcome one = Streamed(options, input, 1 << 20);
+    for (const int jobs : {1, 2, 3, 8}) {
+      for (const std::size_t readSize : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
+        options.jobs = jobs;
+        ASSERT_EQ(Streamed(options, input, readSize), one)
+            << "jobs " << jobs << " read size " << readSize << " input " << testing::PrintToString(input);
+      }
+    }
+  }
+}
+
+// Standard error without the line numbers, which the console host does not give.
+std::string WithoutLineNumbers(std::string err) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    end = end == std::string::npos ? err.size() : end + 1;
+    std::string_view line(err.data() + start, end - start);
+    if (line.starts_with("line ")) line.remove_prefix(line.find(": ") + 2);
+    out += line;
+    start = end;
+  }
+  return out;
+}
+
+TEST(StreamDecode, WritesWhatTheRunThroughTheConsoleHostWrites) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 400; ++round) {
+    const std::string input = RandomInput(rng);
+    DecodeOptions options = RandomOptions(rng);
+    options.jobs = static_cast<int>(1 + rng() % 3);
+    const Outcome streamed = Streamed(options, input, 1 + rng() % 32);
+    const Outcome hosted = ThroughHost(options, input);
+    ASSERT_EQ(streamed.out, hosted.out) << testing::PrintToString(input);
+    ASSERT_EQ(streamed.status, hosted.status) << testing::PrintToString(input);
+    ASSERT_EQ(WithoutLineNumbers(streamed.err), hosted.err) << testing::PrintToString(input);
+  }
+}
+
+TEST(StreamDecode, FilterPiecesCutAfterLineFeedsJoinToTheWhole) {
+  std::mt19937 rng(4);
+  for (int round = 0; round < 300; ++round) {
+    std::string input = RandomInput(rng);
+    DecodeOptions options = RandomOptions(rng);
+    options.filter = true;
+    options.jobs = 2;
+    const Outcome whole = Streamed(options, input, 1 << 20);
+    std::string joined;
+    int worst = 0;
+    std::size_t start = 0;
+    while (start < input.size()) {
+      std::size_t cut = input.find('\n', start + rng() % 24);
+      cut = cut == std::string::npos ? input.size() : cut + 1;
+      const Outcome piece = Streamed(options, std::string_view(input).substr(start, cut - start), 5);
+      joined += piece.out;
+      worst = std::max(worst, piece.status);
+      start = cut;
+    }
+    ASSERT_EQ(joined, whole.out) << testing::PrintToString(input);
+    ASSERT_EQ(worst, whole.status) << testing::PrintToString(input);
+  }
+}
+
+struct FilterCase {
+  const char* name;
+  std::string input;
+  Outcome expected;
+};
+
+TEST(StreamDecode, FilterEndsTheLastLineAtABreakAndGoesOnPastCutShortEscapes) {
+  const std::string cutShort = "URL 表記用エンコード（%XX）文字列のエラー：位置 - 2.\n";
+  const FilterCase cases[] = {
+      {"empty input: no output, no warning", "", {kExitOk, "", ""}},
+      {"one empty line", "\n", {kExitOk, "\n", ""}},
+      {"break at the end", "a\r\nb\n", {kExitOk, "a\nb\n", ""}},
+      {"lone CR at the end", "a\r", {kExitOk, "a\n", ""}},
+      {"no break at the end", "a\nb", {kExitOk, "a\nb\n", ""}},
+      {"cut short ends its line only", "a\nx%4\nb\n", {kExitMessage, "a\nb\n", "line 2: " + cutShort}},
+  };
+  for (const FilterCase& c : cases) {
+    DecodeOptions options;
+    options.filter = true;
+    options.jobs = 2;
+    EXPECT_EQ(Streamed(options, c.input, 3), c.expected) << c.name;
+  }
+}
+
+TEST(StreamDecode, ALineLongerThanTheLimitEndsTheRunAfterTheLinesBeforeIt) {
+  StreamLimits limits;
+  limits.blockSize = 8;
+  limits.maxLine = 10;
+  const struct {
+    std::string input;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"0123456789\nnext", "0123456789\nnext\n", ""},  // exactly the limit is fine
+      {"ab\r\n%G1\n01234567890\nnever\n", "ab\n",
+       "line 2: 例外の発生により、変換処理は中断されました。\n\n例外発生理由：\n"
+       "[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 1 ]\nline 3: longer than 10 bytes\n"},
+      {"01234567890", "", "line 1: longer than 10 bytes\n"},  // also the last line, unbroken
+      {"a\r" + std::string(100, 'x'), "a\n", "line 2: longer than 10 bytes\n"},
+  };
+  for (const auto& c : cases) {
+    for (const bool filter : {false, true}) {
+      for (const int jobs : {1, 2}) {
+        DecodeOptions options;
+        options.filter = filter;
+        options.jobs = jobs;
+        MemoryFile outFile;
+        MemoryFile errFile;
+        int status = 0;
+        {
+          FdWriter out(outFile.Fd());
+          FdWriter err(errFile.Fd());
+          std::string_view rest = c.input;
+          const ReadFunction read = [&rest](char* buffer, std::size_t size) -> long {
+            const std::size_t n = std::min({size, rest.size(), std::size_t{3}});
+            rest.copy(buffer, n);
+            rest.remove_prefix(n);
+            return static_cast<long>(n);
+          };
+          status = StreamDecode(options, read, "standard input", out, err, limits);
+        }
+        const bool tooLong = c.err.find("longer") != std::string::npos;
+        EXPECT_EQ(status, tooLong ? kExitRunError : kExitOk) << c.input;
+        EXPECT_EQ(outFile.Contents(), c.out) << c.input;
+        EXPECT_EQ(errFile.Contents(), c.err) << c.input;
+      }
+    }
+  }
+}
+
+TEST(StreamDecode, AReadThatFailsEndsTheRunWithTheLinesBeforeIt) {
+  DecodeOptions options;
+  options.jobs = 2;
+  MemoryFile outFile;
+  MemoryFile errFile;
+  int calls = 0;
+  int status = 0;
+  {
+    FdWriter out(outFile.Fd());
+    FdWriter err(errFile.Fd());
+    const ReadFunction read = [&calls](char* buffer, std::size_t size) -> long {
+      if (calls++ > 0) return -EIO;
+      const std::string_view first = "a\nb\nc";
+      const std::size_t n = std::min(size, first.size());
+      first.copy(buffer, n);
+      return static_cast<long>(n);
+    };
+    StreamLimits limits;
+    limits.blockSize = 4;
+    status = StreamDecode(options, read, "in.txt", out, err, limits);
+  }
+  EXPECT_EQ(status, kExitNoInput);
+  EXPECT_EQ(outFile.Contents(), "a\nb\n");
+  EXPECT_EQ(errFile.Contents(), "quelbrin-decode: in.txt: " + std::string(std::strerror(EIO)) + "\n");
+}
+
+}  // namespace
+}  // namespace quelbrin::cli

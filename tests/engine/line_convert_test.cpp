@@ -1,0 +1,243 @@
+// The per-line core: each kind of result from a table of lines, and the conversion run
+// on top of it, whose host calls must stay what they were when the run decoded, classified
+// and converted each line itself (kept below as the reference, exceptions and all).
+#include "engine/line_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/conversion_run.h"
+#include "engine/errors.h"
+#include "engine/jconvex.h"
+#include "engine/percent_decode.h"
+#include "test_bytes.h"
+
+namespace quelbrin {
+namespace {
+
+using test::Hex;
+using test::ToHex;
+
+struct CoreCase {
+  const char* name;
+  Bytes line;
+  bool backslashX;
+  ByteView preferred;
+  LineKind kind;
+  ByteView codeName;
+  Bytes output;
+  std::size_t position;
+};
+
+TEST(LineConvert, GivesEachKindOfResultAsAValue) {
+  const CoreCase cases[] = {
+      {"utf8", "q=%E3%81%82%E3%81%84", false, kCodeEuc, LineKind::Converted, kCodeUtf8, "q=" + Hex("82 A0 82 A2"), 0},
+      {"ascii", "a+b", false, kCodeEuc, LineKind::Converted, kCodeAscii, "a b", 0},
+      {"euc", "%A4%F3", false, kCodeSjis, LineKind::Converted, kCodeEuc, Hex("82 F1"), 0},
+      {"jis", "%1B%24B%24%22%1B%28B", false, kCodeEuc, LineKind::Converted, kCodeJis, Hex("82 A0"), 0},
+      {"sjis", "%82%A0", false, kCodeEuc, LineKind::Converted, kCodeSjis, Hex("82 A0"), 0},
+      {"undecided-euc", "%A4%A2", false, kCodeEuc, LineKind::Converted, kCodeEuc, Hex("82 A0"), 0},
+      {"undecided-sjis", "%A4%A2", false, kCodeSjis, LineKind::Converted, kCodeSjis, Hex("A4 A2"), 0},
+      {"undecided-none", "%A4%A2", false, "", LineKind::Converted, "", Hex("A4 A2"), 0},
+      {"backslash-x", "\\x41\\x42", true, kCodeEuc, LineKind::Converted, kCodeAscii, "AB", 0},
+      {"backslash-x-off", "\\x41", false, kCodeEuc, LineKind::Converted, kCodeAscii, "\\x41", 0},
+      {"empty", "", true, kCodeEuc, LineKind::Empty, "", "", 0},
+      {"binary", "%00%00", false, kCodeEuc, LineKind::NoOutput, "", "", 0},
+      {"bom", "%FF%FEa", false, kCodeEuc, LineKind::NoOutput, "", "", 0},
+      {"invalid", "ab%G1", false, kCodeEuc, LineKind::InvalidEscape, "", "", 3},
+      {"cut-short", "x%4", false, kCodeEuc, LineKind::CutShortEscape, "", "", 2},
+      {"cut-by-nul", Bytes("%4\0" "1", 4), false, kCodeEuc, LineKind::CutShortEscape, "", "", 1},
+  };
+  for (const CoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineScratch scratch;
+    Bytes out = "kept";  // the core appends; a line without output leaves it alone
+    const LineResult r = ConvertLine(c.line, {c.backslashX, c.preferred}, scratch, out);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.codeName, c.codeName);
+    EXPECT_EQ(ToHex(out), ToHex("kept" + c.output));
+    EXPECT_EQ(r.position, c.position);
+  }
+}
+
+TEST(LineConvert, ErrorMessagesAreTheOnesTheDecoderRaises) {
+  for (const Bytes& line : {Bytes("ab%G1"), Bytes("%4g"), Bytes("%"), Bytes("x%4")}) {
+    LineScratch scratch;
+    Bytes out;
+    const LineResult r = ConvertLine(line, {}, scratch, out);
+    try {
+      PercentDecode(line);
+      ADD_FAILURE() << line << " decoded";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(r.kind, LineKind::InvalidEscape);
+      EXPECT_EQ(LineErrorMessage(r), e.Message());
+    } catch (const EWebBrokerException& e) {
+      EXPECT_EQ(r.kind, LineKind::CutShortEscape);
+      EXPECT_EQ(LineErrorMessage(r), e.Message());
+    }
+  }
+}
+
+// ---- the run before the per-line core, as the reference for its host calls ---------------
+
+void ReferenceLine(ConvertHost& host, Bytes line) {
+  Bytes decoded;
+  if (line.empty()) {
+    host.AppendOutput(ByteView());
+  } else if (ConvertBackslashX) {
+    ReplaceBackslashX(line);
+  }
+  try {
+    decoded = PercentDecode(line);
+  } catch (const EConvertError& e) {
+    host.ShowError(FramedErrorText(e.Message()));
+    decoded.clear();
+  }
+  switch (GuessCharCode(decoded)) {
+    case CharCode::Ascii:
+      AddResultLine(host, kCodeAscii, decoded);
+      break;
+    case CharCode::Binary:
+    case CharCode::Utf16LeBom:
+    case CharCode::Utf16BeBom:
+      break;
+    case CharCode::JisX0208:
+    case CharCode::JisC6226:
+      AddResultLine(host, kCodeJis, JisToSjis(decoded));
+      break;
+    case CharCode::Euc:
+      AddResultLine(host, kCodeEuc, EucToSjis(decoded));
+      break;
+    case CharCode::Sjis:
+      AddResultLine(host, kCodeSjis, decoded);
+      break;
+    case CharCode::EucOrSjis: {
+      const Bytes codeName = PreferredCode;
+      AddResultLine(host, codeName, codeName == kCodeEuc ? EucToSjis(decoded) : decoded);
+      break;
+    }
+    case CharCode::Utf8Bom:
+    case CharCode::Utf8:
+      AddResultLine(host, kCodeUtf8, Utf8ToSjis(decoded));
+      break;
+  }
+}
+
+void ReferenceRun(ConvertHost& host) {
+  ResetStatus(host);
+  host.SplitStatusPanels();
+  const int count = host.InputLineCount();
+  if (count == 0 || (count == 1 && host.InputLine(0).empty())) {
+    host.ShowWarning(kEmptyInputWarning);
+    host.SetRunning(false);
+    StopRequested = false;
+    return;
+  }
+  host.SetRunning(true);
+  host.ClearOutput();
+  const int n = host.InputLineCount();
+  host.BeginProgress(n);
+  try {
+    for (int i = 0; i < n; ++i) {
+      ReferenceLine(host, host.InputLine(i));
+      host.PumpEvents();
+      if (StopRequested) break;
+      host.StepProgress();
+    }
+  } catch (...) {
+    host.EndProgress();
+    host.SetRunning(false);
+    StopRequested = false;
+    throw;
+  }
+  host.EndProgress();
+  host.SetRunning(false);
+  StopRequested = false;
+}
+
+// Records every call; between lines it changes the settings, as the options dialog may.
+class TracingHost : public ConvertHost {
+ public:
+  TracingHost(std::vector<Bytes> lines, unsigned seed) : lines_(std::move(lines)), rng_(seed) {}
+  std::string trace;
+
+  int InputLineCount() override { return static_cast<int>(lines_.size()); }
+  Bytes InputLine(int i) override { return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes(); }
+  void ClearOutput() override { trace += "ClearOutput\n"; }
+  void AppendOutput(ByteView line) override { trace += "AppendOutput " + ToHex(line) + "\n"; }
+  void SetStatusText(ByteView text) override { trace += "SetStatusText " + ToHex(text) + "\n"; }
+  void SplitStatusPanels() override { trace += "SplitStatusPanels\n"; }
+  void BeginProgress(int n) override { trace += "BeginProgress " + std::to_string(n) + "\n"; }
+  void StepProgress() override { trace += "StepProgress\n"; }
+  void EndProgress() override { trace += "EndProgress\n"; }
+  void PumpEvents() override {
+    trace += "PumpEvents\n";
+    switch (rng_() % 8) {
+      case 0: ConvertBackslashX = !ConvertBackslashX; break;
+      case 1: SetPreferredCode(rng_() % 2 == 0); break;
+      case 2: PreferredCode.clear(); break;
+      case 3: StopRequested = rng_() % 16 == 0; break;
+      default: break;
+    }
+  }
+  void ShowError(ByteView text) override { trace += "ShowError " + ToHex(text) + "\n"; }
+  void ShowWarning(ByteView text) override { trace += "ShowWarning " + ToHex(text) + "\n"; }
+  void SetRunning(bool on) override { trace += on ? "SetRunning 1\n" : "SetRunning 0\n"; }
+
+ private:
+  std::vector<Bytes> lines_;
+  std::mt19937 rng_;
+};
+
+std::string Traced(void (*run)(ConvertHost&), const std::vector<Bytes>& lines, unsigned seed) {
+  ConvertBackslashX = seed % 2 == 1;
+  SetPreferredCode(seed % 3 != 0);
+  StopRequested = false;
+  TracingHost host(lines, seed);
+  try {
+    run(host);
+  } catch (const Exception& e) {
+    host.trace += std::string("Error ") + e.ClassName() + " " + ToHex(e.Message()) + "\n";
+  }
+  return host.trace;
+}
+
+// Lines made of the pieces that steer each path: escapes good and bad, "\x", the bytes
+// that decide a class, NUL, and plain text.
+Bytes RandomLine(std::mt19937& rng) {
+  static const char* const kPieces[] = {
+      "%E3%81%82", "%A4%A2", "%A4%F3", "%82%A0", "%1B%24B", "%1B%28B", "%24%22", "%FF%FE", "%EF%BB%BF",
+      "%00",       "%G1",    "%",      "%4",     "%%",      "+",       "\\x41",  "\\x",    "\\X41",
+      "\x82\\x41", "abc",    "q=",     "\x8e",   "\xb1",    "\xe3\x81\x82",      "\x1b$B",  "%8E%B1",
+  };
+  Bytes line;
+  const int pieces = static_cast<int>(rng() % 7);
+  for (int i = 0; i < pieces; ++i) {
+    if (rng() % 12 == 0) {
+      line += static_cast<char>(rng() % 256);
+    } else {
+      line += kPieces[rng() % std::size(kPieces)];
+    }
+  }
+  return line;
+}
+
+TEST(LineConvert, TheRunMakesTheSameHostCallsAsBeforeTheCore) {
+  std::mt19937 rng(12);
+  for (unsigned seed = 0; seed < 3000; ++seed) {
+    std::vector<Bytes> lines(rng() % 6);
+    for (Bytes& line : lines) line = RandomLine(rng);
+    const std::string expected = Traced(ReferenceRun, lines, seed);
+    const std::string actual = Traced(RunConversion, lines, seed);
+    ASSERT_EQ(actual, expected) << "seed " << seed;
+  }
+  ConvertBackslashX = false;
+  PreferredCode.clear();
+  StopRequested = false;
+}
+
+}  // namespace
+}  // namespace quelbrin
