@@ -11,6 +11,7 @@
 
 #include "cp932.h"
 #include "errors.h"
+#include "system_error.h"
 
 namespace quelbrin {
 
@@ -317,7 +318,7 @@ MemIniFile::MemIniFile(const std::string& path) {
   const FileRead file = ReadWholeFile(path);
   if (file.error != 0) {
     throw EFOpenError(
-        FileErrorMessage(cp932::FromUtf8(path), cp932::FromUtf8(std::strerror(file.error)), kCannotOpen));
+        FileErrorMessage(cp932::FromUtf8(path), SystemErrorText(file.error), kCannotOpen));
   }
   for (const Line& raw : SplitLines(VisibleText(file.data))) {
     const ParsedLine line = ParseLine(raw.text);

@@ -9,6 +9,7 @@
 
 #include "cp932.h"
 #include "errors.h"
+#include "system_error.h"
 
 namespace quelbrin {
 
@@ -21,7 +22,7 @@ std::string ExecutablePath() {
   for (;;) {
     const ssize_t n = ::readlink(kSelf, buffer.data(), buffer.size());
     if (n < 0) {
-      throw Exception(cp932::FromUtf8(std::string(kSelf) + ": " + std::strerror(errno)));
+      throw Exception(cp932::FromUtf8(std::string(kSelf) + ": ") + SystemErrorText(errno));
     }
     if (static_cast<std::size_t>(n) < buffer.size()) {
       std::string path(buffer.data(), static_cast<std::size_t>(n));

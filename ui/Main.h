@@ -60,7 +60,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ActionAboutExecute();
   void InputTxtChange();
   void FileOpen1Accept(const QString& fileName);
-  void FileSaveAs1Accept(const QString& fileName);
+  // The output's bytes as they are, or each byte read by the code page table as UTF-8.
+  enum class SaveEncoding { Cp932, Utf8 };
+  void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
   void URLDropTarget1Drop();
 
   // ConvertHost
@@ -102,6 +104,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QTimer statusTimer_;
   bool running_ = false;
   int pendingUpperPaneHeight_ = -1;
+  // Open and Save As start where the last file opened or saved in this run was.
+  QString lastFolder_;
 };
 
 // The one main window, reachable process-wide.
