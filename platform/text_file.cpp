@@ -218,7 +218,6 @@ Bytes ReadTextFile(const std::string& path, std::uint64_t limit) {
   }
   if (filled > limit) FailOpen(path, {0, TooLarge(limit)});
   data.resize(filled);
-  data.shrink_to_fit();
   return data;
 }
 

@@ -351,8 +351,14 @@ void TMainForm::ActionAboutExecute() {
 }
 
 void TMainForm::FileOpen1Accept(const QString& fileName) {
-  const Bytes bytes = quelbrin::ReadTextFile(LocalPath(fileName));
-  InputTxt->SetLines(quelbrin::SplitLoadedLines(bytes));
+  Bytes bytes = quelbrin::ReadTextFile(LocalPath(fileName));
+  if (TextEditor::LongestLine(bytes) > TextEditor::kMaxLineBytes) {
+    throw quelbrin::EFOpenError(quelbrin::FromQString(
+        QStringLiteral("ファイル \"%1\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
+                       "長い行は quelbrin-decode で変換してください")
+            .arg(QFileInfo(fileName).absoluteFilePath())));
+  }
+  InputTxt->LoadBytes(std::move(bytes));
   InputTxtChange();
   OutputTxt->EmptyCompletely();
   lastFolder_ = QFileInfo(fileName).absolutePath();

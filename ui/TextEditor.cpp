@@ -1,6 +1,7 @@
 #include "TextEditor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -152,7 +153,49 @@ Bytes TextEditor::TextBytes() const {
   return text;
 }
 
+std::size_t TextEditor::LongestLine(ByteView text) {
+  std::size_t longest = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      longest = std::max(longest, i - start);
+      start = i + 1;
+    }
+  }
+  return std::max(longest, text.size() - start);
+}
+
 void TextEditor::SetLines(const std::vector<Bytes>& lines) { ReplaceContents(lines); }
+
+void TextEditor::LoadBytes(Bytes bytes) {
+  ReplaceContents({});
+  if (bytes.empty()) return;
+  // The lines, one after another without their breaks, in the file's own buffer: a large
+  // file is never held twice as bytes.
+  std::vector<std::size_t> ends;
+  char* s = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t kept = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s[i] != '\n' && s[i] != '\r') continue;
+    std::memmove(s + kept, s + start, i - start);
+    kept += i - start;
+    ends.push_back(kept);
+    if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  std::memmove(s + kept, s + start, n - start);
+  kept += n - start;
+  ends.push_back(kept);  // the text after the last break, empty when the file ends with one
+  bytes.resize(kept);
+  pendingData_ = std::move(bytes);
+  pendingEnds_ = std::move(ends);
+  pendingFirst_ = 0;
+  gutterDigits_ = GutterDigits();
+  UpdateLineNumberAreaWidth();
+  FlushPending(kCatchUpFlushLines);
+}
 
 void TextEditor::SetTextBytes(ByteView text) { ReplaceContents(quelbrin::SplitTextLines(text)); }
 
@@ -247,8 +290,8 @@ void TextEditor::FlushPending(std::size_t most) {
   noLines_ = false;
   pendingFirst_ += count;
   if (PendingCount() == 0) {
-    pendingData_.clear();
-    pendingEnds_.clear();
+    pendingData_ = Bytes();  // gives the memory back, which clear() would keep
+    pendingEnds_ = std::vector<std::size_t>();
     pendingFirst_ = 0;
     return;
   }

@@ -30,8 +30,18 @@ class TextEditor : public QPlainTextEdit {
   // Lines joined by CR LF, no break after the last.
   quelbrin::Bytes TextBytes() const;
 
+  // The longest line the editors take, in bytes (a longer one takes Qt minutes to lay out):
+  // 1 MiB. Longer lines are for quelbrin-decode.
+  static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+  // The length of the longest line of `text`, split at CR LF, lone CR and lone LF.
+  static std::size_t LongestLine(quelbrin::ByteView text);
+
   // Replaces all lines (no change signal, undo history cleared).
   void SetLines(const std::vector<quelbrin::Bytes>& lines);
+  // "load from file": replaces all lines with those of a file's bytes, split as
+  // SplitLoadedLines splits them. The lines count at once; the display takes them in slices
+  // that keep the window answering, like appended lines after a run.
+  void LoadBytes(quelbrin::Bytes bytes);
   // "text (write)": ends at the first NUL, split at CR LF / CR / LF, a final break adds no line.
   void SetTextBytes(quelbrin::ByteView text);
   // Removes every line and the whole undo/redo history; clears the modified flag.

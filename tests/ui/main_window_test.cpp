@@ -278,6 +278,22 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
   }
 }
 
+TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
+  TMainForm& form = Form();
+  form.InputTxt->SetLines({"kept"});
+  form.OutputTxt->AppendLine("output");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("long.txt"));
+  WriteFile(path.toStdString(), "short\r\n" + Bytes(TextEditor::kMaxLineBytes + 1, 'a') + "\r\nshort");
+  quelbrin::Guarded([&] { form.FileOpen1Accept(path); });
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + path +
+                                     QStringLiteral("\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
+                                                    "長い行は quelbrin-decode で変換してください."));
+  EXPECT_EQ(Lines(form.InputTxt), std::vector<Bytes>{"kept"});
+  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"output"});
+}
+
 TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
   TMainForm& form = Form();
   QTemporaryDir dir;

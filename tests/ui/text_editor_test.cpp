@@ -190,6 +190,39 @@ TEST_F(Editor, GivesBackEveryByteOfAFileHoldingEveryByteInEveryPosition) {
   EXPECT_EQ(editor_.TextBytes(), quelbrin::JoinLinesCrLf(lines));
 }
 
+// Loading splits as SplitLoadedLines does, in the file's own buffer; the lines count at
+// once and the display takes them in slices.
+TEST_F(Editor, LoadedBytesGiveTheLinesOfTheFile) {
+  Bytes many;
+  for (int i = 0; i < 20000; ++i) many += "line " + std::to_string(i) + (i % 3 == 0 ? "\xED\x40\r\n" : "\n");
+  const Bytes cases[] = {
+      "", "a", "a\r\n", "\r", "\n\n", "a\rb\nc\r\n\r\nd", Bytes("a\0b\r\n\0", 6), "\r\r\n\n\r", many,
+  };
+  for (const Bytes& file : cases) {
+    SCOPED_TRACE(Hex(file.substr(0, 40)));
+    editor_.SetLines({"old"});
+    editor_.LoadBytes(file);
+    const std::vector<Bytes> expected = quelbrin::SplitLoadedLines(file);
+    ASSERT_EQ(editor_.LineCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(Lines(editor_), expected);
+    EXPECT_EQ(editor_.TextBytes(), quelbrin::JoinLinesCrLf(expected));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_.DisplayPending(); }, 10000));
+    EXPECT_EQ(editor_.document()->blockCount(), std::max<int>(1, static_cast<int>(expected.size())));
+    EXPECT_EQ(Lines(editor_), expected);
+  }
+}
+
+TEST(LongestLine, CountsBytesBetweenBreaksOfEveryKind) {
+  const struct {
+    Bytes text;
+    std::size_t longest;
+  } cases[] = {
+      {"", 0}, {"abc", 3}, {"a\r\nbcd", 3}, {"abcd\rb", 4}, {"a\n\n", 1}, {"ab\r\n\r\nabc\r", 3},
+      {Bytes("\0\0\0\n", 4), 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextEditor::LongestLine(c.text), c.longest) << Hex(c.text);
+}
+
 TEST_F(Editor, EditedLineIsEncodedByTheTableAndItsNeighboursKeepTheirBytes) {
   editor_.SetLines({"\xED\x40\x87\x90", Bytes("a\0b\x82", 4), "\xED\x40"});
   CaretToEndOf(editor_, 0);
