@@ -23,7 +23,6 @@
 #include "UriOpener.h"
 #include "about.h"
 #include "ini_file.h"
-#include "line_split.h"
 #include "options.h"
 #include "settings_path.h"
 #include "text_file.h"
@@ -383,6 +382,10 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding
 
 void TMainForm::URLDropTarget1Drop() {
   if (!URLDropTarget1->DroppedTextDelivered()) return;  // a drop without text keeps what the user typed
+  const ByteView dropped = ByteView(URLDropTarget1->DroppedText).substr(0, URLDropTarget1->DroppedText.find('\0'));
+  if (TextEditor::LongestLine(dropped) > TextEditor::kMaxLineBytes) {
+    throw quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal()));
+  }
   InputTxt->SetTextBytes(URLDropTarget1->DroppedText);
   InputTxtChange();
 }

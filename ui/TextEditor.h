@@ -35,6 +35,10 @@ class TextEditor : public QPlainTextEdit {
   static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
   // The length of the longest line of `text`, split at CR LF, lone CR and lone LF.
   static std::size_t LongestLine(quelbrin::ByteView text);
+  // What the user is told when text with a longer line is refused.
+  static QString LongLineRefusal();
+  // Whether pasting or dropping `text` at the caret keeps every line within kMaxLineBytes.
+  bool TakesText(const QString& text) const;
 
   // Replaces all lines (no change signal, undo history cleared).
   void SetLines(const std::vector<quelbrin::Bytes>& lines);
@@ -96,6 +100,9 @@ class TextEditor : public QPlainTextEdit {
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  // Paste and drops inside the editors: text that would make a line longer than
+  // kMaxLineBytes is refused with the application's error box, and nothing changes.
+  void insertFromMimeData(const QMimeData* source) override;
 
  public:
   // The bytes of a line whose block an edit removed, with the text the line showed.
@@ -157,4 +164,9 @@ class TextEditor : public QPlainTextEdit {
   // The line the user last typed into, trimmed of trailing spaces once the caret leaves it.
   QTextCursor typedLine_;
   bool passExternalDrops_ = true;
+  // Set once a line of more than kLongLineChars characters is in the document: Qt's
+  // layout at word boundaries takes time quadratic in the length of a line without any,
+  // so wrapping breaks anywhere while such a line is there.
+  bool longLines_ = false;
+  void NoteLineLength(int characters);
 };

@@ -5,12 +5,15 @@
 #include <functional>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "AppErrors.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "cp932.h"
@@ -210,6 +213,60 @@ TEST_F(Editor, LoadedBytesGiveTheLinesOfTheFile) {
     EXPECT_EQ(editor_.document()->blockCount(), std::max<int>(1, static_cast<int>(expected.size())));
     EXPECT_EQ(Lines(editor_), expected);
   }
+}
+
+// Pasting is refused, with the error box and no change, when a line would pass 1 MiB:
+// the pasted text's own lines, or its first and last joined to the line around the caret.
+TEST_F(Editor, PasteThatWouldMakeALineLongerThanTheLimitIsRefused) {
+  const std::size_t limit = TextEditor::kMaxLineBytes;
+  std::vector<QString> shown;
+  quelbrin::SetMessageHandler([&](quelbrin::MessageKind, const QString& text) { shown.push_back(text); });
+  const struct {
+    const char* name;
+    QString pasted;
+    bool taken;
+  } cases[] = {
+      {"short", QStringLiteral("x\ny"), true},
+      {"first line joins the text before the caret", QString(qsizetype(limit - 1), u'x'), false},
+      {"last line joins the text after the caret", QStringLiteral("x\n") + QString(qsizetype(limit), u'x'), false},
+      {"a line of its own", QStringLiteral("x\r\n") + QString(qsizetype(limit + 1), u'x') + QStringLiteral("\ny"), false},
+      {"double-byte characters count twice", QStringLiteral("x\n") + QString(qsizetype(limit / 2 + 1), u'あ') + u'\n',
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shown.clear();
+    editor_.SetLines({"abc"});
+    QTextCursor caret = editor_.textCursor();
+    caret.setPosition(2);  // ab|c
+    editor_.setTextCursor(caret);
+    EXPECT_EQ(editor_.TakesText(c.pasted), c.taken);
+    if (c.taken) continue;  // a long line laid out would only slow the test down
+    auto* data = new QMimeData;  // the clipboard takes it over
+    data->setText(c.pasted);
+    QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    editor_.paste();
+    EXPECT_EQ(Lines(editor_), std::vector<Bytes>{"abc"});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], TextEditor::LongLineRefusal() + u'.');
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("1 MiB")) && shown[0].contains(QStringLiteral("quelbrin-decode")));
+  }
+  quelbrin::SetMessageHandler({});
+}
+
+// Qt lays out a line without word boundaries in time quadratic in its length when it
+// looks for them; long lines are wrapped anywhere instead.
+TEST_F(Editor, LongLinesAreWrappedAnywhere) {
+  editor_.SetLines({"short line"});
+  EXPECT_EQ(editor_.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  editor_.SetLines({"a", Bytes(20000, '%')});
+  EXPECT_EQ(editor_.wordWrapMode(), QTextOption::WrapAnywhere);
+  editor_.EmptyCompletely();
+  editor_.AppendLine(Bytes(20000, 'x'));
+  editor_.ShowAllLines();
+  EXPECT_EQ(editor_.wordWrapMode(), QTextOption::WrapAnywhere) << "appended lines count too";
+  editor_.LoadBytes("back\r\nto short");
+  EXPECT_EQ(editor_.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 TEST(LongestLine, CountsBytesBetweenBreaksOfEveryKind) {
