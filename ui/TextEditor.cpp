@@ -641,11 +641,15 @@ void TextEditor::DecorateVisibleBlocks() {
   const qreal bottom = viewport()->rect().bottom();
   for (; block.isValid() && top <= bottom; block = block.next()) {
     if (block.userState() != decorationGeneration_) {
-      block.layout()->setFormats(BlockFormats(block.text()));
+      QList<QTextLayout::FormatRange> formats = BlockFormats(block.text());
+      // Only a change of formats is worth a new layout (a long line takes a second).
+      if (formats != block.layout()->formats()) {
+        block.layout()->setFormats(formats);
+        // Hands the format change to the layout at once, so that it never joins the range
+        // of the next edit (which would count as an edit of this line).
+        document()->markContentsDirty(block.position(), block.length());
+      }
       block.setUserState(decorationGeneration_);
-      // Hands the format change to the layout at once, so that it never joins the range
-      // of the next edit (which would count as an edit of this line).
-      document()->markContentsDirty(block.position(), block.length());
     }
     top += blockBoundingRect(block).height();
   }
