@@ -13,6 +13,7 @@
 #include "cp932.h"
 #include "jconvex.h"
 #include "errors.h"
+#include "system_error.h"
 
 namespace quelbrin {
 
@@ -363,7 +364,7 @@ MemIniFile::MemIniFile(const std::string& path) {
   const FileRead file = ReadWholeFile(path);
   if (file.error != 0) {
     throw EFOpenError(
-        FileErrorMessage(Utf8ToSjis(path), Utf8ToSjis(std::strerror(file.error)), kCannotOpen));
+        FileErrorMessage(Utf8ToSjis(path), SystemErrorText(file.error), kCannotOpen));
   }
   for (const Line& raw : SplitLines(VisibleText(file.data))) {
     const ParsedLine line = ParseLine(raw.text);

@@ -12,6 +12,7 @@
 
 #include "jconvex.h"
 #include "errors.h"
+#include "system_error.h"
 
 #ifndef QUELBRIN_INSTALL_BINDIR
 #error "QUELBRIN_INSTALL_BINDIR names the bin folder of the install prefix"
@@ -33,7 +34,7 @@ std::string ExecutablePath() {
   for (;;) {
     const ssize_t n = ::readlink(kSelf, buffer.data(), buffer.size());
     if (n < 0) {
-      throw Exception(Utf8ToSjis(std::string(kSelf) + ": " + std::strerror(errno)));
+      throw Exception(Utf8ToSjis(std::string(kSelf) + ": ") + SystemErrorText(errno));
     }
     if (static_cast<std::size_t>(n) < buffer.size()) {
       std::string path(buffer.data(), static_cast<std::size_t>(n));

@@ -16,11 +16,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QToolButton>
 
 #include "AppErrors.h"
+#include "FileDialogs.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "URLDropTarget.h"
@@ -31,6 +31,7 @@
 #include "line_split.h"
 #include "options.h"
 #include "settings_path.h"
+#include "text_file.h"
 #include "ui_Main.h"
 
 using quelbrin::Bytes;
@@ -57,10 +58,10 @@ quelbrin::FontSettings FontSettingsOf(const QFont& font) {
   return {quelbrin::FromQString(font.family()), font.pointSize()};
 }
 
-// File errors name the full path and the system's reason, in the code page.
-Bytes FileError(const QString& fileName, const QString& reason, ByteView tail) {
-  return quelbrin::FileErrorMessage(quelbrin::FromQString(QFileInfo(fileName).absoluteFilePath()),
-                                    quelbrin::FromQString(reason), tail);
+// The file system's spelling of a name the dialogs give, made absolute: error messages
+// name the full path.
+std::string LocalPath(const QString& fileName) {
+  return QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
 }
 
 // A context-menu item that mirrors a command but shows no image.
@@ -178,16 +179,21 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   URLDropTarget1->OnDrop = [this](QObject*) { Guarded([this] { URLDropTarget1Drop(); }); };
 
   connect(FileOpen1, &QAction::triggered, this, [this] {
-    const QString name = QFileDialog::getOpenFileName(this);
-    if (!name.isEmpty()) Guarded([&] { FileOpen1Accept(name); });
-  });
-  connect(FileSaveAs1, &QAction::triggered, this, [this] {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({QStringLiteral("すべてのファイル (*)"), QStringLiteral("テキストファイル (*.txt)")});
+    FileDialog dialog(this, lastFolder_);
+    dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
       const QString name = dialog.selectedFiles().constFirst();
-      Guarded([&] { FileSaveAs1Accept(name); });
+      Guarded([&] { FileOpen1Accept(name); });
+    }
+  });
+  connect(FileSaveAs1, &QAction::triggered, this, [this] {
+    SaveAsDialog dialog(this, lastFolder_);
+    Guarded([&] { dialog.SetUtf8(quelbrin::ReadSaveUtf8(quelbrin::SettingsFilePath())); });
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+      const QString name = dialog.selectedFiles().constFirst();
+      const bool utf8 = dialog.Utf8();
+      Guarded([&] { quelbrin::WriteSaveUtf8(quelbrin::SettingsFilePath(), utf8); });
+      Guarded([&] { FileSaveAs1Accept(name, utf8 ? SaveEncoding::Utf8 : SaveEncoding::Cp932); });
     }
   });
   connect(ActionConv, &QAction::triggered, this, [this] { Guarded([this] { ActionConvExecute(); }); });
@@ -384,34 +390,42 @@ void TMainForm::ActionAboutExecute() {
 }
 
 void TMainForm::FileOpen1Accept(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw quelbrin::EFOpenError(FileError(fileName, file.errorString(), quelbrin::kCannotOpen));
+  Bytes bytes = quelbrin::ReadTextFile(LocalPath(fileName));
+  if (TextEditor::LongestLine(bytes) > TextEditor::kMaxLineBytes) {
+    throw quelbrin::EFOpenError(quelbrin::FromQString(
+        QStringLiteral("ファイル \"%1\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
+                       "長い行は quelbrin-decode で変換してください")
+            .arg(QFileInfo(fileName).absoluteFilePath())));
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw quelbrin::EFOpenError(FileError(fileName, file.errorString(), quelbrin::kCannotOpen));
-  }
-  InputTxt->SetLines(quelbrin::SplitLoadedLines(ByteView(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+  InputTxt->LoadBytes(std::move(bytes));
   InputTxtChange();
   OutputTxt->EmptyCompletely();
+  lastFolder_ = QFileInfo(fileName).absolutePath();
 }
 
-void TMainForm::FileSaveAs1Accept(const QString& fileName) {
-  // Written whole to a temporary file and renamed over the old one, so a failed save
-  // leaves the old file as it was. The bytes are the output's own, never the widget's text.
+void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding) {
+  // The bytes are the output's own, never the widget's text.
   const Bytes text = OutputTxt->TextBytes();
-  QSaveFile file(fileName);
-  const bool ok = file.open(QIODevice::WriteOnly) &&
-                  file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-                  file.commit();
-  if (!ok) {
-    throw quelbrin::EFCreateError(FileError(fileName, file.errorString(), quelbrin::kCannotCreate));
+  std::size_t noChar = 0;
+  if (encoding == SaveEncoding::Utf8) {
+    quelbrin::WriteTextFile(LocalPath(fileName), quelbrin::Cp932ToUtf8Counted(text, noChar));
+  } else {
+    quelbrin::WriteTextFile(LocalPath(fileName), text);
+  }
+  lastFolder_ = QFileInfo(fileName).absolutePath();
+  if (noChar > 0) {
+    quelbrin::ShowMessage(quelbrin::MessageKind::Warning,
+                          QStringLiteral("Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。")
+                              .arg(noChar));
   }
 }
 
 void TMainForm::URLDropTarget1Drop() {
   if (!URLDropTarget1->DroppedTextDelivered()) return;  // a drop without text keeps what the user typed
+  const ByteView dropped = ByteView(URLDropTarget1->DroppedText).substr(0, URLDropTarget1->DroppedText.find('\0'));
+  if (TextEditor::LongestLine(dropped) > TextEditor::kMaxLineBytes) {
+    throw quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal()));
+  }
   InputTxt->SetTextBytes(URLDropTarget1->DroppedText);
   InputTxtChange();
 }

@@ -61,7 +61,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ActionAboutExecute();
   void InputTxtChange();
   void FileOpen1Accept(const QString& fileName);
-  void FileSaveAs1Accept(const QString& fileName);
+  // The output's bytes as they are, or each byte read by the code page table as UTF-8.
+  enum class SaveEncoding { Cp932, Utf8 };
+  void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
   void URLDropTarget1Drop();
 
   // The one place settings reach the window and the conversion: at start everything read,
@@ -114,6 +116,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // The upper pane's height as set or dragged. The pane shows as much of it as the window
   // has room for, and gets it back when the window grows again.
   int upperPaneHeight_ = 125;
+  // Open and Save As start where the last file opened or saved in this run was.
+  QString lastFolder_;
 };
 
 // The one main window, reachable process-wide.

@@ -1,12 +1,16 @@
 #include "TextEditor.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTimer>
 
+#include "AppErrors.h"
 #include "LineNumberArea.h"
 #include "QtBytes.h"
 #include "UriHighlighter.h"
@@ -27,6 +31,9 @@ constexpr int kFlushIntervalMs = 33;
 // (a few milliseconds each, well under 50 ms even when the document is large).
 constexpr std::size_t kDeferredFlushLines = 1000;
 constexpr std::size_t kCatchUpFlushLines = 6000;
+// Lines longer than this are wrapped anywhere (about 50 ms to lay out at word boundaries;
+// ten times as long a line takes a hundred times as long).
+constexpr int kLongLineChars = 10000;
 
 // The bytes a line had when the program put it there. Only lines whose text the table
 // would encode to other bytes carry them; every other line's text encodes back exactly.
@@ -152,7 +159,86 @@ Bytes TextEditor::TextBytes() const {
   return text;
 }
 
+std::size_t TextEditor::LongestLine(ByteView text) {
+  std::size_t longest = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      longest = std::max(longest, i - start);
+      start = i + 1;
+    }
+  }
+  return std::max(longest, text.size() - start);
+}
+
+QString TextEditor::LongLineRefusal() {
+  return QStringLiteral("ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行は入れられません。"
+                        "長い行は quelbrin-decode で変換してください");
+}
+
+bool TextEditor::TakesText(const QString& text) const {
+  const QTextCursor cursor = textCursor();
+  const QTextBlock first = document()->findBlock(cursor.selectionStart());
+  const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+  // The pasted text's first line joins what is left of the line before the selection, its
+  // last line what follows the selection.
+  const std::size_t before =
+      quelbrin::FromDisplayString(QStringView(first.text()).left(cursor.selectionStart() - first.position())).size();
+  const std::size_t after =
+      quelbrin::FromDisplayString(QStringView(last.text()).mid(cursor.selectionEnd() - last.position())).size();
+  const Bytes bytes = quelbrin::FromDisplayString(text);
+  const std::size_t firstBreak = bytes.find_first_of("\r\n");
+  if (firstBreak == Bytes::npos) return before + bytes.size() + after <= kMaxLineBytes;
+  const std::size_t lastBreak = bytes.find_last_of("\r\n");
+  return before + firstBreak <= kMaxLineBytes && bytes.size() - lastBreak - 1 + after <= kMaxLineBytes &&
+         LongestLine(bytes) <= kMaxLineBytes;
+}
+
+void TextEditor::insertFromMimeData(const QMimeData* source) {
+  if (source != nullptr && source->hasText() && !TakesText(source->text())) {
+    quelbrin::ShowErrorBox(quelbrin::Exception(quelbrin::FromQString(LongLineRefusal())));
+    return;
+  }
+  QPlainTextEdit::insertFromMimeData(source);
+}
+
+void TextEditor::NoteLineLength(int characters) {
+  if (characters <= kLongLineChars || longLines_) return;
+  longLines_ = true;
+  setWordWrapMode(QTextOption::WrapAnywhere);
+}
+
 void TextEditor::SetLines(const std::vector<Bytes>& lines) { ReplaceContents(lines); }
+
+void TextEditor::LoadBytes(Bytes bytes) {
+  ReplaceContents({});
+  if (bytes.empty()) return;
+  // The lines, one after another without their breaks, in the file's own buffer: a large
+  // file is never held twice as bytes.
+  std::vector<std::size_t> ends;
+  char* s = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t kept = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (s[i] != '\n' && s[i] != '\r') continue;
+    std::memmove(s + kept, s + start, i - start);
+    kept += i - start;
+    ends.push_back(kept);
+    if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  std::memmove(s + kept, s + start, n - start);
+  kept += n - start;
+  ends.push_back(kept);  // the text after the last break, empty when the file ends with one
+  bytes.resize(kept);
+  pendingData_ = std::move(bytes);
+  pendingEnds_ = std::move(ends);
+  pendingFirst_ = 0;
+  gutterDigits_ = GutterDigits();
+  UpdateLineNumberAreaWidth();
+  FlushPending(kCatchUpFlushLines);
+}
 
 void TextEditor::SetTextBytes(ByteView text) { ReplaceContents(quelbrin::SplitTextLines(text)); }
 
@@ -171,10 +257,18 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   QString text;
   text.reserve(static_cast<qsizetype>(length));
   std::vector<std::size_t> keepBytes;
+  std::size_t longest = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) text += u'\n';
     if (!quelbrin::AppendDisplayString(lines[i], text)) keepBytes.push_back(i);
+    longest = std::max(longest, lines[i].size());
   }
+  if (longLines_) {
+    longLines_ = false;
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  }
+  // Before the text goes in, so that it is never laid out at word boundaries.
+  NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
   {
     ProgramEdit edit(this);
     setPlainText(text);
@@ -229,10 +323,13 @@ void TextEditor::FlushPending(std::size_t most) {
   const std::size_t bytes = pendingEnds_[pendingFirst_ + count - 1] - (pendingFirst_ == 0 ? 0 : pendingEnds_[pendingFirst_ - 1]);
   text.reserve(static_cast<qsizetype>(bytes + count));
   std::vector<std::size_t> keepBytes;
+  std::size_t longest = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 || !noLines_) text += u'\n';
     if (!quelbrin::AppendDisplayString(PendingLine(i), text)) keepBytes.push_back(i);
+    longest = std::max(longest, PendingLine(i).size());
   }
+  NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
   const int firstBlock = DocumentLineCount();
   {
     ProgramEdit edit(this);
@@ -247,8 +344,8 @@ void TextEditor::FlushPending(std::size_t most) {
   noLines_ = false;
   pendingFirst_ += count;
   if (PendingCount() == 0) {
-    pendingData_.clear();
-    pendingEnds_.clear();
+    pendingData_ = Bytes();  // gives the memory back, which clear() would keep
+    pendingEnds_ = std::vector<std::size_t>();
     pendingFirst_ = 0;
     return;
   }
@@ -273,6 +370,7 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
   const QTextBlock last = document()->findBlock(position + charsAdded);
   for (QTextBlock block = first; block.isValid(); block = block.next()) {
     block.setUserState(-1);
+    NoteLineLength(block.length());
     if (byUser) {
       const auto* kept = static_cast<const LineData*>(block.userData());
       if (kept != nullptr && kept->text != block.text()) block.setUserData(nullptr);  // loosened
@@ -543,11 +641,15 @@ void TextEditor::DecorateVisibleBlocks() {
   const qreal bottom = viewport()->rect().bottom();
   for (; block.isValid() && top <= bottom; block = block.next()) {
     if (block.userState() != decorationGeneration_) {
-      block.layout()->setFormats(BlockFormats(block.text()));
+      QList<QTextLayout::FormatRange> formats = BlockFormats(block.text());
+      // Only a change of formats is worth a new layout (a long line takes a second).
+      if (formats != block.layout()->formats()) {
+        block.layout()->setFormats(formats);
+        // Hands the format change to the layout at once, so that it never joins the range
+        // of the next edit (which would count as an edit of this line).
+        document()->markContentsDirty(block.position(), block.length());
+      }
       block.setUserState(decorationGeneration_);
-      // Hands the format change to the layout at once, so that it never joins the range
-      // of the next edit (which would count as an edit of this line).
-      document()->markContentsDirty(block.position(), block.length());
     }
     top += blockBoundingRect(block).height();
   }

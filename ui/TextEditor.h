@@ -30,8 +30,22 @@ class TextEditor : public QPlainTextEdit {
   // Lines joined by CR LF, no break after the last.
   quelbrin::Bytes TextBytes() const;
 
+  // The longest line the editors take, in bytes (a longer one takes Qt minutes to lay out):
+  // 1 MiB. Longer lines are for quelbrin-decode.
+  static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+  // The length of the longest line of `text`, split at CR LF, lone CR and lone LF.
+  static std::size_t LongestLine(quelbrin::ByteView text);
+  // What the user is told when text with a longer line is refused.
+  static QString LongLineRefusal();
+  // Whether pasting or dropping `text` at the caret keeps every line within kMaxLineBytes.
+  bool TakesText(const QString& text) const;
+
   // Replaces all lines (no change signal, undo history cleared).
   void SetLines(const std::vector<quelbrin::Bytes>& lines);
+  // "load from file": replaces all lines with those of a file's bytes, split as
+  // SplitLoadedLines splits them. The lines count at once; the display takes them in slices
+  // that keep the window answering, like appended lines after a run.
+  void LoadBytes(quelbrin::Bytes bytes);
   // "text (write)": ends at the first NUL, split at CR LF / CR / LF, a final break adds no line.
   void SetTextBytes(quelbrin::ByteView text);
   // Removes every line and the whole undo/redo history; clears the modified flag.
@@ -86,6 +100,9 @@ class TextEditor : public QPlainTextEdit {
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dragMoveEvent(QDragMoveEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  // Paste and drops inside the editors: text that would make a line longer than
+  // kMaxLineBytes is refused with the application's error box, and nothing changes.
+  void insertFromMimeData(const QMimeData* source) override;
 
  public:
   // The bytes of a line whose block an edit removed, with the text the line showed.
@@ -147,4 +164,9 @@ class TextEditor : public QPlainTextEdit {
   // The line the user last typed into, trimmed of trailing spaces once the caret leaves it.
   QTextCursor typedLine_;
   bool passExternalDrops_ = true;
+  // Set once a line of more than kLongLineChars characters is in the document: Qt's
+  // layout at word boundaries takes time quadratic in the length of a line without any,
+  // so wrapping breaks anywhere while such a line is there.
+  bool longLines_ = false;
+  void NoteLineLength(int characters);
 };

@@ -61,7 +61,9 @@ cp "$ini" "$artifacts/quelbrin.ini"
 for key in Top Left Height Width Splitter; do
   grep -qE "^$key=-?[0-9]+"$'\r'"?$" "$ini" || fail "settings file lacks $key"
 done
-head -n 1 "$ini" | grep -q '^\[Form\]' || fail "settings file does not start with [Form]"
+grep -q '^\[Form\]'$'\r''$' "$ini" || fail "settings file lacks [Form]"
+# Save As stored its encoding, the default Shift_JIS, on OK.
+grep -q '^SaveUTF8=0'$'\r''$' "$ini" || fail "settings file lacks SaveUTF8=0"
 
 # ---- The command line ----
 

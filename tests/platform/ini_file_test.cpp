@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <string>
 
 #include "errors.h"
+#include "system_error.h"
 
 namespace quelbrin {
 namespace {
@@ -29,9 +31,9 @@ namespace fs = std::filesystem;
 // " に書き込めません"
 const Bytes kWriteTail = " \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
 
-// ファイル "path". reason は開けません
-Bytes OpenFailure(const std::string& path, const char* reason) {
-  return "\x83\x74\x83\x40\x83\x43\x83\x8b \""s + path + "\". " + reason +
+// ファイル "path". reason は開けません, with the system's reason for `error`
+Bytes OpenFailure(const std::string& path, int error) {
+  return "\x83\x74\x83\x40\x83\x43\x83\x8b \""s + path + "\". " + SystemErrorText(error) +
          " \x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";
 }
 
@@ -222,7 +224,7 @@ TEST_F(MemIniFileTest, UnopenableFileRaisesOpenError) {
     }
   });
   if (!message) GTEST_SKIP() << "cannot drop root's rights here";
-  EXPECT_EQ(*message, OpenFailure(path_, "Permission denied"));
+  EXPECT_EQ(*message, OpenFailure(path_, EACCES));
 }
 
 TEST(MemIniFile, UnreadableFileRaisesOpenError) {
@@ -233,7 +235,7 @@ TEST(MemIniFile, UnreadableFileRaisesOpenError) {
     MemIniFile reader(path);
     FAIL() << "read without error";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), OpenFailure(path, "Input/output error"));
+    EXPECT_EQ(e.Message(), OpenFailure(path, EIO));
   }
 }
 

@@ -26,9 +26,16 @@
 #include "conversion_run.h"
 #include "file_errors.h"
 #include "line_split.h"
+#include "FileDialogs.h"
 #include "settings_path.h"
+#include "system_error.h"
 #include "test_files.h"
 #include "unprivileged.h"
+
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QProcess>
 
 using quelbrin::Bytes;
 
@@ -235,20 +242,60 @@ TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
   EXPECT_TRUE(form.ActionClear->isEnabled());
 }
 
+// Each failure is shown at once, with the system's reason from the one source, and the
+// window keeps what it had.
 TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"kept"});
   QTemporaryDir dir;
-  const QString missing = dir.filePath(QStringLiteral("missing.txt"));
-  try {
-    form.FileOpen1Accept(missing);
-    ADD_FAILURE() << "no error";
-  } catch (const quelbrin::EFOpenError& e) {
-    const QString text = quelbrin::ToQString(e.Message());
-    EXPECT_TRUE(text.startsWith(QStringLiteral("ファイル \"") + missing + QStringLiteral("\". "))) << text.toStdString();
-    EXPECT_TRUE(text.endsWith(QStringLiteral(" は開けません"))) << text.toStdString();
+  const QString fifo = dir.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString huge = dir.filePath(QStringLiteral("huge"));
+  {
+    QFile file(huge);  // sparse: no disk space taken
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize((qint64{1} << 30) + 1));
   }
+  const QString utf8Reason = QStringLiteral("通常のファイルではありません");
+  const struct {
+    QString path;
+    QString reason;
+  } cases[] = {
+      {dir.filePath(QStringLiteral("missing.txt")), quelbrin::ToQString(quelbrin::SystemErrorText(ENOENT))},
+      {fifo, utf8Reason},  // no writer: the open must not wait for one
+      {QStringLiteral("/dev/zero"), utf8Reason},
+      {huge, QStringLiteral("ファイルが上限の 1 GiB を超えています")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    form.InputTxt->SetLines({"kept"});
+    form.InputTxtChange();
+    form.OutputTxt->EmptyCompletely();
+    form.OutputTxt->AppendLine("output");
+    messages_.clear();
+    quelbrin::Guarded([&] { form.FileOpen1Accept(c.path); });
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
+    EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + c.path + QStringLiteral("\". ") + c.reason +
+                                       QStringLiteral(" は開けません."));
+    EXPECT_EQ(Lines(form.InputTxt), std::vector<Bytes>{"kept"});
+    EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"output"});
+    EXPECT_TRUE(form.ActionClear->isEnabled());
+  }
+}
+
+TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
+  TMainForm& form = Form();
+  form.InputTxt->SetLines({"kept"});
+  form.OutputTxt->AppendLine("output");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("long.txt"));
+  WriteFile(path.toStdString(), "short\r\n" + Bytes(TextEditor::kMaxLineBytes + 1, 'a') + "\r\nshort");
+  quelbrin::Guarded([&] { form.FileOpen1Accept(path); });
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + path +
+                                     QStringLiteral("\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
+                                                    "長い行は quelbrin-decode で変換してください."));
   EXPECT_EQ(Lines(form.InputTxt), std::vector<Bytes>{"kept"});
+  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"output"});
 }
 
 TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
@@ -263,10 +310,15 @@ TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
   form.FileSaveAs1Accept(path);
   EXPECT_EQ(ReadFile(path), Bytes("\x82\xa0\r\n\r\na\rb\x80"));
 
-  // A failed save reports the path and leaves the old file whole.
+  // A failed save reports the path and the system's reason and leaves the old file whole.
   const QString blocked = dir.filePath(QStringLiteral("sub"));
   QDir().mkpath(blocked);
-  EXPECT_THROW(form.FileSaveAs1Accept(blocked), quelbrin::EFCreateError);
+  messages_.clear();
+  quelbrin::Guarded([&] { form.FileSaveAs1Accept(blocked); });
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + blocked + QStringLiteral("\". ") +
+                                     quelbrin::ToQString(quelbrin::SystemErrorText(EISDIR)) +
+                                     QStringLiteral(" を作成できません."));
   EXPECT_EQ(ReadFile(path), Bytes("\x82\xa0\r\n\r\na\rb\x80"));
 }
 
@@ -436,6 +488,129 @@ TEST_F(MainWindow, CopyingTheOutputRightAfterALongRunTakesEveryLine) {
   const QStringList copied = QApplication::clipboard()->text().split(u'\n');
   ASSERT_EQ(copied.size(), 30000);
   EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `command` and hands the file dialog it opens to `look`, which must close it.
+void WithDialog(QAction* command, const std::function<void(QFileDialog*)>& look) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    seen = dialog != nullptr;
+    if (dialog) look(dialog);
+  });
+  command->trigger();
+  EXPECT_TRUE(seen) << "no file dialog";
+}
+
+QString DialogFolder(QAction* command) {
+  QString folder;
+  WithDialog(command, [&](QFileDialog* dialog) {
+    folder = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  return folder;
+}
+
+TEST_F(MainWindow, OpenAndSaveAsStartInTheFolderOfTheLastFileOpenedOrSaved) {
+  TMainForm& form = Form();
+  const QString start = QDir::currentPath();
+  EXPECT_EQ(DialogFolder(form.FileOpen1), start);
+  EXPECT_EQ(DialogFolder(form.FileSaveAs1), start);
+
+  QTemporaryDir opened;
+  QTemporaryDir saved;
+  WriteFile(opened.filePath(QStringLiteral("in.txt")).toStdString(), "a");
+  quelbrin::Guarded([&] { form.FileOpen1Accept(opened.filePath(QStringLiteral("missing.txt"))); });
+  EXPECT_EQ(DialogFolder(form.FileOpen1), start) << "a file that did not open does not count";
+  form.FileOpen1Accept(opened.filePath(QStringLiteral("in.txt")));
+  EXPECT_EQ(DialogFolder(form.FileOpen1), QDir(opened.path()).absolutePath());
+  EXPECT_EQ(DialogFolder(form.FileSaveAs1), QDir(opened.path()).absolutePath());
+  form.FileSaveAs1Accept(saved.filePath(QStringLiteral("out.txt")));
+  EXPECT_EQ(DialogFolder(form.FileOpen1), QDir(saved.path()).absolutePath());
+  EXPECT_EQ(DialogFolder(form.FileSaveAs1), QDir(saved.path()).absolutePath());
+}
+
+// A folder is shown from names and kinds only: a file is never opened to find its icon or
+// type (a FIFO or /proc/kmsg would block the window for good).
+TEST_F(MainWindow, FileDialogsNeverLookInsideFiles) {
+  TMainForm& form = Form();
+  for (QAction* command : {form.FileOpen1, form.FileSaveAs1}) {
+    WithDialog(command, [](QFileDialog* dialog) {
+      EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+      EXPECT_NE(dynamic_cast<NameOnlyIconProvider*>(dialog->iconProvider()), nullptr);
+      dialog->reject();
+    });
+  }
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath(QStringLiteral("looks-like-pdf"));
+  const QString empty = dir.filePath(QStringLiteral("empty"));
+  WriteFile(pdf.toStdString(), "%PDF-1.4\n");
+  WriteFile(empty.toStdString(), "");
+  WriteFile(dir.filePath(QStringLiteral("a.txt")).toStdString(), "");
+  const NameOnlyIconProvider icons;
+  EXPECT_EQ(icons.type(QFileInfo(pdf)), icons.type(QFileInfo(empty))) << "the content does not count";
+  EXPECT_EQ(icons.type(QFileInfo(dir.filePath(QStringLiteral("a.txt")))),
+            QAbstractFileIconProvider().type(QFileInfo(dir.filePath(QStringLiteral("a.txt")))))
+      << "the name does";
+}
+
+// UTF-8 is the command's conversion of the same lines, joined by CR LF; the choice is kept.
+TEST_F(MainWindow, SaveAsInUtf8MatchesTheCommandAndIsRemembered) {
+  TMainForm& form = Form();
+  QTemporaryDir dir;
+  const Bytes input = "q=%E3%81%82%E3%81%84\r\n%82%A0%82\r\n%A0%80%FD%FF%81%20\r\n\r\nplain";
+  const QString inputPath = dir.filePath(QStringLiteral("in.txt"));
+  WriteFile(inputPath.toStdString(), input);
+  form.FileOpen1Accept(inputPath);
+  form.ActionConv->trigger();
+
+  const QString path = dir.filePath(QStringLiteral("utf8.txt"));
+  WithDialog(form.FileSaveAs1, [&](QFileDialog* dialog) {
+    auto* save = dynamic_cast<SaveAsDialog*>(dialog);
+    ASSERT_NE(save, nullptr);
+    EXPECT_FALSE(save->Utf8()) << "Shift_JIS unless chosen";
+    EXPECT_EQ(save->EncodingCombo()->itemText(0), QStringLiteral("Shift_JIS (CP932)"));
+    EXPECT_EQ(save->EncodingCombo()->itemText(1), QStringLiteral("UTF-8"));
+    save->SetUtf8(true);
+    save->selectFile(path);
+    static_cast<QDialog*>(save)->accept();
+  });
+  const Bytes saved = ReadFile(path);
+  std::size_t replaced = 0;
+  for (std::size_t at = 0; (at = saved.find("\xef\xbf\xbd", at)) != Bytes::npos; at += 3) ++replaced;
+  EXPECT_GT(replaced, 0u);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::Warning);
+  EXPECT_EQ(messages_[0].second,
+            QStringLiteral("Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。").arg(replaced));
+  EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("[Options]\r\nSaveUTF8=1\r\n"), std::string::npos);
+
+  QProcess decode;
+  decode.start(QString::fromUtf8(QUELBRIN_DECODE), {QStringLiteral("--encoding=utf-8"), inputPath});
+  ASSERT_TRUE(decode.waitForFinished(30000));
+  QByteArray expected = decode.readAllStandardOutput();
+  ASSERT_TRUE(expected.endsWith('\n'));
+  expected.chop(1);
+  expected.replace("\n", "\r\n");
+  EXPECT_EQ(saved, expected.toStdString());
+  EXPECT_EQ(saved.substr(0, 3), "q=\xe3") << "no byte-order mark";
+
+  // The next dialog starts with the stored choice; Shift_JIS chosen is stored too.
+  const QString sjis = dir.filePath(QStringLiteral("sjis.txt"));
+  WithDialog(form.FileSaveAs1, [&](QFileDialog* dialog) {
+    auto* save = dynamic_cast<SaveAsDialog*>(dialog);
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->Utf8());
+    save->SetUtf8(false);
+    save->selectFile(sjis);
+    static_cast<QDialog*>(save)->accept();
+  });
+  EXPECT_EQ(ReadFile(sjis), form.OutputTxt->TextBytes());
+  EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("SaveUTF8=0\r\n"), std::string::npos);
 }
 
 }  // namespace

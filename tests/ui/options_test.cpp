@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "TextEditor.h"
 #include "conversion_run.h"
 #include "settings_path.h"
+#include "system_error.h"
 
 namespace {
 
@@ -158,8 +161,8 @@ TEST_F(OptionsDlgTest, UnreadableSettingsFileShowsTheErrorAndTheDesignedState) {
   TOptionsDlg dlg(window_.get());
   dlg.show();
   ASSERT_EQ(shown_.size(), 1u);
-  EXPECT_EQ(shown_[0], QStringLiteral("ファイル \"%1\". Input/output error は開けません.")
-                           .arg(QString::fromStdString(path_)));
+  EXPECT_EQ(shown_[0], QStringLiteral("ファイル \"%1\". %2 は開けません.")
+                           .arg(QString::fromStdString(path_), quelbrin::ToQString(quelbrin::SystemErrorText(EIO))));
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_EQ(dlg.LabelFontName->text(), QStringLiteral("フォント名"));
   ExpectTicks(dlg, {true, true, true, false}, "unreadable file");

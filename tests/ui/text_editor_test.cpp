@@ -5,12 +5,15 @@
 #include <functional>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "AppErrors.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "cp932.h"
@@ -188,6 +191,93 @@ TEST_F(Editor, GivesBackEveryByteOfAFileHoldingEveryByteInEveryPosition) {
     ASSERT_EQ(Hex(editor_.LineBytes(i)), Hex(lines[static_cast<std::size_t>(i)])) << "line " << i;
   }
   EXPECT_EQ(editor_.TextBytes(), quelbrin::JoinLinesCrLf(lines));
+}
+
+// Loading splits as SplitLoadedLines does, in the file's own buffer; the lines count at
+// once and the display takes them in slices.
+TEST_F(Editor, LoadedBytesGiveTheLinesOfTheFile) {
+  Bytes many;
+  for (int i = 0; i < 20000; ++i) many += "line " + std::to_string(i) + (i % 3 == 0 ? "\xED\x40\r\n" : "\n");
+  const Bytes cases[] = {
+      "", "a", "a\r\n", "\r", "\n\n", "a\rb\nc\r\n\r\nd", Bytes("a\0b\r\n\0", 6), "\r\r\n\n\r", many,
+  };
+  for (const Bytes& file : cases) {
+    SCOPED_TRACE(Hex(file.substr(0, 40)));
+    editor_.SetLines({"old"});
+    editor_.LoadBytes(file);
+    const std::vector<Bytes> expected = quelbrin::SplitLoadedLines(file);
+    ASSERT_EQ(editor_.LineCount(), static_cast<int>(expected.size()));
+    EXPECT_EQ(Lines(editor_), expected);
+    EXPECT_EQ(editor_.TextBytes(), quelbrin::JoinLinesCrLf(expected));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_.DisplayPending(); }, 10000));
+    EXPECT_EQ(editor_.document()->blockCount(), std::max<int>(1, static_cast<int>(expected.size())));
+    EXPECT_EQ(Lines(editor_), expected);
+  }
+}
+
+// Pasting is refused, with the error box and no change, when a line would pass 1 MiB:
+// the pasted text's own lines, or its first and last joined to the line around the caret.
+TEST_F(Editor, PasteThatWouldMakeALineLongerThanTheLimitIsRefused) {
+  const std::size_t limit = TextEditor::kMaxLineBytes;
+  std::vector<QString> shown;
+  quelbrin::SetMessageHandler([&](quelbrin::MessageKind, const QString& text) { shown.push_back(text); });
+  const struct {
+    const char* name;
+    QString pasted;
+    bool taken;
+  } cases[] = {
+      {"short", QStringLiteral("x\ny"), true},
+      {"first line joins the text before the caret", QString(qsizetype(limit - 1), u'x'), false},
+      {"last line joins the text after the caret", QStringLiteral("x\n") + QString(qsizetype(limit), u'x'), false},
+      {"a line of its own", QStringLiteral("x\r\n") + QString(qsizetype(limit + 1), u'x') + QStringLiteral("\ny"), false},
+      {"double-byte characters count twice", QStringLiteral("x\n") + QString(qsizetype(limit / 2 + 1), u'あ') + u'\n',
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shown.clear();
+    editor_.SetLines({"abc"});
+    QTextCursor caret = editor_.textCursor();
+    caret.setPosition(2);  // ab|c
+    editor_.setTextCursor(caret);
+    EXPECT_EQ(editor_.TakesText(c.pasted), c.taken);
+    if (c.taken) continue;  // a long line laid out would only slow the test down
+    auto* data = new QMimeData;  // the clipboard takes it over
+    data->setText(c.pasted);
+    QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    editor_.paste();
+    EXPECT_EQ(Lines(editor_), std::vector<Bytes>{"abc"});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], TextEditor::LongLineRefusal() + u'.');
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("1 MiB")) && shown[0].contains(QStringLiteral("quelbrin-decode")));
+  }
+  quelbrin::SetMessageHandler({});
+}
+
+// Qt lays out a line without word boundaries in time quadratic in its length when it
+// looks for them; long lines are wrapped anywhere instead.
+TEST_F(Editor, LongLinesAreWrappedAnywhere) {
+  editor_.SetLines({"short line"});
+  EXPECT_EQ(editor_.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  editor_.SetLines({"a", Bytes(20000, '%')});
+  EXPECT_EQ(editor_.wordWrapMode(), QTextOption::WrapAnywhere);
+  editor_.EmptyCompletely();
+  editor_.AppendLine(Bytes(20000, 'x'));
+  editor_.ShowAllLines();
+  EXPECT_EQ(editor_.wordWrapMode(), QTextOption::WrapAnywhere) << "appended lines count too";
+  editor_.LoadBytes("back\r\nto short");
+  EXPECT_EQ(editor_.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+TEST(LongestLine, CountsBytesBetweenBreaksOfEveryKind) {
+  const struct {
+    Bytes text;
+    std::size_t longest;
+  } cases[] = {
+      {"", 0}, {"abc", 3}, {"a\r\nbcd", 3}, {"abcd\rb", 4}, {"a\n\n", 1}, {"ab\r\n\r\nabc\r", 3},
+      {Bytes("\0\0\0\n", 4), 3},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TextEditor::LongestLine(c.text), c.longest) << Hex(c.text);
 }
 
 TEST_F(Editor, EditedLineIsEncodedByTheTableAndItsNeighboursKeepTheirBytes) {

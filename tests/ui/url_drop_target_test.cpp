@@ -507,6 +507,24 @@ TEST_F(MainWindowDrop, TextReplacesTheInputWherever) {
   }
 }
 
+TEST_F(MainWindowDrop, TextWithALineLongerThanTheWindowTakesIsRefused) {
+  std::vector<QString> shown;
+  quelbrin::SetMessageHandler([&](quelbrin::MessageKind kind, const QString& text) {
+    EXPECT_EQ(kind, quelbrin::MessageKind::ErrorBox);
+    shown.push_back(text);
+  });
+  form_->InputTxt->SetLines({"kept"});
+  DropText("short\r\n" + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'), form_->InputTxt->viewport());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], TextEditor::LongLineRefusal() + u'.');
+  EXPECT_EQ(Lines(form_->InputTxt), std::vector<Bytes>{"kept"});
+  // What follows a NUL is never taken, so it does not count.
+  EXPECT_TRUE(DropText("two\r\nlines" + QByteArray(1, '\0') + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'),
+                       form_->InputTxt->viewport()));
+  EXPECT_EQ(Lines(form_->InputTxt), (std::vector<Bytes>{"two", "lines"}));
+  EXPECT_EQ(shown.size(), 1u);
+}
+
 TEST_F(MainWindowDrop, TextBeginningWithNulEmptiesTheInput) {
   ASSERT_TRUE(DropText("first", form_->InputTxt->viewport()));
   ASSERT_TRUE(form_->ActionClear->isEnabled());

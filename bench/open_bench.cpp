@@ -1,0 +1,101 @@
+// Times Open, Convert and Save As of one file in the real window with the default settings
+// (word wrap and link highlighting on), and the longest wait for input in each: a timer asks
+// to run every 10 ms, and the longest gap between two of its runs is the longest that input
+// would have waited. Prints figures; asserts nothing.
+//   open_bench FILE
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "AppErrors.h"
+#include "Main.h"
+#include "TextEditor.h"
+
+namespace {
+
+long PeakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+// The longest gap between two runs of a 10 ms timer since the last Reset.
+class InputWait {
+ public:
+  InputWait() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start();
+    since_.start();
+  }
+  void Reset() {
+    longestNs_ = 0;
+    since_.restart();
+  }
+  double LongestMs() {
+    Tick();
+    return static_cast<double>(longestNs_) / 1e6;
+  }
+
+ private:
+  void Tick() {
+    longestNs_ = std::max(longestNs_, since_.nsecsElapsed());
+    since_.restart();
+  }
+  QTimer timer_;
+  QElapsedTimer since_;
+  qint64 longestNs_ = 0;
+};
+
+// Lets the window finish what it does after a command: pending lines, layout, painting.
+void Settle(TMainForm& form, TextEditor* editor) {
+  QApplication::processEvents();
+  while (editor->DisplayPending()) QApplication::processEvents();
+  form.repaint();
+  QApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: open_bench FILE\n");
+    return 64;
+  }
+  const QString path = QString::fromLocal8Bit(argv[1]);
+  const QString saved = QDir::temp().filePath(QStringLiteral("open_bench-saved.txt"));
+  bool failed = false;
+  quelbrin::SetMessageHandler([&](quelbrin::MessageKind, const QString& text) {
+    std::fprintf(stderr, "message: %s\n", qPrintable(text.left(300)));
+    failed = true;
+  });
+
+  TMainForm form;
+  form.show();
+  QApplication::processEvents();
+  InputWait wait;
+  QElapsedTimer timer;
+  auto phase = [&](const char* name, const auto& command, TextEditor* editor) {
+    QApplication::processEvents();
+    wait.Reset();
+    timer.start();
+    command();
+    const double commandS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    Settle(form, editor);
+    std::printf("%-10s %7.2f s (command %.2f s)   longest input wait %7.1f ms   peak memory %ld MB\n", name,
+                static_cast<double>(timer.nsecsElapsed()) / 1e9, commandS, wait.LongestMs(), PeakRssMb());
+  };
+  phase("open", [&] { form.FileOpen1Accept(path); }, form.InputTxt);
+  std::printf("           %d lines in the input\n", form.InputTxt->LineCount());
+  phase("convert", [&] { form.ActionConvExecute(); }, form.OutputTxt);
+  phase("save as", [&] { form.FileSaveAs1Accept(saved); }, form.OutputTxt);
+  QFile::remove(saved);
+  form.hide();
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,270 @@
+#include "text_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "cp932.h"
+#include "jconvex.h"
+#include "file_errors.h"
+#include "system_error.h"
+
+namespace quelbrin {
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now: a failed close can be a failed write (on network file systems).
+  bool Close() {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// A failure of a file command: the errno, or a reason of our own when the system has none.
+struct Failure {
+  int error = 0;
+  Bytes reason;
+};
+
+Bytes ReasonOf(const Failure& failure) {
+  return failure.reason.empty() ? SystemErrorText(failure.error) : failure.reason;
+}
+
+[[noreturn]] void FailOpen(const std::string& path, const Failure& failure) {
+  throw EFOpenError(FileErrorMessage(Utf8ToSjis(path), ReasonOf(failure), kCannotOpen));
+}
+
+[[noreturn]] void FailCreate(const std::string& path, const Failure& failure) {
+  throw EFCreateError(FileErrorMessage(Utf8ToSjis(path), ReasonOf(failure), kCannotCreate));
+}
+
+Bytes NotRegularFile() { return Utf8ToSjis("通常のファイルではありません"); }
+
+std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  if (bytes >= kMiB && bytes % (kMiB << 10) == 0) return std::to_string(bytes >> 30) + " GiB";
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes) + " バイト";
+}
+
+Bytes TooLarge(std::uint64_t limit) {
+  return Utf8ToSjis("ファイルが上限の " + SizeText(limit) + " を超えています");
+}
+
+bool WriteAll(int fd, ByteView bytes, int& error) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new, empty file beside `path` that nobody else can have opened: created exclusively
+// under a random name, with the mode a new file gets (0666 less the umask).
+int CreateTemporaryBeside(const std::string& path, std::string& name, int& error) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned long long random = 0;
+    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+      random = static_cast<unsigned long long>(::getpid()) * 1000003u + static_cast<unsigned>(attempt);
+    }
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%012llx", random & 0xFFFFFFFFFFFFull);
+    name = folder + "." + base + suffix;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  error = errno;
+  return -1;
+}
+
+void SyncFolder(const std::string& path) {
+  Descriptor fd(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+enum class Replace { kDone, kFailed, kInPlace };
+
+// Writes a complete new file and renames it over `path`. kInPlace, with nothing touched,
+// when the old file's owner or group cannot be given to a new one, or the folder takes no
+// new file (the file itself may still be writable).
+Replace ReplaceWhole(const std::string& path, ByteView bytes, const struct stat* old, int& error) {
+  std::string temp;
+  Descriptor fd(CreateTemporaryBeside(path, temp, error));
+  if (fd.get() < 0) return old != nullptr && error == EACCES ? Replace::kInPlace : Replace::kFailed;
+  auto discard = [&] {
+    ::unlink(temp.c_str());
+    return Replace::kFailed;
+  };
+  if (old != nullptr) {
+    if (::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
+      ::unlink(temp.c_str());
+      return Replace::kInPlace;
+    }
+    // After the owner: a change of owner clears the set-user and set-group bits.
+    if (::fchmod(fd.get(), old->st_mode & 07777) != 0) {
+      error = errno;
+      return discard();
+    }
+  }
+  if (!WriteAll(fd.get(), bytes, error)) return discard();
+  if (::fsync(fd.get()) != 0) {
+    error = errno;
+    return discard();
+  }
+  if (!fd.Close()) {
+    error = errno;
+    return discard();
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    error = errno;
+    return discard();
+  }
+  SyncFolder(path);
+  return Replace::kDone;
+}
+
+// Overwrites the existing file at `path` and cuts it to length. Room for the new bytes is
+// claimed first where the file system allows it, so that a full disk is found before the
+// old content is touched.
+bool OverwriteInPlace(const std::string& path, ByteView bytes, int& error) {
+  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) {
+    error = errno;
+    return false;
+  }
+  if (!bytes.empty() &&
+      ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+    error = errno;
+    return false;
+  }
+  if (!WriteAll(fd.get(), bytes, error)) return false;
+  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd.get()) != 0) {
+    error = errno;
+    return false;
+  }
+  if (!fd.Close()) {
+    error = errno;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Bytes ReadTextFile(const std::string& path, std::uint64_t limit) {
+  // Non-blocking: a FIFO without a writer or a device would otherwise hold the open or
+  // the first read for good.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) FailOpen(path, {errno, {}});
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) FailOpen(path, {errno, {}});
+  if (S_ISDIR(info.st_mode)) FailOpen(path, {EISDIR, {}});
+  if (!S_ISREG(info.st_mode)) FailOpen(path, {0, NotRegularFile()});
+  if (static_cast<std::uint64_t>(info.st_size) > limit) FailOpen(path, {0, TooLarge(limit)});
+
+  // The size is only a hint (files under /proc say 0 and have more; a file may grow): read
+  // to the end, but never more than one byte past the limit.
+  Bytes data;
+  std::size_t filled = 0;
+  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+  if (capacity < 65536) capacity = 65536;
+  for (;;) {
+    if (filled == capacity) {
+      if (capacity > limit) FailOpen(path, {0, TooLarge(limit)});
+      capacity = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{capacity} * 2, limit + 1));
+    }
+    data.resize(capacity);
+    const ssize_t n = ::read(fd.get(), data.data() + filled, capacity - filled);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailOpen(path, {errno, {}});
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  if (filled > limit) FailOpen(path, {0, TooLarge(limit)});
+  data.resize(filled);
+  return data;
+}
+
+WriteMethod WriteTextFile(const std::string& path, ByteView bytes) {
+  // A link is followed: its target gets the text, and the link stays a link.
+  std::string target = path;
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) FailCreate(path, {errno, {}});
+  if (exists && S_ISDIR(old.st_mode)) FailCreate(path, {EISDIR, {}});
+  if (exists && !S_ISREG(old.st_mode)) FailCreate(path, {0, NotRegularFile()});
+
+  int error = 0;
+  if (!exists || old.st_nlink <= 1) {
+    switch (ReplaceWhole(target, bytes, exists ? &old : nullptr, error)) {
+      case Replace::kDone:
+        return WriteMethod::kReplaced;
+      case Replace::kFailed:
+        FailCreate(path, {error, {}});
+      case Replace::kInPlace:
+        break;
+    }
+  }
+  if (!OverwriteInPlace(target, bytes, error)) FailCreate(path, {error, {}});
+  return WriteMethod::kInPlace;
+}
+
+Bytes Cp932ToUtf8Counted(ByteView text, std::size_t& noChar) {
+  noChar = 0;
+  for (ByteView rest = text; !rest.empty();) {
+    if (Byte(rest[0]) < 0x80) {
+      rest.remove_prefix(1);
+      continue;
+    }
+    char32_t cp = 0;
+    rest.remove_prefix(cp932::DecodeChar(rest, cp));
+    if (cp == cp932::kNoChar) ++noChar;
+  }
+  return cp932::ToUtf8(text);
+}
+
+}  // namespace quelbrin

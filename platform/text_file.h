@@ -1,0 +1,40 @@
+#pragma once
+// Whole text files for Open and Save As: read with bounds, written so that a failure never
+// leaves half a file where a whole one was. Paths are file system paths (UTF-8 bytes);
+// errors carry the file's path and the system's reason (SystemErrorText) in code page 932.
+#include <cstdint>
+#include <string>
+
+#include "bytes.h"
+
+namespace quelbrin {
+
+// The largest file Open reads: 1 GiB.
+inline constexpr std::uint64_t kMaxTextFileSize = std::uint64_t{1} << 30;
+
+// The bytes of the file at `path`. Never waits for a writer or a device: anything but a
+// regular file is refused, and so is a file larger than `limit`, also one that grows past
+// it while it is read. Raises EFOpenError ("... は開けません") on every failure.
+Bytes ReadTextFile(const std::string& path, std::uint64_t limit = kMaxTextFileSize);
+
+// How WriteTextFile put the bytes in place.
+enum class WriteMethod {
+  kReplaced,  // a new file written whole, then renamed over the path
+  kInPlace,   // the existing file overwritten and cut to length
+};
+
+// Makes `bytes` the whole content of the file at `path` (a symbolic link: of its target).
+// A new file gets the usual mode (0666 less the umask). An existing file keeps its mode,
+// owner and group; it is replaced by a complete new file, unless its owner or group could
+// not be given to the new file, it has other hard links, or its folder takes no new file:
+// then it is overwritten in place, so that every name and its ownership stay as they were
+// (a failure in the middle of that write can leave it cut short). Raises EFCreateError
+// ("... を作成できません") with the system's reason; a failure before the file was touched
+// leaves it as it was.
+WriteMethod WriteTextFile(const std::string& path, ByteView bytes);
+
+// A code page 932 text in UTF-8, as `quelbrin-decode --encoding=utf-8` writes it: each
+// byte that starts no character becomes U+FFFD, and `noChar` counts them.
+Bytes Cp932ToUtf8Counted(ByteView text, std::size_t& noChar);
+
+}  // namespace quelbrin

@@ -1,0 +1,198 @@
+// Open's and Save As's file access without a window: what is refused without waiting, the
+// size limit, and what a save keeps of the file it replaces.
+#include "text_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cp932.h"
+#include "file_errors.h"
+#include "system_error.h"
+#include "test_files.h"
+
+namespace {
+
+using quelbrin::Bytes;
+using quelbrin::test::ReadFile;
+using quelbrin::test::WriteFile;
+namespace fs = std::filesystem;
+
+class TextFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quelbrin-text-file-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+};
+
+std::string Utf8(const Bytes& cp932Bytes) { return quelbrin::cp932::ToUtf8(cp932Bytes); }
+
+// The message of the EFOpenError or EFCreateError that `f` raises, in UTF-8.
+template <typename Error, typename F>
+std::string MessageOf(F f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return Utf8(e.Message());
+  }
+  ADD_FAILURE() << "no error raised";
+  return {};
+}
+
+std::string Reason(int error) { return Utf8(quelbrin::SystemErrorText(error)); }
+
+TEST(SystemErrorText, JapaneseWhereTheSystemHasItWhateverTheProcessLocale) {
+  std::setlocale(LC_ALL, "C");
+  const locale_t japanese = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ja_JP.UTF-8", locale_t{});
+  const bool catalogue = fs::exists("/usr/share/locale/ja/LC_MESSAGES/libc.mo");
+  if (japanese != locale_t{}) ::freelocale(japanese);
+  if (japanese == locale_t{} || !catalogue) {
+    EXPECT_EQ(Reason(ENOENT), "No such file or directory");
+    GTEST_SKIP() << "no Japanese system messages here (scripts/dev installs them)";
+  }
+  EXPECT_EQ(Reason(ENOENT), "そのようなファイルやディレクトリはありません");
+  EXPECT_EQ(Reason(ENOSPC), "デバイスに空き領域がありません");
+}
+
+TEST_F(TextFile, ReadsEveryByte) {
+  Bytes data;
+  for (int i = 0; i < 70000; ++i) data.push_back(static_cast<char>(i * 7 & 0xFF));  // past the first buffer
+  WriteFile(Path("all"), data);
+  EXPECT_EQ(quelbrin::ReadTextFile(Path("all")), data);
+  WriteFile(Path("empty"), "");
+  EXPECT_EQ(quelbrin::ReadTextFile(Path("empty")), "");
+}
+
+// Each is refused at once, with the open-failure message and the reason.
+TEST_F(TextFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  fs::create_directory(Path("folder"));
+  const std::string notRegular = "通常のファイルではありません";
+  const struct {
+    std::string path;
+    std::string reason;
+  } cases[] = {
+      {Path("fifo"), notRegular},  // no writer: an open that waits would never return
+      {"/dev/zero", notRegular},   // endless
+      {Path("folder"), Reason(EISDIR)},
+      {Path("missing"), Reason(ENOENT)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string message = MessageOf<quelbrin::EFOpenError>([&] { quelbrin::ReadTextFile(c.path); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(message, "ファイル \"" + c.path + "\". " + c.reason + " は開けません");
+  }
+}
+
+TEST_F(TextFile, RefusesFilesOverTheLimitAlsoWhenTheirSizeSaysLess) {
+  WriteFile(Path("at"), Bytes(4096, 'a'));
+  WriteFile(Path("over"), Bytes(4097, 'a'));
+  EXPECT_EQ(quelbrin::ReadTextFile(Path("at"), 4096).size(), 4096u);
+  EXPECT_EQ(MessageOf<quelbrin::EFOpenError>([&] { quelbrin::ReadTextFile(Path("over"), 4096); }),
+            "ファイル \"" + Path("over") + "\". ファイルが上限の 4096 バイト を超えています は開けません");
+  // Files under /proc say they are empty and are not.
+  EXPECT_FALSE(quelbrin::ReadTextFile("/proc/self/status").empty());
+  EXPECT_THROW(quelbrin::ReadTextFile("/proc/self/status", 16), quelbrin::EFOpenError);
+}
+
+TEST_F(TextFile, NewFileGetsTheUsualMode) {
+  const mode_t mask = ::umask(022);
+  EXPECT_EQ(quelbrin::WriteTextFile(Path("new"), "a\r\nb"), quelbrin::WriteMethod::kReplaced);
+  ::umask(mask);
+  EXPECT_EQ(ReadFile(Path("new")), "a\r\nb");
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("new").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+  EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "new") << "no temporary file left behind";
+}
+
+TEST_F(TextFile, ReplacingKeepsModeAndLinks) {
+  WriteFile(Path("old"), "old text that is longer");
+  ASSERT_EQ(::chmod(Path("old").c_str(), 0640), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(Path("old").c_str(), &before), 0);
+  EXPECT_EQ(quelbrin::WriteTextFile(Path("old"), "new"), quelbrin::WriteMethod::kReplaced);
+  struct stat after {};
+  ASSERT_EQ(::stat(Path("old").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(Path("old")), "new");
+
+  // A symbolic link stays a link; its target gets the text.
+  fs::create_symlink("old", Path("link"));
+  EXPECT_EQ(quelbrin::WriteTextFile(Path("link"), "through the link"), quelbrin::WriteMethod::kReplaced);
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_EQ(ReadFile(Path("old")), "through the link");
+}
+
+TEST_F(TextFile, HardLinkedFileIsWrittenInPlace) {
+  WriteFile(Path("one"), "old text that is longer");
+  fs::create_hard_link(Path("one"), Path("two"));
+  struct stat before {};
+  ASSERT_EQ(::stat(Path("one").c_str(), &before), 0);
+  EXPECT_EQ(quelbrin::WriteTextFile(Path("one"), "new"), quelbrin::WriteMethod::kInPlace);
+  EXPECT_EQ(ReadFile(Path("one")), "new");
+  EXPECT_EQ(ReadFile(Path("two")), "new") << "the other name sees the new text";
+  struct stat after {};
+  ASSERT_EQ(::stat(Path("one").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+}
+
+TEST_F(TextFile, OwnerAndGroupAreKept) {
+  WriteFile(Path("theirs"), "old");
+  ASSERT_EQ(::chmod(Path("theirs").c_str(), 0664), 0);
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  ASSERT_EQ(::chown(Path("theirs").c_str(), 12345, 23456), 0);
+  EXPECT_EQ(quelbrin::WriteTextFile(Path("theirs"), "new"), quelbrin::WriteMethod::kReplaced);
+  struct stat after {};
+  ASSERT_EQ(::stat(Path("theirs").c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 12345u) << "saving as root does not take the file over";
+  EXPECT_EQ(after.st_gid, 23456u);
+  EXPECT_EQ(after.st_mode & 07777, 0664u);
+  EXPECT_EQ(ReadFile(Path("theirs")), "new");
+}
+
+TEST_F(TextFile, FailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
+  WriteFile(Path("kept"), "old");
+  // A write the system refuses part way (as on a full disk): files may grow to 1 KiB only.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{1024, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::string message =
+      MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("kept"), Bytes(4096, 'x')); });
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(message, "ファイル \"" + Path("kept") + "\". " + Reason(EFBIG) + " を作成できません");
+  EXPECT_EQ(ReadFile(Path("kept")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "temporary file removed";
+
+  fs::create_directory(Path("folder"));
+  EXPECT_EQ(MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("folder"), "x"); }),
+            "ファイル \"" + Path("folder") + "\". " + Reason(EISDIR) + " を作成できません");
+  EXPECT_EQ(MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("none/x"), "x"); }),
+            "ファイル \"" + Path("none/x") + "\". " + Reason(ENOENT) + " を作成できません");
+}
+
+}  // namespace
