@@ -1,9 +1,13 @@
 // Times the window's own conversion of a corpus against the floor its host sets: a bare
 // loop of the same number of PumpEvents and StepProgress calls. Prints figures; asserts nothing.
 //   window_bench CORPUS_FILE [LINES]
+// With --long-line, times pasting and converting one line of form data of KB kilobytes
+// (96 unless given) with link highlighting on and off.
+//   window_bench --long-line [KB]
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
@@ -56,12 +60,60 @@ long PeakRssMb() {
   return usage.ru_maxrss / 1024;
 }
 
+double Seconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e9; }
+
+// Pastes the line into the input and converts it, each until the window has drawn the
+// result, with link highlighting on or off; prints both and their ratio.
+int LongLine(int kilobytes) {
+  QByteArray line;
+  while (line.size() < kilobytes * 1024) line += "q=%E3%81%82%E3%81%84&u=http%3A%2F%2Fexample.com%2F&v=";
+  line.truncate(kilobytes * 1024);
+  QApplication::clipboard()->setText(QString::fromLatin1(line));
+  TMainForm form;
+  form.show();
+  QApplication::processEvents();
+  double seconds[2][2] = {};  // [highlighting][paste, convert]
+  for (const bool highlight : {false, true}) {
+    for (TextEditor* editor : {form.InputTxt, form.OutputTxt}) {
+      editor->SetHighlighter(highlight ? form.SynURISyn1 : nullptr);
+    }
+    form.ActionClearExecute();
+    form.InputTxt->setFocus();
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    form.InputTxt->paste();
+    QApplication::processEvents();
+    form.InputTxt->viewport()->repaint();
+    seconds[highlight][0] = Seconds(timer);
+    timer.restart();
+    form.ActionConvExecute();
+    while (form.OutputTxt->DisplayPending()) QApplication::processEvents();
+    QApplication::processEvents();
+    form.OutputTxt->viewport()->repaint();
+    seconds[highlight][1] = Seconds(timer);
+    if (form.InputTxt->LineBytes(0) != quelbrin::ByteView(line.constData(), static_cast<std::size_t>(line.size()))) {
+      std::fprintf(stderr, "the pasted line differs\n");
+      return 1;
+    }
+  }
+  std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
+  std::printf("line                %d KB of form data\n", kilobytes);
+  std::printf("URLhighlight=0      paste %.2f s, convert %.2f s\n", seconds[0][0], seconds[0][1]);
+  std::printf("URLhighlight=1      paste %.2f s, convert %.2f s\n", seconds[1][0], seconds[1][1]);
+  std::printf("ratio 1 to 0        %.2fx (paste and convert together)\n",
+              (seconds[1][0] + seconds[1][1]) / (seconds[0][0] + seconds[0][1]));
+  form.hide();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (argc >= 2 && QByteArray(argv[1]) == "--long-line") return LongLine(argc > 2 ? std::atoi(argv[2]) : 96);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: window_bench CORPUS_FILE [LINES]\n");
+    std::fprintf(stderr, "usage: window_bench CORPUS_FILE [LINES] | --long-line [KB]\n");
     return 64;
   }
   QFile file(QString::fromLocal8Bit(argv[1]));

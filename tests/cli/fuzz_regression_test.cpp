@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz_checks.h"
+#include "link_reference.h"
 
 namespace quelbrin::fuzz {
 namespace {
@@ -29,7 +30,8 @@ int CheckAll(const char* target, Check check) {
 }
 
 TEST(FuzzRegressions, NoCrashInputFailsAgain) {
-  const int checked = CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("decode_fuzzer", CheckDecodeCommand);
+  const int checked = CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("decode_fuzzer", CheckDecodeCommand) +
+                      CheckAll("link_fuzzer", CheckLinks);
   if (checked == 0) GTEST_SKIP() << "no crash inputs recorded";
 }
 
