@@ -579,6 +579,11 @@ void TextEditor::resizeEvent(QResizeEvent* e) {
 void TextEditor::changeEvent(QEvent* e) {
   QPlainTextEdit::changeEvent(e);
   if (e->type() == QEvent::FontChange) ApplyFontMetrics();
+  // Read-only takes away editing, not the caret: the keys still move it and select, so
+  // that the user can copy from the output without a mouse.
+  if (e->type() == QEvent::ReadOnlyChange && isReadOnly()) {
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
 }
 
 void TextEditor::ApplyFontMetrics() {

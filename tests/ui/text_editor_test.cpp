@@ -5,6 +5,8 @@
 #include <functional>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -368,6 +370,39 @@ TEST_F(Editor, ReadOnlyEditorTakesNoTyping) {
   EXPECT_EQ(changed.count(), 0);
   EXPECT_EQ(Lines(editor_), std::vector<Bytes>{"a"});
   EXPECT_FALSE(editor_.CanUndo());
+}
+
+// The read-only pane still has a caret the keys move and select with; only edits are refused.
+TEST_F(Editor, ReadOnlyEditorMovesAndSelectsByKeyboardButTakesNoEdit) {
+  editor_.setReadOnly(true);
+  editor_.SetLines({"abc", "def"});
+  QApplication::clipboard()->setText(QStringLiteral("pasted"));
+  QSignalSpy changed(&editor_, &TextEditor::Changed);
+  const auto selected = [this] { return editor_.textCursor().selectedText(); };
+
+  QTest::keyClick(&editor_, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(editor_.textCursor().position(), 7);
+  QTest::keyClick(&editor_, Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_EQ(selected(), QStringLiteral("def"));
+  QTest::keyClick(&editor_, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(editor_.textCursor().position(), 0);
+  QTest::keyClick(&editor_, Qt::Key_End);
+  EXPECT_EQ(editor_.textCursor().position(), 3);
+  QTest::keyClick(&editor_, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(&editor_, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(selected(), QStringLiteral("bc"));
+  EXPECT_TRUE(editor_.HasSelection());
+
+  QTest::keyClicks(&editor_, "xyz");
+  for (const QKeySequence::StandardKey key :
+       {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Delete, QKeySequence::Backspace}) {
+    QTest::keySequence(&editor_, QKeySequence(key));
+  }
+  editor_.paste();
+  editor_.cut();
+  EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{"abc", "def"}));
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_EQ(selected(), QStringLiteral("bc")) << "cutting takes nothing away";
 }
 
 // --- Typing ----------------------------------------------------------------------------
