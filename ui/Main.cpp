@@ -204,7 +204,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
       e->selectAll();
     }
   });
-  connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEditActions(); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (TextEditor* editor = EditorOf(now)) lastFocusedEditor_ = editor;
+    UpdateEditActions();
+  });
+  connect(ui_->MenuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateEditActions(); });
   UpdateEditActions();
 
@@ -216,11 +220,19 @@ TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
 }
 
+TextEditor* TMainForm::EditorOf(QWidget* widget) const {
+  for (TextEditor* editor : {InputTxt, OutputTxt}) {
+    if (widget && (widget == editor || editor->isAncestorOf(widget))) return editor;
+  }
+  return nullptr;
+}
+
 TextEditor* TMainForm::FocusedEditor() const {
   QWidget* focus = QApplication::focusWidget();
-  for (TextEditor* editor : {InputTxt, OutputTxt}) {
-    if (focus && (focus == editor || editor->isAncestorOf(focus))) return editor;
-  }
+  if (TextEditor* editor = EditorOf(focus)) return editor;
+  // A menu opened from the keyboard takes the focus from the editor the user is working
+  // in; its commands still belong to that editor.
+  if (focus && (focus == ui_->ActionMainMenuBar1 || qobject_cast<QMenu*>(focus))) return lastFocusedEditor_;
   return nullptr;
 }
 

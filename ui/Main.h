@@ -88,6 +88,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   bool FormClose();
   void UpdateEditActions();
   TextEditor* FocusedEditor() const;
+  TextEditor* EditorOf(QWidget* widget) const;
   int UpperPaneHeight() const;
   void SetUpperPaneHeight(int height);
   void SetStatusPanelWidths(int panel0, int panel1);
@@ -102,6 +103,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QTimer statusTimer_;
   bool running_ = false;
   int pendingUpperPaneHeight_ = -1;
+  // The editor that had the focus last, which the edit commands serve while a menu has it.
+  TextEditor* lastFocusedEditor_ = nullptr;
 };
 
 // The one main window, reachable process-wide.

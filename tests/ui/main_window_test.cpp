@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -35,6 +36,15 @@ std::vector<Bytes> Lines(TextEditor* editor) {
   std::vector<Bytes> lines;
   for (int i = 0; i < editor->LineCount(); ++i) lines.push_back(editor->LineBytes(i));
   return lines;
+}
+
+// The editor that holds the keyboard focus, if one does.
+TextEditor* EditorOfFocus(TMainForm& form) {
+  QWidget* focus = QApplication::focusWidget();
+  for (TextEditor* editor : {form.InputTxt, form.OutputTxt}) {
+    if (focus && (focus == editor || editor->isAncestorOf(focus))) return editor;
+  }
+  return nullptr;
 }
 
 const QString kStatusUtf8 = QStringLiteral("文字コード：UTF-8");
@@ -348,6 +358,53 @@ TEST_F(MainWindow, CopyingTheOutputRightAfterALongRunTakesEveryLine) {
   const QStringList copied = QApplication::clipboard()->text().split(u'\n');
   ASSERT_EQ(copied.size(), 30000);
   EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+E gives the focus to the menu bar; the commands must still serve the editor the user
+// was in, enabled from it, and act on it when chosen by their accelerator.
+TEST_F(MainWindow, EditMenuFromTheKeyboardServesTheEditorThatHadTheFocus) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  auto* menu = form.findChild<QMenu*>(QStringLiteral("MenuEdit"));
+  ASSERT_NE(menu, nullptr);
+  form.OutputTxt->AppendLine("output");
+  form.OutputTxt->ShowAllLines();
+
+  struct Case {
+    TextEditor* editor;
+    const char* typed;
+    QString copied;
+    bool writable;
+  };
+  for (const Case& c : {Case{form.InputTxt, "input", QStringLiteral("input"), true},
+                        Case{form.OutputTxt, "", QStringLiteral("output"), false}}) {
+    SCOPED_TRACE(c.writable ? "input" : "output");
+    QApplication::clipboard()->clear();
+    c.editor->setFocus();
+    QTest::keyClicks(c.editor, c.typed);
+    QTest::keyClick(c.editor, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(c.editor, Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(EditorOfFocus(form), nullptr) << "the menu has the focus";
+    EXPECT_EQ(form.EditUndo1->isEnabled(), c.writable);
+    EXPECT_TRUE(form.EditCut1->isEnabled());
+    EXPECT_TRUE(form.EditCopy1->isEnabled());
+    EXPECT_TRUE(form.EditDelete1->isEnabled());
+    EXPECT_TRUE(form.EditSelectAll1->isEnabled());
+    QTest::keyClick(menu, Qt::Key_C);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(QApplication::clipboard()->text(), c.copied);
+  }
+  // Chosen from the keyboard menu, Delete removes the input's selection.
+  form.InputTxt->setFocus();
+  QTest::keyClick(form.InputTxt, Qt::Key_Home, Qt::ShiftModifier);
+  QTest::keyClick(form.InputTxt, Qt::Key_E, Qt::AltModifier);
+  QTest::keyClick(menu, Qt::Key_D);
+  EXPECT_EQ(form.InputTxt->TextBytes(), "");
 }
 
 }  // namespace
