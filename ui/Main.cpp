@@ -51,6 +51,15 @@ Bytes FileError(const QString& fileName, const QString& reason, ByteView tail) {
                                     quelbrin::FromQString(reason), tail);
 }
 
+// The wait pointer while a command handles a whole output at once.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // A context-menu item that mirrors a command but shows no image.
 QAction* MenuItemFor(QAction* command, QObject* parent) {
   auto* item = new QAction(command->text(), parent);
@@ -181,15 +190,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     if (TextEditor* e = FocusedEditor()) e->undo();
   });
   connect(EditCut1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) {
-      e->ShowAllLines();
-      e->cut();
-    }
+    if (TextEditor* e = FocusedEditor()) e->cut();
   });
   connect(EditCopy1, &QAction::triggered, this, [this] {
     if (TextEditor* e = FocusedEditor()) {
-      e->ShowAllLines();
-      e->copy();
+      const BusyCursor busy;  // a whole long output takes a moment
+      e->CopySelection();
     }
   });
   connect(EditPaste1, &QAction::triggered, this, [this] {
@@ -199,10 +205,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     if (TextEditor* e = FocusedEditor(); e && !e->isReadOnly()) e->textCursor().removeSelectedText();
   });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) {
-      e->ShowAllLines();
-      e->selectAll();
-    }
+    if (TextEditor* e = FocusedEditor()) e->selectAll();
   });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (TextEditor* editor = EditorOf(now)) lastFocusedEditor_ = editor;
@@ -373,6 +376,7 @@ void TMainForm::FileOpen1Accept(const QString& fileName) {
 void TMainForm::FileSaveAs1Accept(const QString& fileName) {
   // Written whole to a temporary file and renamed over the old one, so a failed save
   // leaves the old file as it was. The bytes are the output's own, never the widget's text.
+  const BusyCursor busy;
   const Bytes text = OutputTxt->TextBytes();
   QSaveFile file(fileName);
   const bool ok = file.open(QIODevice::WriteOnly) &&

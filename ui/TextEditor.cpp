@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -209,12 +212,9 @@ bool TextEditor::DisplayPending() const { return PendingCount() > 0; }
 // long run of appends at a few updates a second instead of one per line. Taking a line costs
 // the document far more than the run spends on it, so while the display is deferred only a
 // small share goes in per update, and the rest follows in slices once the run has ended,
-// each short enough to keep the window answering input.
-bool TextEditor::viewportEvent(QEvent* e) {
-  if (e->type() == QEvent::MouseButtonPress) ShowAllLines();
-  return QPlainTextEdit::viewportEvent(e);
-}
-
+// each short enough to keep the window answering input. The user's clicks, keys and
+// scrolling never wait for the rest: a selection that reaches the end of what is shown
+// stands for one that reaches the end of the output (CopySelection, FlushPending).
 void TextEditor::ShowAllLines() {
   if (PendingCount() > 0) FlushPending(PendingCount());
 }
@@ -234,11 +234,28 @@ void TextEditor::FlushPending(std::size_t most) {
     if (!quelbrin::AppendDisplayString(PendingLine(i), text)) keepBytes.push_back(i);
   }
   const int firstBlock = DocumentLineCount();
+  // A selection made up to the end (Select All, Shift+Ctrl+End) grows with the lines that
+  // come in. Qt moves a caret or an anchor that stands at the end, not the active end of a
+  // selection, so that one is carried along here.
+  const int endBefore = document()->characterCount() - 1;
+  const QTextCursor user = textCursor();
+  const bool selectedToEnd = user.hasSelection() && user.position() == endBefore && user.anchor() < endBefore;
   {
     ProgramEdit edit(this);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
+  }
+  if (selectedToEnd) {
+    QTextCursor grown(document());
+    grown.setPosition(user.anchor());
+    grown.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    // Setting the cursor scrolls to it; the view stays where the user has it.
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    setTextCursor(grown);
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
   }
   for (std::size_t i : keepBytes) {
     QTextBlock block = document()->findBlockByNumber(firstBlock + static_cast<int>(i));
@@ -306,12 +323,6 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
 }
 
 bool TextEditor::event(QEvent* e) {
-  // Whatever the user does next may select or copy text: all lines must be there first.
-  const QEvent::Type type = e->type();
-  if (type == QEvent::FocusIn || type == QEvent::KeyPress || type == QEvent::ShortcutOverride ||
-      type == QEvent::ContextMenu) {
-    ShowAllLines();
-  }
   if (e->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(e);
     // Ctrl+Enter belongs to the window's Convert shortcut; left unclaimed it still comes
@@ -439,6 +450,29 @@ void TextEditor::SetHighlighter(UriHighlighter* highlighter) {
 }
 
 UriHighlighter* TextEditor::Highlighter() const { return highlighter_; }
+
+void TextEditor::CopySelection() {
+  const QTextCursor cursor = textCursor();
+  if (!cursor.hasSelection()) return;
+  if (PendingCount() == 0 || cursor.selectionEnd() < document()->characterCount() - 1) {
+    copy();
+    return;
+  }
+  QString text = cursor.selectedText();
+  for (std::size_t i = 0; i < PendingCount(); ++i) {
+    text += u'\n';
+    quelbrin::AppendDisplayString(PendingLine(i), text);
+  }
+  // The same plain text Qt's own copy gives.
+  for (QChar& c : text) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+      c = u'\n';
+    } else if (c == QChar::Nbsp) {
+      c = u' ';
+    }
+  }
+  QApplication::clipboard()->setText(text);
+}
 
 bool TextEditor::CanUndo() const { return !isReadOnly() && document()->isUndoAvailable(); }
 

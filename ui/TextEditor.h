@@ -46,8 +46,11 @@ class TextEditor : public QPlainTextEdit {
   void SetDisplayDeferred(bool deferred);
   // True while appended lines have not all reached the display.
   bool DisplayPending() const;
-  // Puts every appended line into the display at once, before the user selects or copies.
+  // Puts every appended line into the display at once.
   void ShowAllLines();
+  // Copies the selection; one that reaches the end of the display takes the lines still
+  // waiting for it too, so that Select All and Copy always give every line.
+  void CopySelection();
 
   void SetWordWrap(bool on);
   bool WordWrap() const;
@@ -77,7 +80,6 @@ class TextEditor : public QPlainTextEdit {
 
  protected:
   bool event(QEvent* e) override;
-  bool viewportEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void paintEvent(QPaintEvent* e) override;

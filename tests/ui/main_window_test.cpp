@@ -14,7 +14,10 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "AppErrors.h"
 #include "Main.h"
@@ -343,21 +346,81 @@ TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
 
 namespace {
 
-TEST_F(MainWindow, CopyingTheOutputRightAfterALongRunTakesEveryLine) {
-  TMainForm& form = Form();
-  QApplication::setActiveWindow(&form);
-  std::vector<Bytes> input;
-  for (int i = 0; i < 30000; ++i) input.push_back("line%20" + std::to_string(i));
-  form.InputTxt->SetLines(input);
-  form.ActionConv->trigger();
-  ASSERT_TRUE(form.OutputTxt->DisplayPending()) << "the display is still catching up";
+class LongOutput : public MainWindow {
+ protected:
+  static constexpr int kLines = 30000;
+  // Converts kLines lines and leaves the display still catching up, the output focused.
+  TMainForm& Converted() {
+    TMainForm& form = Form();
+    QApplication::setActiveWindow(&form);
+    std::vector<Bytes> input;
+    for (int i = 0; i < kLines; ++i) input.push_back("line%20" + std::to_string(i));
+    form.InputTxt->SetLines(input);
+    form.ActionConv->trigger();
+    form.OutputTxt->setFocus();
+    return form;
+  }
+  static QStringList Copied(TMainForm& form) {
+    QApplication::clipboard()->clear();
+    form.EditCopy1->trigger();
+    return QApplication::clipboard()->text().split(u'\n');
+  }
+};
 
-  form.OutputTxt->setFocus();
+TEST_F(LongOutput, ClicksKeysAndScrollingDoNotWaitForTheWholeDisplay) {
+  TMainForm& form = Converted();
+  ASSERT_TRUE(form.OutputTxt->DisplayPending());
+  QWidget* viewport = form.OutputTxt->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
+  QTest::keyClick(form.OutputTxt, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(form.OutputTxt, Qt::Key_Up, Qt::ShiftModifier);
+  QWheelEvent wheel(viewport->rect().center(), viewport->mapToGlobal(viewport->rect().center()), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  EXPECT_TRUE(form.OutputTxt->DisplayPending()) << "the display takes the rest in slices, not at once";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.OutputTxt->DisplayPending(); }, 20000));
+}
+
+TEST_F(LongOutput, CopyAfterSelectAllTakesEveryLineWhileAndAfterTheDisplayCatchesUp) {
+  TMainForm& form = Converted();
+  ASSERT_TRUE(form.OutputTxt->DisplayPending()) << "the display is still catching up";
   form.EditSelectAll1->trigger();
-  form.EditCopy1->trigger();
-  const QStringList copied = QApplication::clipboard()->text().split(u'\n');
-  ASSERT_EQ(copied.size(), 30000);
+  QStringList copied = Copied(form);
+  ASSERT_EQ(copied.size(), kLines);
+  EXPECT_EQ(copied.front(), QStringLiteral("line 0"));
   EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+
+  // The selection grows with the lines the display takes after it was made.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OutputTxt->DisplayPending(); }, 20000));
+  copied = Copied(form);
+  ASSERT_EQ(copied.size(), kLines);
+  EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+}
+
+TEST_F(LongOutput, SelectionFromALineToTheEndTakesTheLinesNotShownYet) {
+  TMainForm& form = Converted();
+  ASSERT_TRUE(form.OutputTxt->DisplayPending());
+  QTextCursor cursor(form.OutputTxt->document()->findBlockByNumber(2));
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  form.OutputTxt->setTextCursor(cursor);
+  const QStringList copied = Copied(form);
+  ASSERT_EQ(copied.size(), kLines - 2);
+  EXPECT_EQ(copied.front(), QStringLiteral("line 2"));
+  EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+
+  // A selection short of the end is what it shows.
+  cursor.setPosition(0);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  form.OutputTxt->setTextCursor(cursor);
+  EXPECT_EQ(Copied(form), QStringList{QStringLiteral("line 0")});
+
+  // Save As writes every line whatever the display shows.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.txt"));
+  form.FileSaveAs1Accept(path);
+  const Bytes saved = ReadFile(path);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), kLines - 1);
+  EXPECT_TRUE(saved.ends_with("\r\nline 29999"));
 }
 
 }  // namespace
