@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "LineNumberArea.h"
@@ -27,9 +28,12 @@ constexpr int kGutterPadding = 3;
 // About 30 display updates a second while lines are appended.
 constexpr int kFlushIntervalMs = 33;
 // Lines that go into the document per update while a run goes on, and per slice afterwards
-// (a few milliseconds each, well under 50 ms even when the document is large).
+// (catchUpLines_, 2000 to start with). A slice is the longest wait for input, so each one
+// sizes the next to take about kCatchUpSliceMs on the machine as it is loaded now.
 constexpr std::size_t kDeferredFlushLines = 1000;
-constexpr std::size_t kCatchUpFlushLines = 6000;
+constexpr std::size_t kCatchUpFlushLinesMin = 200;
+constexpr std::size_t kCatchUpFlushLinesMax = 50000;
+constexpr qint64 kCatchUpSliceMs = 25;
 
 // The bytes a line had when the program put it there. Only lines whose text the table
 // would encode to other bytes carry them; every other line's text encodes back exactly.
@@ -116,14 +120,20 @@ int TextEditor::LineCount() const { return DocumentLineCount() + static_cast<int
 std::size_t TextEditor::PendingCount() const { return pendingEnds_.size() - pendingFirst_; }
 
 // Pending line `index`, counted from the first line not yet in the document.
-ByteView TextEditor::PendingLine(std::size_t index) const {
-  const std::size_t k = pendingFirst_ + index;
+ByteView TextEditor::PendingLine(std::size_t index) const { return BufferedLine(pendingFirst_ + index); }
+
+// Line `k` of the append buffer.
+ByteView TextEditor::BufferedLine(std::size_t k) const {
   const std::size_t begin = k == 0 ? 0 : pendingEnds_[k - 1];
   return ByteView(pendingData_).substr(begin, pendingEnds_[k] - begin);
 }
 
 Bytes TextEditor::LineBytes(int index) const {
   if (index < 0) return {};
+  if (appendOnly_) {
+    const auto k = static_cast<std::size_t>(index);
+    return k < pendingEnds_.size() ? Bytes(BufferedLine(k)) : Bytes();
+  }
   const int documentLines = DocumentLineCount();
   if (index < documentLines) {
     // A run reads the lines in order: step from the last line read instead of searching.
@@ -142,6 +152,15 @@ Bytes TextEditor::LineBytes(int index) const {
 
 Bytes TextEditor::TextBytes() const {
   Bytes text;
+  if (appendOnly_) {
+    // Every line is in the buffer: one copy of its bytes with the breaks put in.
+    text.reserve(pendingData_.size() + 2 * pendingEnds_.size());
+    for (std::size_t k = 0; k < pendingEnds_.size(); ++k) {
+      if (k > 0) text += "\r\n";
+      text += BufferedLine(k);
+    }
+    return text;
+  }
   bool first = true;
   auto add = [&](ByteView line) {
     if (!first) text += "\r\n";
@@ -187,6 +206,7 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
     block.setUserData(new LineData(lines[i], block.text(), loosened_));
   }
   noLines_ = lines.empty();
+  appendOnly_ = lines.empty();
   document()->setModified(false);
 }
 
@@ -219,7 +239,21 @@ void TextEditor::ShowAllLines() {
   if (PendingCount() > 0) FlushPending(PendingCount());
 }
 
-void TextEditor::FlushPending() { FlushPending(displayDeferred_ ? kDeferredFlushLines : kCatchUpFlushLines); }
+void TextEditor::FlushPending() {
+  if (displayDeferred_) {
+    FlushPending(kDeferredFlushLines);
+    return;
+  }
+  QElapsedTimer slice;
+  slice.start();
+  const std::size_t lines = std::min(PendingCount(), catchUpLines_);
+  FlushPending(lines);
+  const qint64 ms = std::max<qint64>(1, slice.elapsed());
+  if (lines == catchUpLines_ || ms > kCatchUpSliceMs) {
+    const auto scaled = static_cast<std::size_t>(static_cast<double>(lines) * kCatchUpSliceMs / static_cast<double>(ms));
+    catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, kCatchUpFlushLinesMax);
+  }
+}
 
 void TextEditor::FlushPending(std::size_t most) {
   flushTimer_->stop();
@@ -264,12 +298,14 @@ void TextEditor::FlushPending(std::size_t most) {
   noLines_ = false;
   pendingFirst_ += count;
   if (PendingCount() == 0) {
-    pendingData_.clear();
-    pendingEnds_.clear();
-    pendingFirst_ = 0;
+    if (!appendOnly_) {
+      pendingData_.clear();
+      pendingEnds_.clear();
+      pendingFirst_ = 0;
+    }
     return;
   }
-  if (pendingFirst_ * 2 > pendingEnds_.size()) {
+  if (!appendOnly_ && pendingFirst_ * 2 > pendingEnds_.size()) {
     // Drop what the document holds now, so the buffer does not keep every line twice.
     const std::size_t base = pendingEnds_[pendingFirst_ - 1];
     pendingData_.erase(0, base);
@@ -314,6 +350,7 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
   loosened_->clear();  // what found no line again belonged to lines the edit changed
   if (!byUser) return;
   noLines_ = false;
+  appendOnly_ = false;
   if (typing_) {
     typedText_ = true;
   } else {
@@ -454,14 +491,27 @@ UriHighlighter* TextEditor::Highlighter() const { return highlighter_; }
 void TextEditor::CopySelection() {
   const QTextCursor cursor = textCursor();
   if (!cursor.hasSelection()) return;
-  if (PendingCount() == 0 || cursor.selectionEnd() < document()->characterCount() - 1) {
+  if ((PendingCount() == 0 && !appendOnly_) || cursor.selectionEnd() < document()->characterCount() - 1) {
     copy();
     return;
   }
-  QString text = cursor.selectedText();
-  for (std::size_t i = 0; i < PendingCount(); ++i) {
-    text += u'\n';
-    quelbrin::AppendDisplayString(PendingLine(i), text);
+  QString text;
+  if (appendOnly_) {
+    // The lines after the selection's first one are all in the buffer, which is quicker to
+    // read than the document.
+    const QTextBlock first = document()->findBlock(cursor.selectionStart());
+    text.reserve(static_cast<qsizetype>(pendingData_.size() + pendingEnds_.size()));
+    text = first.text().mid(cursor.selectionStart() - first.position());
+    for (auto k = static_cast<std::size_t>(first.blockNumber()) + 1; k < pendingEnds_.size(); ++k) {
+      text += u'\n';
+      quelbrin::AppendDisplayString(BufferedLine(k), text);
+    }
+  } else {
+    text = cursor.selectedText();
+    for (std::size_t i = 0; i < PendingCount(); ++i) {
+      text += u'\n';
+      quelbrin::AppendDisplayString(PendingLine(i), text);
+    }
   }
   // The same plain text Qt's own copy gives.
   for (QChar& c : text) {

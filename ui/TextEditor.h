@@ -103,6 +103,7 @@ class TextEditor : public QPlainTextEdit {
   int DocumentLineCount() const;
   std::size_t PendingCount() const;
   quelbrin::ByteView PendingLine(std::size_t index) const;
+  quelbrin::ByteView BufferedLine(std::size_t k) const;
   void FlushPending();
   void FlushPending(std::size_t most);
   void ReplaceContents(const std::vector<quelbrin::Bytes>& lines);
@@ -132,16 +133,21 @@ class TextEditor : public QPlainTextEdit {
   // Set while a key press or input method event is handled, and whether it changed the text.
   bool typing_ = false;
   bool typedText_ = false;
-  // Lines appended but not yet in the document, one after another, with their ends.
+  // Lines appended, one after another, with their ends; those from pendingFirst_ on are not
+  // in the document yet. While the document holds nothing but appended lines (the output:
+  // emptied, then appended to, never edited) the buffer keeps them all and answers for
+  // every line; otherwise it lets go of the lines the document has taken.
   quelbrin::Bytes pendingData_;
   std::vector<std::size_t> pendingEnds_;
-  std::size_t pendingFirst_ = 0;  // lines before it are in the document already
+  std::size_t pendingFirst_ = 0;
+  bool appendOnly_ = true;
   // The line LineBytes read last; any change of the document forgets it.
   mutable QTextBlock lastRead_;
   // Filled while an edit removes blocks that carried bytes; emptied when the edit is over.
   std::shared_ptr<std::vector<LoosenedLine>> loosened_ = std::make_shared<std::vector<LoosenedLine>>();
   mutable int lastReadNumber_ = -1;
   bool displayDeferred_ = false;
+  std::size_t catchUpLines_ = 2000;  // lines per slice after a run, fitted to the machine
   int gutterDigits_ = 1;
   QTimer* flushTimer_;
   // Blocks whose state differs from this carry stale link and stand-in formats.
