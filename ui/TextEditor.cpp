@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QToolTip>
 
 #include "LineNumberArea.h"
 #include "QtBytes.h"
@@ -25,6 +26,7 @@ constexpr int kTabWidth = 8;
 constexpr int kRightEdgeColumn = 1024;
 constexpr int kTextOffset = 2;
 constexpr int kGutterPadding = 3;
+constexpr int kGutterPixelSize = 11;
 // About 30 display updates a second while lines are appended.
 constexpr int kFlushIntervalMs = 33;
 // Lines that go into the document per update while a run goes on, and per slice afterwards
@@ -106,6 +108,17 @@ TextEditor::TextEditor(QWidget* parent)
       QTimer::singleShot(0, this, &TextEditor::TrimLeftLine);
     }
   });
+  // The gutter's font is fixed, whatever font the text takes; its face is drawn by the same
+  // installed font as the editors' designed face.
+  QFont gutterFont(QStringLiteral("ＭＳ ゴシック"));
+  gutterFont.setPixelSize(kGutterPixelSize);
+  gutterFont.setStyleHint(QFont::TypeWriter);
+  lineNumberArea_->setFont(gutterFont);
+  // While the user drags the scroll thumb, a tip shows the number of the top line.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (verticalScrollBar()->isSliderDown()) ShowScrollHint();
+  });
+  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
   ApplyFontMetrics();
   // The margin is a format change the document keeps as an undo step.
   document()->clearUndoRedoStacks();
@@ -671,16 +684,17 @@ void TextEditor::changeEvent(QEvent* e) {
 }
 
 void TextEditor::ApplyFontMetrics() {
-  // The gutter keeps the editor's face a size smaller (11 to the text's 13 pixels).
-  QFont gutter = font();
-  if (gutter.pixelSize() > 0) {
-    gutter.setPixelSize(std::max(1, gutter.pixelSize() * 11 / 13));
-  } else {
-    gutter.setPointSizeF(gutter.pointSizeF() * 11 / 13);
-  }
-  lineNumberArea_->setFont(gutter);
   setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(u' ') * kTabWidth);
   UpdateLineNumberAreaWidth();
+}
+
+void TextEditor::ShowScrollHint() {
+  QScrollBar* bar = verticalScrollBar();
+  const QString text = QString::number(firstVisibleBlock().blockNumber() + 1);
+  // Beside the thumb, left of the bar, at the pointer's height.
+  const QPoint at(bar->mapToGlobal(QPoint(0, 0)).x() - QFontMetrics(QToolTip::font()).horizontalAdvance(text) - 16,
+                  QCursor::pos().y());
+  QToolTip::showText(at, text, bar);
 }
 
 int TextEditor::GutterDigits() const {

@@ -124,6 +124,7 @@ class TextEditor : public QPlainTextEdit {
   void UpdateLineNumberArea(const QRect& rect, int dy);
   void LineNumberAreaPaintEvent(QPaintEvent* e);
   void ApplyFontMetrics();
+  void ShowScrollHint();
 
   LineNumberArea* lineNumberArea_;
   QPointer<UriHighlighter> highlighter_;

@@ -8,11 +8,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "LineNumberArea.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "cp932.h"
@@ -403,6 +406,49 @@ TEST_F(Editor, ReadOnlyEditorMovesAndSelectsByKeyboardButTakesNoEdit) {
   EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{"abc", "def"}));
   EXPECT_EQ(changed.count(), 0);
   EXPECT_EQ(selected(), QStringLiteral("bc")) << "cutting takes nothing away";
+}
+
+// --- Gutter and scroll hint ------------------------------------------------------------
+
+TEST_F(Editor, GutterKeepsItsOwnFontWhateverFontTheTextTakes) {
+  editor_.SetLines({"a", "b"});
+  LineNumberArea* gutter = nullptr;
+  for (QObject* child : editor_.children()) {
+    if (auto* area = dynamic_cast<LineNumberArea*>(child)) gutter = area;
+  }
+  ASSERT_NE(gutter, nullptr);
+  const int width = editor_.viewport()->x();
+  for (const int points : {30, 6}) {
+    QFont font = editor_.font();
+    font.setPointSize(points);
+    editor_.setFont(font);
+    EXPECT_EQ(gutter->font().family(), QStringLiteral("ＭＳ ゴシック")) << points;
+    EXPECT_EQ(gutter->font().pixelSize(), 11) << points;
+    EXPECT_EQ(editor_.viewport()->x(), width) << points;
+  }
+}
+
+TEST_F(Editor, DraggingTheScrollThumbShowsTheTopLineNumber) {
+  editor_.SetWordWrap(false);
+  std::vector<Bytes> lines;
+  for (int i = 1; i <= 500; ++i) lines.push_back("line " + std::to_string(i));
+  editor_.SetLines(lines);
+  QApplication::processEvents();
+  QScrollBar* bar = editor_.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100);
+
+  bar->setValue(50);  // scrolling without the thumb shows nothing
+  EXPECT_FALSE(QToolTip::isVisible());
+
+  bar->setSliderDown(true);
+  bar->setSliderPosition(100);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("101"));
+  EXPECT_EQ(editor_.cursorForPosition(QPoint(1, 1)).blockNumber(), 100);
+  bar->setSliderPosition(250);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("251"));
+  bar->setSliderDown(false);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
 }
 
 // --- Typing ----------------------------------------------------------------------------
