@@ -691,9 +691,12 @@ void TextEditor::ApplyFontMetrics() {
 void TextEditor::ShowScrollHint() {
   QScrollBar* bar = verticalScrollBar();
   const QString text = QString::number(firstVisibleBlock().blockNumber() + 1);
-  // Beside the thumb, left of the bar, at the pointer's height.
-  const QPoint at(bar->mapToGlobal(QPoint(0, 0)).x() - QFontMetrics(QToolTip::font()).horizontalAdvance(text) - 16,
-                  QCursor::pos().y());
+  // Left of the bar at the pointer's height, clear of the pointer: a tip that appears under
+  // it takes the pointer from the window, which hides the tip again. Qt puts a tip 2 pixels
+  // right of and 16 below the point it is given; its frame adds a few more to the text.
+  const QFontMetrics metrics(QToolTip::font());
+  const QPoint at(bar->mapToGlobal(QPoint(0, 0)).x() - metrics.horizontalAdvance(text) - 32,
+                  QCursor::pos().y() - 16 - metrics.height() / 2 - 4);
   QToolTip::showText(at, text, bar);
 }
 
