@@ -35,7 +35,7 @@ constexpr int kFlushIntervalMs = 33;
 constexpr std::size_t kDeferredFlushLines = 1000;
 constexpr std::size_t kCatchUpFlushLinesMin = 200;
 constexpr std::size_t kCatchUpFlushLinesMax = 50000;
-constexpr qint64 kCatchUpSliceMs = 25;
+constexpr qint64 kCatchUpSliceMs = 15;
 
 // The bytes a line had when the program put it there. Only lines whose text the table
 // would encode to other bytes carry them; every other line's text encodes back exactly.
