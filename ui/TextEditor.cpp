@@ -513,8 +513,8 @@ void TextEditor::CopySelection() {
     // The lines after the selection's first one are all in the buffer, which is quicker to
     // read than the document.
     const QTextBlock first = document()->findBlock(cursor.selectionStart());
-    text.reserve(static_cast<qsizetype>(pendingData_.size() + pendingEnds_.size()));
     text = first.text().mid(cursor.selectionStart() - first.position());
+    text.reserve(static_cast<qsizetype>(pendingData_.size() + pendingEnds_.size()));
     for (auto k = static_cast<std::size_t>(first.blockNumber()) + 1; k < pendingEnds_.size(); ++k) {
       text += u'\n';
       quelbrin::AppendDisplayString(BufferedLine(k), text);
