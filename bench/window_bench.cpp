@@ -1,11 +1,21 @@
 // Times the window's own conversion of a corpus against the floor its host sets: a bare
 // loop of the same number of PumpEvents and StepProgress calls. Prints figures; asserts nothing.
 //   window_bench CORPUS_FILE [LINES]
+// With --long-line, times pasting and converting one line of form data of KB kilobytes
+// (96 unless given) with link highlighting on and off.
+//   window_bench --long-line [KB]
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -18,13 +28,63 @@
 
 namespace {
 
-// Records the longest wait between two rounds of event processing during a run.
+// A user's turn in the output: a click, a turn of the wheel, Ctrl+End and Shift+Up. Measures
+// how long it waits, from posting its events until the last of them has been handled.
+class InputProbe : public QObject {
+ public:
+  explicit InputProbe(TextEditor* editor) : editor_(editor) { editor->viewport()->installEventFilter(this); }
+  qint64 longestNs = 0;
+  int count = 0;
+
+  void Post() {
+    if (posted_.isValid()) return;  // the last one is still waiting
+    QWidget* viewport = editor_->viewport();
+    const QPointF at(viewport->width() / 2, viewport->height() / 2);
+    const QPointF global = viewport->mapToGlobal(at);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+      QCoreApplication::postEvent(viewport,
+                                  new QMouseEvent(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier));
+    }
+    QCoreApplication::postEvent(viewport, new QWheelEvent(at, global, QPoint(), QPoint(0, -120), Qt::NoButton,
+                                                          Qt::NoModifier, Qt::NoScrollPhase, false));
+    const std::pair<int, Qt::KeyboardModifiers> keys[] = {{Qt::Key_End, Qt::ControlModifier},
+                                                          {Qt::Key_Up, Qt::ShiftModifier}};
+    for (const auto& [key, modifiers] : keys) {
+      QCoreApplication::postEvent(editor_, new QKeyEvent(QEvent::KeyPress, key, modifiers));
+      QCoreApplication::postEvent(editor_, new QKeyEvent(QEvent::KeyRelease, key, modifiers));
+    }
+    QCoreApplication::postEvent(viewport, new QEvent(kHandled));
+    posted_.start();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != kHandled) return false;
+    longestNs = std::max(longestNs, posted_.nsecsElapsed());
+    posted_.invalidate();
+    ++count;
+    return true;
+  }
+
+ private:
+  static constexpr QEvent::Type kHandled = QEvent::User;
+  TextEditor* editor_;
+  QElapsedTimer posted_;
+};
+
+// Records the longest wait between two rounds of event processing during a run, and plays
+// the user's turn in the output now and then while it goes on.
 class TimedForm : public TMainForm {
  public:
   qint64 longestGapNs = 0;
   QElapsedTimer sinceLastPump;
+  InputProbe* probe = nullptr;
+  int probeEvery = 0;
+  int pumps = 0;
   void PumpEvents() override {
     if (sinceLastPump.isValid()) longestGapNs = std::max(longestGapNs, sinceLastPump.nsecsElapsed());
+    if (probe && probeEvery > 0 && ++pumps % probeEvery == 0) probe->Post();
     TMainForm::PumpEvents();
     sinceLastPump.restart();
   }
@@ -56,12 +116,60 @@ long PeakRssMb() {
   return usage.ru_maxrss / 1024;
 }
 
+double Seconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e9; }
+
+// Pastes the line into the input and converts it, each until the window has drawn the
+// result, with link highlighting on or off; prints both and their ratio.
+int LongLine(int kilobytes) {
+  QByteArray line;
+  while (line.size() < kilobytes * 1024) line += "q=%E3%81%82%E3%81%84&u=http%3A%2F%2Fexample.com%2F&v=";
+  line.truncate(kilobytes * 1024);
+  QApplication::clipboard()->setText(QString::fromLatin1(line));
+  TMainForm form;
+  form.show();
+  QApplication::processEvents();
+  double seconds[2][2] = {};  // [highlighting][paste, convert]
+  for (const bool highlight : {false, true}) {
+    for (TextEditor* editor : {form.InputTxt, form.OutputTxt}) {
+      editor->SetHighlighter(highlight ? form.SynURISyn1 : nullptr);
+    }
+    form.ActionClearExecute();
+    form.InputTxt->setFocus();
+    QApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    form.InputTxt->paste();
+    QApplication::processEvents();
+    form.InputTxt->viewport()->repaint();
+    seconds[highlight][0] = Seconds(timer);
+    timer.restart();
+    form.ActionConvExecute();
+    while (form.OutputTxt->DisplayPending()) QApplication::processEvents();
+    QApplication::processEvents();
+    form.OutputTxt->viewport()->repaint();
+    seconds[highlight][1] = Seconds(timer);
+    if (form.InputTxt->LineBytes(0) != quelbrin::ByteView(line.constData(), static_cast<std::size_t>(line.size()))) {
+      std::fprintf(stderr, "the pasted line differs\n");
+      return 1;
+    }
+  }
+  std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
+  std::printf("line                %d KB of form data\n", kilobytes);
+  std::printf("URLhighlight=0      paste %.2f s, convert %.2f s\n", seconds[0][0], seconds[0][1]);
+  std::printf("URLhighlight=1      paste %.2f s, convert %.2f s\n", seconds[1][0], seconds[1][1]);
+  std::printf("ratio 1 to 0        %.2fx (paste and convert together)\n",
+              (seconds[1][0] + seconds[1][1]) / (seconds[0][0] + seconds[0][1]));
+  form.hide();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (argc >= 2 && QByteArray(argv[1]) == "--long-line") return LongLine(argc > 2 ? std::atoi(argv[2]) : 96);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: window_bench CORPUS_FILE [LINES]\n");
+    std::fprintf(stderr, "usage: window_bench CORPUS_FILE [LINES] | --long-line [KB]\n");
     return 64;
   }
   QFile file(QString::fromLocal8Bit(argv[1]));
@@ -101,17 +209,40 @@ int main(int argc, char** argv) {
 
   form.longestGapNs = 0;
   form.sinceLastPump.invalidate();
+  InputProbe duringRun(form.OutputTxt);
+  form.probe = &duringRun;
+  form.probeEvery = std::max(1, n / 8);
   timer.restart();
   form.ActionConvExecute();
   const double runS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  form.probe = nullptr;
+  QApplication::processEvents(QEventLoop::AllEvents);  // a turn posted at the last line
+  InputProbe afterRun(form.OutputTxt);
   qint64 longestSliceNs = 0;  // how long input waits at most while the display catches up
-  while (form.OutputTxt->DisplayPending()) {
+  for (int slices = 0; form.OutputTxt->DisplayPending() || slices == 0; ++slices) {
+    if (slices % 16 == 0) afterRun.Post();
     QElapsedTimer slice;
     slice.start();
     QApplication::processEvents(QEventLoop::AllEvents);
     longestSliceNs = std::max(longestSliceNs, slice.nsecsElapsed());
   }
   const double shownS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  QApplication::processEvents(QEventLoop::AllEvents);
+
+  // The whole output to the clipboard and to a file.
+  timer.restart();
+  form.OutputTxt->setFocus();
+  form.EditSelectAll1->trigger();
+  form.EditCopy1->trigger();
+  const double copyS = Seconds(timer);
+  const qsizetype copiedLines = QApplication::clipboard()->text().count(u'\n') + 1;
+  QApplication::clipboard()->clear();
+  const QString savePath = QDir::temp().filePath(QStringLiteral("window_bench_output.txt"));
+  timer.restart();
+  form.FileSaveAs1Accept(savePath);
+  const double saveS = Seconds(timer);
+  const qint64 savedBytes = QFileInfo(savePath).size();
+  QFile::remove(savePath);
 
   CheckingHost reference(form);
   quelbrin::RunConversion(reference);
@@ -125,8 +256,15 @@ int main(int argc, char** argv) {
   std::printf("all lines displayed %.2f s after the run began (longest slice %.1f ms)\n", shownS,
               static_cast<double>(longestSliceNs) / 1e6);
   std::printf("longest event gap   %.1f ms\n", static_cast<double>(form.longestGapNs) / 1e6);
+  std::printf("input in the output longest wait %.1f ms during the run (%d turns), %.1f ms after it (%d turns)\n",
+              static_cast<double>(duringRun.longestNs) / 1e6, duringRun.count,
+              static_cast<double>(afterRun.longestNs) / 1e6, afterRun.count);
+  std::printf("copy whole output   %.2f s (%lld lines)\n", copyS, static_cast<long long>(copiedLines));
+  std::printf("save whole output   %.2f s (%.1f MB)\n", saveS, static_cast<double>(savedBytes) / 1e6);
   std::printf("output identical    %s\n", identical ? "yes" : "NO");
   std::printf("peak memory         %ld MB\n", PeakRssMb());
   form.hide();
-  return identical ? 0 : 1;
+  const bool whole = copiedLines == form.OutputTxt->LineCount();
+  if (!whole) std::printf("COPY MISSED LINES\n");
+  return identical && whole ? 0 : 1;
 }

@@ -64,6 +64,15 @@ std::string LocalPath(const QString& fileName) {
   return QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
 }
 
+// The wait pointer while a command handles a whole output at once.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 // A context-menu item that mirrors a command but shows no image.
 QAction* MenuItemFor(QAction* command, QObject* parent) {
   auto* item = new QAction(command->text(), parent);
@@ -208,15 +217,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     if (TextEditor* e = FocusedEditor()) e->undo();
   });
   connect(EditCut1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) {
-      e->ShowAllLines();
-      e->cut();
-    }
+    if (TextEditor* e = FocusedEditor()) e->cut();
   });
   connect(EditCopy1, &QAction::triggered, this, [this] {
     if (TextEditor* e = FocusedEditor()) {
-      e->ShowAllLines();
-      e->copy();
+      const BusyCursor busy;  // a whole long output takes a moment
+      e->CopySelection();
     }
   });
   connect(EditPaste1, &QAction::triggered, this, [this] {
@@ -226,12 +232,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     if (TextEditor* e = FocusedEditor(); e && !e->isReadOnly()) e->textCursor().removeSelectedText();
   });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) {
-      e->ShowAllLines();
-      e->selectAll();
-    }
+    if (TextEditor* e = FocusedEditor()) e->selectAll();
   });
-  connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEditActions(); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (TextEditor* editor = EditorOf(now)) lastFocusedEditor_ = editor;
+    UpdateEditActions();
+  });
+  connect(ui_->MenuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateEditActions(); });
   UpdateEditActions();
 
@@ -241,13 +248,25 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
+  // Child widgets give up the focus as they are destroyed, after this window has stopped
+  // being one: nothing of it may answer that.
+  disconnect(qApp, nullptr, this, nullptr);
+  disconnect(QApplication::clipboard(), nullptr, this, nullptr);
+}
+
+TextEditor* TMainForm::EditorOf(QWidget* widget) const {
+  for (TextEditor* editor : {InputTxt, OutputTxt}) {
+    if (widget && (widget == editor || editor->isAncestorOf(widget))) return editor;
+  }
+  return nullptr;
 }
 
 TextEditor* TMainForm::FocusedEditor() const {
   QWidget* focus = QApplication::focusWidget();
-  for (TextEditor* editor : {InputTxt, OutputTxt}) {
-    if (focus && (focus == editor || editor->isAncestorOf(focus))) return editor;
-  }
+  if (TextEditor* editor = EditorOf(focus)) return editor;
+  // A menu opened from the keyboard takes the focus from the editor the user is working
+  // in; its commands still belong to that editor.
+  if (focus && (focus == ui_->ActionMainMenuBar1 || qobject_cast<QMenu*>(focus))) return lastFocusedEditor_;
   return nullptr;
 }
 
@@ -405,6 +424,7 @@ void TMainForm::FileOpen1Accept(const QString& fileName) {
 
 void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding) {
   // The bytes are the output's own, never the widget's text.
+  const BusyCursor busy;
   const Bytes text = OutputTxt->TextBytes();
   std::size_t noChar = 0;
   if (encoding == SaveEncoding::Utf8) {

@@ -99,6 +99,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
                            const quelbrin::OptionSettings& options);
   void UpdateEditActions();
   TextEditor* FocusedEditor() const;
+  TextEditor* EditorOf(QWidget* widget) const;
   int UpperPaneHeight() const;
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
@@ -118,6 +119,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   int upperPaneHeight_ = 125;
   // Open and Save As start where the last file opened or saved in this run was.
   QString lastFolder_;
+  // The editor that had the focus last, which the edit commands serve while a menu has it.
+  TextEditor* lastFocusedEditor_ = nullptr;
 };
 
 // The one main window, reachable process-wide.

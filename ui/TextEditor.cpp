@@ -4,11 +4,16 @@
 #include <climits>
 #include <cstring>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QToolTip>
 
 #include "AppErrors.h"
 #include "LineNumberArea.h"
@@ -25,12 +30,16 @@ constexpr int kTabWidth = 8;
 constexpr int kRightEdgeColumn = 1024;
 constexpr int kTextOffset = 2;
 constexpr int kGutterPadding = 3;
+constexpr int kGutterPixelSize = 11;
 // About 30 display updates a second while lines are appended.
 constexpr int kFlushIntervalMs = 33;
 // Lines that go into the document per update while a run goes on, and per slice afterwards
-// (a few milliseconds each, well under 50 ms even when the document is large).
+// (catchUpLines_, 2000 to start with). A slice is the longest wait for input, so each one
+// sizes the next to take about kCatchUpSliceMs on the machine as it is loaded now.
 constexpr std::size_t kDeferredFlushLines = 1000;
-constexpr std::size_t kCatchUpFlushLines = 6000;
+constexpr std::size_t kCatchUpFlushLinesMin = 200;
+constexpr std::size_t kCatchUpFlushLinesMax = 50000;
+constexpr qint64 kCatchUpSliceMs = 15;
 // Lines longer than this are wrapped anywhere (about 50 ms to lay out at word boundaries;
 // ten times as long a line takes a hundred times as long).
 constexpr int kLongLineChars = 10000;
@@ -106,6 +115,17 @@ TextEditor::TextEditor(QWidget* parent)
       QTimer::singleShot(0, this, &TextEditor::TrimLeftLine);
     }
   });
+  // The gutter's font is fixed, whatever font the text takes; its face is drawn by the same
+  // installed font as the editors' designed face.
+  QFont gutterFont(QStringLiteral("ＭＳ ゴシック"));
+  gutterFont.setPixelSize(kGutterPixelSize);
+  gutterFont.setStyleHint(QFont::TypeWriter);
+  lineNumberArea_->setFont(gutterFont);
+  // While the user drags the scroll thumb, a tip shows the number of the top line.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (verticalScrollBar()->isSliderDown()) ShowScrollHint();
+  });
+  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
   ApplyFontMetrics();
   // The margin is a format change the document keeps as an undo step.
   document()->clearUndoRedoStacks();
@@ -120,14 +140,20 @@ int TextEditor::LineCount() const { return DocumentLineCount() + static_cast<int
 std::size_t TextEditor::PendingCount() const { return pendingEnds_.size() - pendingFirst_; }
 
 // Pending line `index`, counted from the first line not yet in the document.
-ByteView TextEditor::PendingLine(std::size_t index) const {
-  const std::size_t k = pendingFirst_ + index;
+ByteView TextEditor::PendingLine(std::size_t index) const { return BufferedLine(pendingFirst_ + index); }
+
+// Line `k` of the append buffer.
+ByteView TextEditor::BufferedLine(std::size_t k) const {
   const std::size_t begin = k == 0 ? 0 : pendingEnds_[k - 1];
   return ByteView(pendingData_).substr(begin, pendingEnds_[k] - begin);
 }
 
 Bytes TextEditor::LineBytes(int index) const {
   if (index < 0) return {};
+  if (appendOnly_) {
+    const auto k = static_cast<std::size_t>(index);
+    return k < pendingEnds_.size() ? Bytes(BufferedLine(k)) : Bytes();
+  }
   const int documentLines = DocumentLineCount();
   if (index < documentLines) {
     // A run reads the lines in order: step from the last line read instead of searching.
@@ -146,6 +172,15 @@ Bytes TextEditor::LineBytes(int index) const {
 
 Bytes TextEditor::TextBytes() const {
   Bytes text;
+  if (appendOnly_) {
+    // Every line is in the buffer: one copy of its bytes with the breaks put in.
+    text.reserve(pendingData_.size() + 2 * pendingEnds_.size());
+    for (std::size_t k = 0; k < pendingEnds_.size(); ++k) {
+      if (k > 0) text += "\r\n";
+      text += BufferedLine(k);
+    }
+    return text;
+  }
   bool first = true;
   auto add = [&](ByteView line) {
     if (!first) text += "\r\n";
@@ -199,6 +234,7 @@ void TextEditor::insertFromMimeData(const QMimeData* source) {
     quelbrin::ShowErrorBox(quelbrin::Exception(quelbrin::FromQString(LongLineRefusal())));
     return;
   }
+  ShowAllLines();
   QPlainTextEdit::insertFromMimeData(source);
 }
 
@@ -237,7 +273,7 @@ void TextEditor::LoadBytes(Bytes bytes) {
   pendingFirst_ = 0;
   gutterDigits_ = GutterDigits();
   UpdateLineNumberAreaWidth();
-  FlushPending(kCatchUpFlushLines);
+  FlushPending(catchUpLines_);
 }
 
 void TextEditor::SetTextBytes(ByteView text) { ReplaceContents(quelbrin::SplitTextLines(text)); }
@@ -278,6 +314,7 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
     block.setUserData(new LineData(lines[i], block.text(), loosened_));
   }
   noLines_ = lines.empty();
+  appendOnly_ = lines.empty();
   document()->setModified(false);
 }
 
@@ -303,17 +340,28 @@ bool TextEditor::DisplayPending() const { return PendingCount() > 0; }
 // long run of appends at a few updates a second instead of one per line. Taking a line costs
 // the document far more than the run spends on it, so while the display is deferred only a
 // small share goes in per update, and the rest follows in slices once the run has ended,
-// each short enough to keep the window answering input.
-bool TextEditor::viewportEvent(QEvent* e) {
-  if (e->type() == QEvent::MouseButtonPress) ShowAllLines();
-  return QPlainTextEdit::viewportEvent(e);
-}
-
+// each short enough to keep the window answering input. The user's clicks, keys and
+// scrolling never wait for the rest: a selection that reaches the end of what is shown
+// stands for one that reaches the end of the output (CopySelection, FlushPending).
 void TextEditor::ShowAllLines() {
   if (PendingCount() > 0) FlushPending(PendingCount());
 }
 
-void TextEditor::FlushPending() { FlushPending(displayDeferred_ ? kDeferredFlushLines : kCatchUpFlushLines); }
+void TextEditor::FlushPending() {
+  if (displayDeferred_) {
+    FlushPending(kDeferredFlushLines);
+    return;
+  }
+  QElapsedTimer slice;
+  slice.start();
+  const std::size_t lines = std::min(PendingCount(), catchUpLines_);
+  FlushPending(lines);
+  const qint64 ms = std::max<qint64>(1, slice.elapsed());
+  if (lines == catchUpLines_ || ms > kCatchUpSliceMs) {
+    const auto scaled = static_cast<std::size_t>(static_cast<double>(lines) * kCatchUpSliceMs / static_cast<double>(ms));
+    catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, kCatchUpFlushLinesMax);
+  }
+}
 
 void TextEditor::FlushPending(std::size_t most) {
   flushTimer_->stop();
@@ -331,11 +379,28 @@ void TextEditor::FlushPending(std::size_t most) {
   }
   NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
   const int firstBlock = DocumentLineCount();
+  // A selection made up to the end (Select All, Shift+Ctrl+End) grows with the lines that
+  // come in. Qt moves a caret or an anchor that stands at the end, not the active end of a
+  // selection, so that one is carried along here.
+  const int endBefore = document()->characterCount() - 1;
+  const QTextCursor user = textCursor();
+  const bool selectedToEnd = user.hasSelection() && user.position() == endBefore && user.anchor() < endBefore;
   {
     ProgramEdit edit(this);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(text);
+  }
+  if (selectedToEnd) {
+    QTextCursor grown(document());
+    grown.setPosition(user.anchor());
+    grown.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    // Setting the cursor scrolls to it; the view stays where the user has it.
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    setTextCursor(grown);
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
   }
   for (std::size_t i : keepBytes) {
     QTextBlock block = document()->findBlockByNumber(firstBlock + static_cast<int>(i));
@@ -344,12 +409,14 @@ void TextEditor::FlushPending(std::size_t most) {
   noLines_ = false;
   pendingFirst_ += count;
   if (PendingCount() == 0) {
-    pendingData_ = Bytes();  // gives the memory back, which clear() would keep
-    pendingEnds_ = std::vector<std::size_t>();
-    pendingFirst_ = 0;
+    if (!appendOnly_) {
+      pendingData_.clear();
+      pendingEnds_.clear();
+      pendingFirst_ = 0;
+    }
     return;
   }
-  if (pendingFirst_ * 2 > pendingEnds_.size()) {
+  if (!appendOnly_ && pendingFirst_ * 2 > pendingEnds_.size()) {
     // Drop what the document holds now, so the buffer does not keep every line twice.
     const std::size_t base = pendingEnds_[pendingFirst_ - 1];
     pendingData_.erase(0, base);
@@ -395,6 +462,7 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
   loosened_->clear();  // what found no line again belonged to lines the edit changed
   if (!byUser) return;
   noLines_ = false;
+  appendOnly_ = false;
   if (typing_) {
     typedText_ = true;
   } else {
@@ -404,12 +472,9 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
 }
 
 bool TextEditor::event(QEvent* e) {
-  // Whatever the user does next may select or copy text: all lines must be there first.
-  const QEvent::Type type = e->type();
-  if (type == QEvent::FocusIn || type == QEvent::KeyPress || type == QEvent::ShortcutOverride ||
-      type == QEvent::ContextMenu) {
-    ShowAllLines();
-  }
+  // An edit must see every line of a file still being shown: taking the rest afterwards
+  // would clear the undo history the edit just made.
+  if (!isReadOnly() && PendingCount() > 0 && (e->type() == QEvent::InputMethod || IsEditKey(e))) ShowAllLines();
   if (e->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(e);
     // Ctrl+Enter belongs to the window's Convert shortcut; left unclaimed it still comes
@@ -420,6 +485,14 @@ bool TextEditor::event(QEvent* e) {
     }
   }
   return QPlainTextEdit::event(e);
+}
+
+bool TextEditor::IsEditKey(const QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<const QKeyEvent*>(e);
+  return !key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+         key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::Cut) ||
+         key->matches(QKeySequence::Paste);
 }
 
 void TextEditor::keyPressEvent(QKeyEvent* e) {
@@ -537,6 +610,42 @@ void TextEditor::SetHighlighter(UriHighlighter* highlighter) {
 }
 
 UriHighlighter* TextEditor::Highlighter() const { return highlighter_; }
+
+void TextEditor::CopySelection() {
+  const QTextCursor cursor = textCursor();
+  if (!cursor.hasSelection()) return;
+  if ((PendingCount() == 0 && !appendOnly_) || cursor.selectionEnd() < document()->characterCount() - 1) {
+    copy();
+    return;
+  }
+  QString text;
+  if (appendOnly_) {
+    // The lines after the selection's first one are all in the buffer, which is quicker to
+    // read than the document.
+    const QTextBlock first = document()->findBlock(cursor.selectionStart());
+    text = first.text().mid(cursor.selectionStart() - first.position());
+    text.reserve(static_cast<qsizetype>(pendingData_.size() + pendingEnds_.size()));
+    for (auto k = static_cast<std::size_t>(first.blockNumber()) + 1; k < pendingEnds_.size(); ++k) {
+      text += u'\n';
+      quelbrin::AppendDisplayString(BufferedLine(k), text);
+    }
+  } else {
+    text = cursor.selectedText();
+    for (std::size_t i = 0; i < PendingCount(); ++i) {
+      text += u'\n';
+      quelbrin::AppendDisplayString(PendingLine(i), text);
+    }
+  }
+  // The same plain text Qt's own copy gives.
+  for (QChar& c : text) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+      c = u'\n';
+    } else if (c == QChar::Nbsp) {
+      c = u' ';
+    }
+  }
+  QApplication::clipboard()->setText(text);
+}
 
 bool TextEditor::CanUndo() const { return !isReadOnly() && document()->isUndoAvailable(); }
 
@@ -681,19 +790,28 @@ void TextEditor::resizeEvent(QResizeEvent* e) {
 void TextEditor::changeEvent(QEvent* e) {
   QPlainTextEdit::changeEvent(e);
   if (e->type() == QEvent::FontChange) ApplyFontMetrics();
+  // Read-only takes away editing, not the caret: the keys still move it and select, so
+  // that the user can copy from the output without a mouse.
+  if (e->type() == QEvent::ReadOnlyChange && isReadOnly()) {
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  }
 }
 
 void TextEditor::ApplyFontMetrics() {
-  // The gutter keeps the editor's face a size smaller (11 to the text's 13 pixels).
-  QFont gutter = font();
-  if (gutter.pixelSize() > 0) {
-    gutter.setPixelSize(std::max(1, gutter.pixelSize() * 11 / 13));
-  } else {
-    gutter.setPointSizeF(gutter.pointSizeF() * 11 / 13);
-  }
-  lineNumberArea_->setFont(gutter);
   setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(u' ') * kTabWidth);
   UpdateLineNumberAreaWidth();
+}
+
+void TextEditor::ShowScrollHint() {
+  QScrollBar* bar = verticalScrollBar();
+  const QString text = QString::number(firstVisibleBlock().blockNumber() + 1);
+  // Left of the bar at the pointer's height, clear of the pointer: a tip that appears under
+  // it takes the pointer from the window, which hides the tip again. Qt puts a tip 2 pixels
+  // right of and 16 below the point it is given; its frame adds a few more to the text.
+  const QFontMetrics metrics(QToolTip::font());
+  const QPoint at(bar->mapToGlobal(QPoint(0, 0)).x() - metrics.horizontalAdvance(text) - 32,
+                  QCursor::pos().y() - 16 - metrics.height() / 2 - 4);
+  QToolTip::showText(at, text, bar);
 }
 
 int TextEditor::GutterDigits() const {

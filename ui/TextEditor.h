@@ -60,8 +60,11 @@ class TextEditor : public QPlainTextEdit {
   void SetDisplayDeferred(bool deferred);
   // True while appended lines have not all reached the display.
   bool DisplayPending() const;
-  // Puts every appended line into the display at once, before the user selects or copies.
+  // Puts every appended line into the display at once.
   void ShowAllLines();
+  // Copies the selection; one that reaches the end of the display takes the lines still
+  // waiting for it too, so that Select All and Copy always give every line.
+  void CopySelection();
 
   void SetWordWrap(bool on);
   bool WordWrap() const;
@@ -91,7 +94,6 @@ class TextEditor : public QPlainTextEdit {
 
  protected:
   bool event(QEvent* e) override;
-  bool viewportEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
@@ -118,6 +120,8 @@ class TextEditor : public QPlainTextEdit {
   int DocumentLineCount() const;
   std::size_t PendingCount() const;
   quelbrin::ByteView PendingLine(std::size_t index) const;
+  quelbrin::ByteView BufferedLine(std::size_t k) const;
+  static bool IsEditKey(const QEvent* e);
   void FlushPending();
   void FlushPending(std::size_t most);
   void ReplaceContents(const std::vector<quelbrin::Bytes>& lines);
@@ -138,6 +142,7 @@ class TextEditor : public QPlainTextEdit {
   void UpdateLineNumberArea(const QRect& rect, int dy);
   void LineNumberAreaPaintEvent(QPaintEvent* e);
   void ApplyFontMetrics();
+  void ShowScrollHint();
 
   LineNumberArea* lineNumberArea_;
   QPointer<UriHighlighter> highlighter_;
@@ -147,16 +152,21 @@ class TextEditor : public QPlainTextEdit {
   // Set while a key press or input method event is handled, and whether it changed the text.
   bool typing_ = false;
   bool typedText_ = false;
-  // Lines appended but not yet in the document, one after another, with their ends.
+  // Lines appended, one after another, with their ends; those from pendingFirst_ on are not
+  // in the document yet. While the document holds nothing but appended lines (the output:
+  // emptied, then appended to, never edited) the buffer keeps them all and answers for
+  // every line; otherwise it lets go of the lines the document has taken.
   quelbrin::Bytes pendingData_;
   std::vector<std::size_t> pendingEnds_;
-  std::size_t pendingFirst_ = 0;  // lines before it are in the document already
+  std::size_t pendingFirst_ = 0;
+  bool appendOnly_ = true;
   // The line LineBytes read last; any change of the document forgets it.
   mutable QTextBlock lastRead_;
   // Filled while an edit removes blocks that carried bytes; emptied when the edit is over.
   std::shared_ptr<std::vector<LoosenedLine>> loosened_ = std::make_shared<std::vector<LoosenedLine>>();
   mutable int lastReadNumber_ = -1;
   bool displayDeferred_ = false;
+  std::size_t catchUpLines_ = 2000;  // lines per slice after a run, fitted to the machine
   int gutterDigits_ = 1;
   QTimer* flushTimer_;
   // Blocks whose state differs from this carry stale link and stand-in formats.

@@ -7,11 +7,7 @@
 #include <QString>
 #include <QVector>
 
-struct UriLink {
-  int start = 0;
-  int length = 0;
-  enum Kind { Scheme, Www, Email } kind = Scheme;
-};
+#include "LinkFinder.h"
 
 // Every link in one line of text, left to right.
 QVector<UriLink> FindLinks(const QString& line);

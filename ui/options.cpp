@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QShowEvent>
 
 #include "AppErrors.h"
@@ -17,6 +18,14 @@ namespace {
 
 // Font sizes travel as whole points; the font dialog also offers sizes such as 10.5.
 int PointSize(const QFont& font) { return qRound(font.pointSizeF()); }
+
+// The installed family that draws a face name in the editors (their fonts ask for a
+// fixed-pitch face), after the application's substitutions.
+QString InstalledFamily(const QFont& font) {
+  QFont editorFont(font.family());
+  editorFont.setStyleHint(QFont::TypeWriter);
+  return QFontInfo(editorFont).family();
+}
 
 }  // namespace
 
@@ -75,11 +84,20 @@ void TOptionsDlg::FormShow() {
 }
 
 void TOptionsDlg::ButtonFontChangeClick() {
+  // Qt's font dialog lists installed families only. A stored name that stands for one (a
+  // substituted face such as the designed one, or a localised family name) starts it on
+  // the family the editors draw that name with, at the stored size.
+  const QString installed = InstalledFamily(FontDialog1Font_);
+  QFont start(installed);
+  start.setPointSize(PointSize(FontDialog1Font_));
   bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, FontDialog1Font_, this);
+  const QFont chosen = QFontDialog::getFont(&ok, start, this);
   if (!ok) return;
-  FontDialog1Font_ = chosen;
-  LabelFontName->setText(chosen.family());
+  // Confirmed on that family, the name stays as stored; another family is named as Qt
+  // names it.
+  if (chosen.family() != installed) FontDialog1Font_.setFamily(chosen.family());
+  FontDialog1Font_.setPointSizeF(chosen.pointSizeF());
+  LabelFontName->setText(FontDialog1Font_.family());
   LabelFontName->adjustSize();
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz_checks.h"
+#include "link_reference.h"
 #include "settings_checks.h"
 
 namespace quelbrin::fuzz {
@@ -31,7 +32,7 @@ int CheckAll(const char* target, Check check) {
 
 TEST(FuzzRegressions, NoCrashInputFailsAgain) {
   const int checked = CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("decode_fuzzer", CheckDecodeCommand) +
-                      CheckAll("settings_fuzzer", CheckSettingsFile);
+                      CheckAll("settings_fuzzer", CheckSettingsFile) + CheckAll("link_fuzzer", CheckLinks);
   if (checked == 0) GTEST_SKIP() << "no crash inputs recorded";
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Drives the real program like a user under Xvfb: type a percent-encoded Japanese line,
-# convert with Ctrl+Enter, save the result, exit through the menu; then checks the saved
-# bytes and the settings file the window wrote. Leaves a screenshot beside it. Then the
-# command line: a file given to open, a missing one, too many, --settings-path, and
-# closing when the settings cannot be written.
+# convert with Ctrl+Enter, copy from both editors by keyboard (the Edit menu by its keys,
+# a selection made with the keys in the read-only output), save the result, exit through
+# the menu; then checks the clipboard, the saved bytes and the settings file the window
+# wrote. Leaves a screenshot beside it. Then the command line: a file given to open, a
+# missing one, too many, --settings-path, and closing when the settings cannot be written.
 # usage: window_e2e.sh PATH/TO/quelbrin ARTIFACT_DIR
 set -euo pipefail
 program=$1
@@ -32,6 +33,25 @@ xdotool type --delay 20 'q=%E3%81%82%E3%81%84'
 xdotool key ctrl+Return
 sleep 1
 import -window root "$artifacts/window.png" || echo "note: no screenshot taken"
+
+clipboard() { xclip -selection clipboard -o 2>/dev/null || true; }
+
+# The Edit menu from the keyboard serves the editor the user was typing in.
+xdotool key shift+Home
+xdotool key alt+e
+sleep 0.5
+xdotool key c
+sleep 0.5
+[ "$(clipboard)" = 'q=%E3%81%82%E3%81%84' ] || fail "Alt+E, C copied '$(clipboard)' from the input"
+
+# The output takes a caret and a keyboard selection, and no typing.
+xdotool mousemove --window "$window" 200 270 click 1
+sleep 0.3
+xdotool key ctrl+End shift+Home
+xdotool type --delay 20 'zz'
+xdotool key ctrl+c
+sleep 0.5
+[ "$(clipboard)" = 'q=あい' ] || fail "the output's keyboard selection copied '$(clipboard)'"
 
 # Save As: the file dialog takes a full path in its name field.
 xdotool key ctrl+s

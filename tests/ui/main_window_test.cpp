@@ -8,16 +8,20 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "AppErrors.h"
 #include "Main.h"
@@ -48,6 +52,15 @@ std::vector<Bytes> Lines(TextEditor* editor) {
   std::vector<Bytes> lines;
   for (int i = 0; i < editor->LineCount(); ++i) lines.push_back(editor->LineBytes(i));
   return lines;
+}
+
+// The editor that holds the keyboard focus, if one does.
+TextEditor* EditorOfFocus(TMainForm& form) {
+  QWidget* focus = QApplication::focusWidget();
+  for (TextEditor* editor : {form.InputTxt, form.OutputTxt}) {
+    if (focus && (focus == editor || editor->isAncestorOf(focus))) return editor;
+  }
+  return nullptr;
 }
 
 const QString kStatusUtf8 = QStringLiteral("文字コード：UTF-8");
@@ -473,21 +486,128 @@ TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
 
 namespace {
 
-TEST_F(MainWindow, CopyingTheOutputRightAfterALongRunTakesEveryLine) {
+class LongOutput : public MainWindow {
+ protected:
+  static constexpr int kLines = 30000;
+  // Converts kLines lines and leaves the display still catching up, the output focused.
+  TMainForm& Converted() {
+    TMainForm& form = Form();
+    QApplication::setActiveWindow(&form);
+    std::vector<Bytes> input;
+    for (int i = 0; i < kLines; ++i) input.push_back("line%20" + std::to_string(i));
+    form.InputTxt->SetLines(input);
+    form.ActionConv->trigger();
+    form.OutputTxt->setFocus();
+    return form;
+  }
+  static QStringList Copied(TMainForm& form) {
+    QApplication::clipboard()->clear();
+    form.EditCopy1->trigger();
+    return QApplication::clipboard()->text().split(u'\n');
+  }
+};
+
+TEST_F(LongOutput, ClicksKeysAndScrollingDoNotWaitForTheWholeDisplay) {
+  TMainForm& form = Converted();
+  ASSERT_TRUE(form.OutputTxt->DisplayPending());
+  QWidget* viewport = form.OutputTxt->viewport();
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
+  QTest::keyClick(form.OutputTxt, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(form.OutputTxt, Qt::Key_Up, Qt::ShiftModifier);
+  QWheelEvent wheel(viewport->rect().center(), viewport->mapToGlobal(viewport->rect().center()), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewport, &wheel);
+  EXPECT_TRUE(form.OutputTxt->DisplayPending()) << "the display takes the rest in slices, not at once";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.OutputTxt->DisplayPending(); }, 20000));
+}
+
+TEST_F(LongOutput, CopyAfterSelectAllTakesEveryLineWhileAndAfterTheDisplayCatchesUp) {
+  TMainForm& form = Converted();
+  ASSERT_TRUE(form.OutputTxt->DisplayPending()) << "the display is still catching up";
+  form.EditSelectAll1->trigger();
+  QStringList copied = Copied(form);
+  ASSERT_EQ(copied.size(), kLines);
+  EXPECT_EQ(copied.front(), QStringLiteral("line 0"));
+  EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+
+  // The selection grows with the lines the display takes after it was made.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OutputTxt->DisplayPending(); }, 20000));
+  copied = Copied(form);
+  ASSERT_EQ(copied.size(), kLines);
+  EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+}
+
+TEST_F(LongOutput, SelectionFromALineToTheEndTakesTheLinesNotShownYet) {
+  TMainForm& form = Converted();
+  ASSERT_TRUE(form.OutputTxt->DisplayPending());
+  QTextCursor cursor(form.OutputTxt->document()->findBlockByNumber(2));
+  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  form.OutputTxt->setTextCursor(cursor);
+  const QStringList copied = Copied(form);
+  ASSERT_EQ(copied.size(), kLines - 2);
+  EXPECT_EQ(copied.front(), QStringLiteral("line 2"));
+  EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+
+  // A selection short of the end is what it shows.
+  cursor.setPosition(0);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  form.OutputTxt->setTextCursor(cursor);
+  EXPECT_EQ(Copied(form), QStringList{QStringLiteral("line 0")});
+
+  // Save As writes every line whatever the display shows.
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.txt"));
+  form.FileSaveAs1Accept(path);
+  const Bytes saved = ReadFile(path);
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), kLines - 1);
+  EXPECT_TRUE(saved.ends_with("\r\nline 29999"));
+}
+
+}  // namespace
+
+namespace {
+
+// Alt+E gives the focus to the menu bar; the commands must still serve the editor the user
+// was in, enabled from it, and act on it when chosen by their accelerator.
+TEST_F(MainWindow, EditMenuFromTheKeyboardServesTheEditorThatHadTheFocus) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
-  std::vector<Bytes> input;
-  for (int i = 0; i < 30000; ++i) input.push_back("line%20" + std::to_string(i));
-  form.InputTxt->SetLines(input);
-  form.ActionConv->trigger();
-  ASSERT_TRUE(form.OutputTxt->DisplayPending()) << "the display is still catching up";
+  auto* menu = form.findChild<QMenu*>(QStringLiteral("MenuEdit"));
+  ASSERT_NE(menu, nullptr);
+  form.OutputTxt->AppendLine("output");
+  form.OutputTxt->ShowAllLines();
 
-  form.OutputTxt->setFocus();
-  form.EditSelectAll1->trigger();
-  form.EditCopy1->trigger();
-  const QStringList copied = QApplication::clipboard()->text().split(u'\n');
-  ASSERT_EQ(copied.size(), 30000);
-  EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+  struct Case {
+    TextEditor* editor;
+    const char* typed;
+    QString copied;
+    bool writable;
+  };
+  for (const Case& c : {Case{form.InputTxt, "input", QStringLiteral("input"), true},
+                        Case{form.OutputTxt, "", QStringLiteral("output"), false}}) {
+    SCOPED_TRACE(c.writable ? "input" : "output");
+    QApplication::clipboard()->clear();
+    c.editor->setFocus();
+    QTest::keyClicks(c.editor, c.typed);
+    QTest::keyClick(c.editor, Qt::Key_Home, Qt::ShiftModifier);
+    QTest::keyClick(c.editor, Qt::Key_E, Qt::AltModifier);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(EditorOfFocus(form), nullptr) << "the menu has the focus";
+    EXPECT_EQ(form.EditUndo1->isEnabled(), c.writable);
+    EXPECT_TRUE(form.EditCut1->isEnabled());
+    EXPECT_TRUE(form.EditCopy1->isEnabled());
+    EXPECT_TRUE(form.EditDelete1->isEnabled());
+    EXPECT_TRUE(form.EditSelectAll1->isEnabled());
+    QTest::keyClick(menu, Qt::Key_C);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(QApplication::clipboard()->text(), c.copied);
+  }
+  // Chosen from the keyboard menu, Delete removes the input's selection.
+  form.InputTxt->setFocus();
+  QTest::keyClick(form.InputTxt, Qt::Key_Home, Qt::ShiftModifier);
+  QTest::keyClick(form.InputTxt, Qt::Key_E, Qt::AltModifier);
+  QTest::keyClick(menu, Qt::Key_D);
+  EXPECT_EQ(form.InputTxt->TextBytes(), "");
 }
 
 }  // namespace

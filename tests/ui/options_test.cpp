@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -49,21 +50,30 @@ void PressKey(QWidget* widget, Qt::Key key) {
   QApplication::sendEvent(widget, &press);
 }
 
-// Answers the font dialog that 変更... opens: picks `font` and confirms, or cancels.
-// Gives the font the dialog started from.
-QFont ChooseFont(TOptionsDlg& dlg, const QFont& font, bool confirm = true) {
+// Answers the font dialog that 変更... opens: picks `font` (none: leaves it as it opened)
+// and confirms, or cancels. Gives the font the dialog started from.
+QFont AnswerFontDialog(TOptionsDlg& dlg, const QFont* font, bool confirm) {
   QFont start;
   QTimer::singleShot(0, [&] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* fontDialog = qobject_cast<QFontDialog*>(widget);
       if (fontDialog == nullptr || !fontDialog->isVisible()) continue;
       start = fontDialog->currentFont();
-      fontDialog->setCurrentFont(font);
+      if (font) fontDialog->setCurrentFont(*font);
       confirm ? fontDialog->accept() : fontDialog->reject();
     }
   });
   dlg.ButtonFontChange->click();
   return start;
+}
+
+QFont ChooseFont(TOptionsDlg& dlg, const QFont& font, bool confirm = true) { return AnswerFontDialog(dlg, &font, confirm); }
+
+// The family an editor draws a face name with.
+QString FamilyInTheEditors(const QString& face) {
+  QFont font(face);
+  font.setStyleHint(QFont::TypeWriter);
+  return QFontInfo(font).family();
 }
 
 // A face with a bold style other than `besides`, so that a bold choice is really bold.
@@ -273,6 +283,49 @@ TEST_F(OptionsDlgTest, ChosenFontGivesBothEditorsItsFaceAndSizeOnly) {
   const Bytes file = ReadFile(path_);
   EXPECT_NE(file.find("Name=" + quelbrin::FromQString(face) + "\r\nSize=14\r\n"), Bytes::npos)
       << file;
+}
+
+// Qt's dialog knows no substituted or localised face: it must start on the installed family
+// the name stands for, and a confirmation without another choice keeps the name's bytes.
+TEST_F(OptionsDlgTest, FontDialogStartsOnTheFamilyTheNameStandsForAndKeepsTheName) {
+  const Bytes kIpaGothicBytes = "IPA\x83\x53\x83\x56\x83\x62\x83\x4e";  // IPAゴシック
+  const struct {
+    const char* what;
+    Bytes file;
+    QString face;
+    int size;
+    Bytes written;
+  } cases[] = {
+      {"no settings file", "", kDesignedFace, 10, "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=10\r\n"},
+      {"designed face stored", "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n", kDesignedFace, 12,
+       "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n"},
+      {"localised family", "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n", QStringLiteral("IPAゴシック"), 11,
+       "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(path_);
+    if (!c.file.empty()) WriteFile(path_, c.file);
+    TOptionsDlg dlg(window_.get());
+    dlg.show();
+    const QFont start = AnswerFontDialog(dlg, nullptr, true);
+    EXPECT_EQ(start.family(), FamilyInTheEditors(c.face)) << c.what;
+    EXPECT_TRUE(QFontDatabase::families().contains(start.family())) << c.what << ": " << start.family().toStdString();
+    EXPECT_EQ(start.pointSize(), c.size) << c.what;
+    EXPECT_EQ(dlg.LabelFontName->text(), c.face) << c.what;
+    dlg.OKBtn->click();
+    EXPECT_EQ(ReadFile(path_).substr(0, c.written.size()), c.written) << c.what;
+    for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+      EXPECT_EQ(editor->font().family(), c.face) << c.what;
+    }
+  }
+  // Another size on the same family keeps the name too.
+  fs::remove(path_);
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  ChooseFont(dlg, QFont(FamilyInTheEditors(kDesignedFace), 14));
+  EXPECT_EQ(dlg.LabelFontName->text(), kDesignedFace);
+  dlg.OKBtn->click();
+  EXPECT_EQ(ReadFile(path_).substr(0, 40), "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=14\r\n[Op");
 }
 
 TEST_F(OptionsDlgTest, CancelStoresAndAppliesNothing) {

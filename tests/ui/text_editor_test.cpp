@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
 #include "AppErrors.h"
+#include "LineNumberArea.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "cp932.h"
@@ -458,6 +461,82 @@ TEST_F(Editor, ReadOnlyEditorTakesNoTyping) {
   EXPECT_EQ(changed.count(), 0);
   EXPECT_EQ(Lines(editor_), std::vector<Bytes>{"a"});
   EXPECT_FALSE(editor_.CanUndo());
+}
+
+// The read-only pane still has a caret the keys move and select with; only edits are refused.
+TEST_F(Editor, ReadOnlyEditorMovesAndSelectsByKeyboardButTakesNoEdit) {
+  editor_.setReadOnly(true);
+  editor_.SetLines({"abc", "def"});
+  QApplication::clipboard()->setText(QStringLiteral("pasted"));
+  QSignalSpy changed(&editor_, &TextEditor::Changed);
+  const auto selected = [this] { return editor_.textCursor().selectedText(); };
+
+  QTest::keyClick(&editor_, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(editor_.textCursor().position(), 7);
+  QTest::keyClick(&editor_, Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_EQ(selected(), QStringLiteral("def"));
+  QTest::keyClick(&editor_, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(editor_.textCursor().position(), 0);
+  QTest::keyClick(&editor_, Qt::Key_End);
+  EXPECT_EQ(editor_.textCursor().position(), 3);
+  QTest::keyClick(&editor_, Qt::Key_Left, Qt::ShiftModifier);
+  QTest::keyClick(&editor_, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(selected(), QStringLiteral("bc"));
+  EXPECT_TRUE(editor_.HasSelection());
+
+  QTest::keyClicks(&editor_, "xyz");
+  for (const QKeySequence::StandardKey key :
+       {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Delete, QKeySequence::Backspace}) {
+    QTest::keySequence(&editor_, QKeySequence(key));
+  }
+  editor_.paste();
+  editor_.cut();
+  EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{"abc", "def"}));
+  EXPECT_EQ(changed.count(), 0);
+  EXPECT_EQ(selected(), QStringLiteral("bc")) << "cutting takes nothing away";
+}
+
+// --- Gutter and scroll hint ------------------------------------------------------------
+
+TEST_F(Editor, GutterKeepsItsOwnFontWhateverFontTheTextTakes) {
+  editor_.SetLines({"a", "b"});
+  LineNumberArea* gutter = nullptr;
+  for (QObject* child : editor_.children()) {
+    if (auto* area = dynamic_cast<LineNumberArea*>(child)) gutter = area;
+  }
+  ASSERT_NE(gutter, nullptr);
+  const int width = editor_.viewport()->x();
+  for (const int points : {30, 6}) {
+    QFont font = editor_.font();
+    font.setPointSize(points);
+    editor_.setFont(font);
+    EXPECT_EQ(gutter->font().family(), QStringLiteral("ＭＳ ゴシック")) << points;
+    EXPECT_EQ(gutter->font().pixelSize(), 11) << points;
+    EXPECT_EQ(editor_.viewport()->x(), width) << points;
+  }
+}
+
+TEST_F(Editor, DraggingTheScrollThumbShowsTheTopLineNumber) {
+  editor_.SetWordWrap(false);
+  std::vector<Bytes> lines;
+  for (int i = 1; i <= 500; ++i) lines.push_back("line " + std::to_string(i));
+  editor_.SetLines(lines);
+  QApplication::processEvents();
+  QScrollBar* bar = editor_.verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 100);
+
+  bar->setValue(50);  // scrolling without the thumb shows nothing
+  EXPECT_FALSE(QToolTip::isVisible());
+
+  bar->setSliderDown(true);
+  bar->setSliderPosition(100);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("101"));
+  EXPECT_EQ(editor_.cursorForPosition(QPoint(1, 1)).blockNumber(), 100);
+  bar->setSliderPosition(250);
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("251"));
+  bar->setSliderDown(false);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
 }
 
 // --- Typing ----------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 #include <QHBoxLayout>
 #include <QTest>
 #include <QTextBlock>
+#include <random>
+
+#include "link_reference.h"
 
 #include "ShellOpen.h"
 #include "TextEditor.h"
@@ -94,6 +97,33 @@ TEST(FindLinks, KindsAndPositions) {
   EXPECT_EQ(links[2].start, 21);
   EXPECT_EQ(links[2].length, 5);
   EXPECT_EQ(links[2].kind, UriLink::Email);
+}
+
+// Lines made of the pieces where links start, break and lose their ends, so that random
+// lines are full of near-links; the fast finder must agree with the plain reference.
+TEST(FindLinks, SameLinksAsThePlainReferenceOnRandomLines) {
+  const char* const pieces[] = {"http://", "HTTPS://", "mailto:", "news:", "wais://", "www.", "WWW.", "a", "Z",
+                                "0",       ".",        "..",      "/../",  "/",       "@",    "-",    "_",  "+",
+                                "%",       "=",        "&",       "!",     "(",       ")",    " ",    "\"",
+                                "\xfd",   "\xfe",    "\xff",   "\t",   "..d",     "/..",  "x@y.z"};
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 20000; ++round) {
+    std::string data;
+    const int count = static_cast<int>(random() % 24);
+    for (int i = 0; i < count; ++i) data += pieces[random() % std::size(pieces)];
+    EXPECT_EQ(quelbrin::fuzz::CheckLinks(data), "") << data;
+    if (HasFailure()) break;
+  }
+  // The QString form the editors use finds the same links.
+  const QString line = QStringLiteral("x http://a.b/c/../d..e www.f.g. h@i.j ſ://k");
+  const std::u16string text(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size()));
+  const std::vector<UriLink> plain = quelbrin::fuzz::FindLinksReference(text);
+  const QVector<UriLink> links = FindLinks(line);
+  ASSERT_EQ(static_cast<std::size_t>(links.size()), plain.size());
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    EXPECT_EQ(links[static_cast<qsizetype>(i)].start, plain[i].start);
+    EXPECT_EQ(links[static_cast<qsizetype>(i)].length, plain[i].length);
+  }
 }
 
 TEST(LinkTarget, PrefixesAddressesWithoutScheme) {
