@@ -599,6 +599,23 @@ TEST_F(Editor, UndoTakesBackARunOfTypingAtOnce) {
   EXPECT_FALSE(editor_.CanUndo());
 }
 
+// A file still being shown: the first key of an edit takes the rest in, so the lines that
+// follow never clear the history of that edit.
+TEST_F(Editor, EditWhileAFileIsShownTakesTheRestFirstAndKeepsItsUndo) {
+  Bytes file;
+  for (int i = 0; i < 100000; ++i) file += "line " + std::to_string(i) + "\r\n";
+  editor_.LoadBytes(file);
+  ASSERT_TRUE(editor_.DisplayPending());
+  QTest::keyClick(&editor_, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClicks(&editor_, "x");
+  EXPECT_FALSE(editor_.DisplayPending());
+  EXPECT_EQ(editor_.LineBytes(0), "xline 0");
+  EXPECT_EQ(editor_.LineCount(), 100001);
+  QCoreApplication::processEvents();
+  editor_.undo();
+  EXPECT_EQ(editor_.TextBytes(), quelbrin::JoinLinesCrLf(quelbrin::SplitLoadedLines(file)));
+}
+
 // --- Keys left to the window, drops left to the window ---------------------------------
 
 TEST(EditorInWindow, CtrlEnterGoesToTheEnabledConvertCommandAndOtherwiseToTheEditor) {
