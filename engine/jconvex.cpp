@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/cp932.h"
 #include "engine/cp932_tables.h"
@@ -126,6 +127,15 @@ void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
       if (b < 0x80) {
         *w++ = static_cast<char>(b);  // ASCII is itself in the code page
         ++i;
+        // The ASCII of a line (its URL, its field names) comes in runs: a word at a time.
+        // Eight bytes read give eight written, within the room of the piece.
+        while (i + 8 <= pieceEnd) {
+          const std::uint64_t word = swar::Load8(s + i);
+          if (!swar::AllAscii(word)) break;
+          std::memcpy(w, &word, sizeof word);
+          w += 8;
+          i += 8;
+        }
       } else if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
                  (s[i + 2] & 0xC0) == 0x80) {
         // The common case of Japanese text: a well-formed three-byte sequence.
