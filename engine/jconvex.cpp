@@ -1,6 +1,7 @@
 #include "engine/jconvex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,16 @@ namespace {
 
 inline bool Cont(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
+// Japanese UTF-8 is runs of three-byte forms: two of them tested with one word, where the
+// second lead is one the test below would still examine. A lead byte E0-EF with two
+// continuation bytes each, and no E0 followed by 80-9F (an overlong form).
+inline bool IsPairOfThreeByteForms(const unsigned char* s, std::size_t p, std::size_t n) noexcept {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (p + 3 >= ScanLimit || p + 9 > n) return false;
+  const std::uint64_t w = swar::Load8(s + p);
+  return (w & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u && (w & 0x20FFu) != 0xE0u && (w >> 24 & 0x20FFu) != 0xE0u;
+}
+
 // Only three-byte sequences count, and only lead positions within ScanLimit are examined.
 bool PassesUtf8Test(const unsigned char* s, std::size_t n) noexcept {
   bool seen = false;
@@ -22,6 +33,9 @@ bool PassesUtf8Test(const unsigned char* s, std::size_t n) noexcept {
     if (b < 0x80) {
       ++p;
       while (p + 8 <= n && swar::AllAscii(swar::Load8(s + p))) p += 8;
+    } else if (IsPairOfThreeByteForms(s, p, n)) {
+      seen = true;
+      p += 6;
     } else if (b == 0xE0) {
       if (!(s[p + 1] >= 0xA0 && s[p + 1] <= 0xBF && Cont(s[p + 2]))) return false;
       seen = true;

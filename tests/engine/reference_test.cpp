@@ -179,7 +179,7 @@ Bytes RandomLine(std::mt19937& rng) {
   static const char* const kPieces[] = {
       "%",    "%%",   "+",      "%4",   "%41",  "%e3",  "%G1",  "x",    "\x1B$B", "\x1B(B", "\x1B",
       "\x82\xA0", "\xA4\xA2", "\xE3\x81\x82", "\xC3\xA9", "\x8E\xB1", "\xA4\xE0", "\x9C", "\xFD",
-      "\xFF", "\x80", "\xA0", "\xEF\xBB\xBF",
+      "\xFF", "\x80", "\xA0", "\xEF\xBB\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xE6\x97\xA5\xE3\x81\x82",
       "%E3%81%82%E3%81%84%e3%81%86", "%41%42%43%4", "%61%62%6G%64", "%7e%7E%Af%fA%00%0a",
   };
   std::uniform_int_distribution<int> kind(0, 9);
