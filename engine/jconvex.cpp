@@ -25,9 +25,9 @@ inline bool IsPairOfThreeByteForms(const unsigned char* s, std::size_t p, std::s
 }
 
 // Only three-byte sequences count, and only lead positions within ScanLimit are examined.
-bool PassesUtf8Test(const unsigned char* s, std::size_t n) noexcept {
+bool PassesUtf8Test(const unsigned char* s, std::size_t n, std::size_t ascii) noexcept {
   bool seen = false;
-  std::size_t p = 0;
+  std::size_t p = ascii;  // the first `ascii` bytes are ASCII, which the test passes over
   while (p < ScanLimit && p + 6 <= n) {
     const unsigned char b = s[p];
     if (b < 0x80) {
@@ -99,13 +99,25 @@ CharCode GuessCharCode(ByteView line) noexcept {
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
   if (n == 0) return CharCode::Binary;
-  if (n >= 2) {
-    if (s[0] == 0xFF && s[1] == 0xFE) return CharCode::Utf16LeBom;
-    if (s[0] == 0xFE && s[1] == 0xFF) return CharCode::Utf16BeBom;
+  // Plain ASCII decides nothing in any of the tests below, and none looks at the last
+  // byte after it: find where it ends once, and start every test there.
+  std::size_t plain = 0;
+  while (plain + 8 <= n) {
+    const std::uint64_t w = swar::Load8(s + plain);
+    if (!swar::AllAscii(w) || swar::HasLowControl(w) || swar::HasByte(w, 0x1B)) break;
+    plain += 8;
   }
-  if (n >= 4 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return CharCode::Utf8Bom;
-  if (PassesUtf8Test(s, n)) return CharCode::Utf8;
-  return GuessJapaneseCode(line);
+  while (plain + 1 < n && IsPlainAscii(s[plain])) ++plain;
+  if (plain + 1 >= n) return CharCode::Ascii;
+  if (plain == 0) {  // a byte-order mark starts with a byte that is not plain
+    if (n >= 2) {
+      if (s[0] == 0xFF && s[1] == 0xFE) return CharCode::Utf16LeBom;
+      if (s[0] == 0xFE && s[1] == 0xFF) return CharCode::Utf16BeBom;
+    }
+    if (n >= 4 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return CharCode::Utf8Bom;
+  }
+  if (PassesUtf8Test(s, n, plain)) return CharCode::Utf8;
+  return GuessJapaneseCodeAfterPlain(line, plain);
 }
 
 void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {

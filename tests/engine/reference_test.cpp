@@ -134,6 +134,16 @@ bool ReferenceUtf8Test(ByteView line) {
   return seen;
 }
 
+int ReferenceGuessCharCode(ByteView line) {
+  const std::size_t n = line.size();
+  if (n == 0) return 1;
+  if (n >= 2 && Byte(line[0]) == 0xFF && Byte(line[1]) == 0xFE) return 7;
+  if (n >= 2 && Byte(line[0]) == 0xFE && Byte(line[1]) == 0xFF) return 8;
+  if (n >= 4 && line.substr(0, 3) == "\xEF\xBB\xBF") return 9;
+  if (ReferenceUtf8Test(line)) return 10;
+  return ReferenceGuessJapanese(line);
+}
+
 // Decodes by the Unicode standard's table of well-formed byte sequences, one code point
 // at a time; each maximal ill-formed subpart becomes one geta mark.
 Bytes ReferenceUtf8ToSjis(ByteView line) {
@@ -229,13 +239,7 @@ TEST(Reference, ClassificationAgreesOnRandomLines) {
   for (int round = 0; round < 20000; ++round) {
     const Bytes line = RandomLine(rng);
     ASSERT_EQ(static_cast<int>(GuessJapaneseCode(line)), ReferenceGuessJapanese(line)) << test::ToHex(line);
-    const bool utf8 = static_cast<int>(GuessCharCode(line)) == static_cast<int>(CharCode::Utf8);
-    const bool boms = line.size() >= 2 && ((Byte(line[0]) == 0xFF && Byte(line[1]) == 0xFE) ||
-                                           (Byte(line[0]) == 0xFE && Byte(line[1]) == 0xFF) ||
-                                           (line.size() >= 4 && line.compare(0, 3, "\xEF\xBB\xBF") == 0));
-    if (!boms) {
-      ASSERT_EQ(utf8, ReferenceUtf8Test(line)) << test::ToHex(line);
-    }
+    ASSERT_EQ(static_cast<int>(GuessCharCode(line)), ReferenceGuessCharCode(line)) << test::ToHex(line);
   }
 }
 
