@@ -30,7 +30,7 @@ CharCode GuessJapaneseCode(ByteView line) noexcept;
 // ESC), which decides nothing: both scans start after them.
 CharCode GuessJapaneseCodeAfterPlain(ByteView line, std::size_t plain) noexcept;
 
-// Plain ASCII, in a byte or in each byte of a word.
+// A plain ASCII byte: it decides nothing in any of the classification scans.
 constexpr bool IsPlainAscii(unsigned char b) noexcept { return b >= 0x08 && b < 0x80 && b != 0x1B; }
 
 // Always exactly two bytes; arithmetic is modulo 256 with no range test.
