@@ -17,7 +17,9 @@ bool FdWriter::Flush() {
 
 void FdWriter::AppendLarge(ByteView bytes) {
   if (!Flush()) return;
-  if (bytes.size() >= capacity_) {
+  // A large piece (a converted block) goes out as it stands: copying it into the buffer
+  // first would cost a pass over every output byte.
+  if (bytes.size() >= capacity_ / 4) {
     WriteAll(bytes.data(), bytes.size());
     return;
   }

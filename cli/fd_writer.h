@@ -18,7 +18,7 @@ class FdWriter {
   FdWriter& operator=(const FdWriter&) = delete;
 
   void Append(ByteView bytes) {
-    if (bytes.size() <= capacity_ - size_) {
+    if (bytes.size() <= capacity_ - size_ && bytes.size() < capacity_ / 4) {
       // An empty view may hold a null pointer, which memcpy must not get even for 0 bytes.
       if (!bytes.empty()) std::memcpy(buffer_.get() + size_, bytes.data(), bytes.size());
       size_ += bytes.size();

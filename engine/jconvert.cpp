@@ -42,14 +42,16 @@ CharCode RunScan(const unsigned char* s, std::size_t n, std::size_t& p) noexcept
 
 }  // namespace
 
-CharCode GuessJapaneseCode(ByteView line) noexcept {
+CharCode GuessJapaneseCode(ByteView line) noexcept { return GuessJapaneseCodeAfterPlain(line, 0); }
+
+CharCode GuessJapaneseCodeAfterPlain(ByteView line, std::size_t plain) noexcept {
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
   if (n == 0) return CharCode::Ascii;
 
-  // Binary pre-scan; the last byte is not examined.
+  // Binary pre-scan; the last byte is not examined, nor the plain bytes, which are no binary.
   const std::size_t pre = std::min(ScanLimit, n - 1);
-  std::size_t i = 0;
+  std::size_t i = plain;
   for (; i + 8 <= pre; i += 8) {
     const std::uint64_t w = swar::Load8(s + i);
     if (swar::HasLowControl(w) || swar::HasByte(w, 0xFF)) return CharCode::Binary;
@@ -60,10 +62,10 @@ CharCode GuessJapaneseCode(ByteView line) noexcept {
 
   // Decision scan: the last byte is never a first byte, so s[p + 1] always exists.
   CharCode r = CharCode::Ascii;
-  std::size_t p = 0;
+  std::size_t p = plain;  // the scan would pass over plain bytes anyway
   while ((r == CharCode::Ascii || r == CharCode::EucOrSjis) && p + 1 < n) {
     const unsigned char b = s[p];
-    if (b >= 0x08 && b < 0x80 && b != 0x1B) {
+    if (IsPlainAscii(b)) {
       // Plain ASCII decides nothing: pass over whole words of it.
       ++p;
       while (p + 8 <= n) {

@@ -26,6 +26,13 @@ inline constexpr std::size_t ScanLimit = 512;
 
 CharCode GuessJapaneseCode(ByteView line) noexcept;
 
+// The same for a line whose first `plain` bytes are all plain ASCII (0x08-0x7F other than
+// ESC), which decides nothing: both scans start after them.
+CharCode GuessJapaneseCodeAfterPlain(ByteView line, std::size_t plain) noexcept;
+
+// A plain ASCII byte: it decides nothing in any of the classification scans.
+constexpr bool IsPlainAscii(unsigned char b) noexcept { return b >= 0x08 && b < 0x80 && b != 0x1B; }
+
 // Always exactly two bytes; arithmetic is modulo 256 with no range test.
 Bytes JisPairToSjis(unsigned char j1, unsigned char j2);
 

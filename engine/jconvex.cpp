@@ -1,7 +1,9 @@
 #include "engine/jconvex.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/cp932.h"
 #include "engine/cp932_tables.h"
@@ -12,15 +14,28 @@ namespace {
 
 inline bool Cont(unsigned char b) noexcept { return (b & 0xC0) == 0x80; }
 
+// Japanese UTF-8 is runs of three-byte forms: two of them tested with one word, where the
+// second lead is one the test below would still examine. A lead byte E0-EF with two
+// continuation bytes each, and no E0 followed by 80-9F (an overlong form).
+inline bool IsPairOfThreeByteForms(const unsigned char* s, std::size_t p, std::size_t n) noexcept {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  if (p + 3 >= ScanLimit || p + 9 > n) return false;
+  const std::uint64_t w = swar::Load8(s + p);
+  return (w & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u && (w & 0x20FFu) != 0xE0u && (w >> 24 & 0x20FFu) != 0xE0u;
+}
+
 // Only three-byte sequences count, and only lead positions within ScanLimit are examined.
-bool PassesUtf8Test(const unsigned char* s, std::size_t n) noexcept {
+bool PassesUtf8Test(const unsigned char* s, std::size_t n, std::size_t ascii) noexcept {
   bool seen = false;
-  std::size_t p = 0;
+  std::size_t p = ascii;  // the first `ascii` bytes are ASCII, which the test passes over
   while (p < ScanLimit && p + 6 <= n) {
     const unsigned char b = s[p];
     if (b < 0x80) {
       ++p;
       while (p + 8 <= n && swar::AllAscii(swar::Load8(s + p))) p += 8;
+    } else if (IsPairOfThreeByteForms(s, p, n)) {
+      seen = true;
+      p += 6;
     } else if (b == 0xE0) {
       if (!(s[p + 1] >= 0xA0 && s[p + 1] <= 0xBF && Cont(s[p + 2]))) return false;
       seen = true;
@@ -84,13 +99,25 @@ CharCode GuessCharCode(ByteView line) noexcept {
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
   const std::size_t n = line.size();
   if (n == 0) return CharCode::Binary;
-  if (n >= 2) {
-    if (s[0] == 0xFF && s[1] == 0xFE) return CharCode::Utf16LeBom;
-    if (s[0] == 0xFE && s[1] == 0xFF) return CharCode::Utf16BeBom;
+  // Plain ASCII decides nothing in any of the tests below, and none looks at the last
+  // byte after it: find where it ends once, and start every test there.
+  std::size_t plain = 0;
+  while (plain + 8 <= n) {
+    const std::uint64_t w = swar::Load8(s + plain);
+    if (!swar::AllAscii(w) || swar::HasLowControl(w) || swar::HasByte(w, 0x1B)) break;
+    plain += 8;
   }
-  if (n >= 4 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return CharCode::Utf8Bom;
-  if (PassesUtf8Test(s, n)) return CharCode::Utf8;
-  return GuessJapaneseCode(line);
+  while (plain + 1 < n && IsPlainAscii(s[plain])) ++plain;
+  if (plain + 1 >= n) return CharCode::Ascii;
+  if (plain == 0) {  // a byte-order mark starts with a byte that is not plain
+    if (n >= 2) {
+      if (s[0] == 0xFF && s[1] == 0xFE) return CharCode::Utf16LeBom;
+      if (s[0] == 0xFE && s[1] == 0xFF) return CharCode::Utf16BeBom;
+    }
+    if (n >= 4 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF) return CharCode::Utf8Bom;
+  }
+  if (PassesUtf8Test(s, n, plain)) return CharCode::Utf8;
+  return GuessJapaneseCodeAfterPlain(line, plain);
 }
 
 void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
@@ -126,6 +153,15 @@ void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
       if (b < 0x80) {
         *w++ = static_cast<char>(b);  // ASCII is itself in the code page
         ++i;
+        // The ASCII of a line (its URL, its field names) comes in runs: a word at a time.
+        // Eight bytes read give eight written, within the room of the piece.
+        while (i + 8 <= pieceEnd) {
+          const std::uint64_t word = swar::Load8(s + i);
+          if (!swar::AllAscii(word)) break;
+          std::memcpy(w, &word, sizeof word);
+          w += 8;
+          i += 8;
+        }
       } else if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (s[i + 1] & 0xC0) == 0x80 &&
                  (s[i + 2] & 0xC0) == 0x80) {
         // The common case of Japanese text: a well-formed three-byte sequence.

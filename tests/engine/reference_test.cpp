@@ -5,6 +5,7 @@
 #include <optional>
 #include <random>
 
+#include "engine/cp932.h"
 #include "engine/jconvex.h"
 #include "engine/jconvert.h"
 #include "engine/percent_decode.h"
@@ -133,6 +134,53 @@ bool ReferenceUtf8Test(ByteView line) {
   return seen;
 }
 
+int ReferenceGuessCharCode(ByteView line) {
+  const std::size_t n = line.size();
+  if (n == 0) return 1;
+  if (n >= 2 && Byte(line[0]) == 0xFF && Byte(line[1]) == 0xFE) return 7;
+  if (n >= 2 && Byte(line[0]) == 0xFE && Byte(line[1]) == 0xFF) return 8;
+  if (n >= 4 && line.substr(0, 3) == "\xEF\xBB\xBF") return 9;
+  if (ReferenceUtf8Test(line)) return 10;
+  return ReferenceGuessJapanese(line);
+}
+
+// Decodes by the Unicode standard's table of well-formed byte sequences, one code point
+// at a time; each maximal ill-formed subpart becomes one geta mark.
+Bytes ReferenceUtf8ToSjis(ByteView line) {
+  Bytes out;
+  for (std::size_t i = 0; i < line.size();) {
+    const unsigned b = Byte(line[i]);
+    std::size_t length = 0;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (b < 0x80) length = 1;
+    else if (InRange(b, 0xC2, 0xDF)) length = 2;
+    else if (b == 0xE0) length = 3, lo = 0xA0;
+    else if (b == 0xED) length = 3, hi = 0x9F;
+    else if (InRange(b, 0xE1, 0xEF)) length = 3;
+    else if (b == 0xF0) length = 4, lo = 0x90;
+    else if (b == 0xF4) length = 4, hi = 0x8F;
+    else if (InRange(b, 0xF1, 0xF3)) length = 4;
+    if (length == 0) {
+      out += cp932::kGeta;
+      ++i;
+      continue;
+    }
+    char32_t cp = length == 1 ? b : b & (0x7Fu >> length);
+    std::size_t k = 1;
+    for (; k < length; ++k) {
+      if (i + k >= line.size() || !InRange(Byte(line[i + k]), k == 1 ? lo : 0x80, k == 1 ? hi : 0xBF)) break;
+      cp = cp << 6 | (Byte(line[i + k]) & 0x3Fu);
+    }
+    if (k < length) {
+      out += cp932::kGeta;
+    } else {
+      cp932::AppendEncoded(cp, out);
+    }
+    i += k;
+  }
+  return out;
+}
+
 // ---- random lines -----------------------------------------------------------------------
 
 // Lines built from pieces that matter to the rules, with long plain runs so that the
@@ -141,7 +189,7 @@ Bytes RandomLine(std::mt19937& rng) {
   static const char* const kPieces[] = {
       "%",    "%%",   "+",      "%4",   "%41",  "%e3",  "%G1",  "x",    "\x1B$B", "\x1B(B", "\x1B",
       "\x82\xA0", "\xA4\xA2", "\xE3\x81\x82", "\xC3\xA9", "\x8E\xB1", "\xA4\xE0", "\x9C", "\xFD",
-      "\xFF", "\x80", "\xA0", "\xEF\xBB\xBF",
+      "\xFF", "\x80", "\xA0", "\xEF\xBB\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xE6\x97\xA5\xE3\x81\x82",
       "%E3%81%82%E3%81%84%e3%81%86", "%41%42%43%4", "%61%62%6G%64", "%7e%7E%Af%fA%00%0a",
   };
   std::uniform_int_distribution<int> kind(0, 9);
@@ -191,13 +239,31 @@ TEST(Reference, ClassificationAgreesOnRandomLines) {
   for (int round = 0; round < 20000; ++round) {
     const Bytes line = RandomLine(rng);
     ASSERT_EQ(static_cast<int>(GuessJapaneseCode(line)), ReferenceGuessJapanese(line)) << test::ToHex(line);
-    const bool utf8 = static_cast<int>(GuessCharCode(line)) == static_cast<int>(CharCode::Utf8);
-    const bool boms = line.size() >= 2 && ((Byte(line[0]) == 0xFF && Byte(line[1]) == 0xFE) ||
-                                           (Byte(line[0]) == 0xFE && Byte(line[1]) == 0xFF) ||
-                                           (line.size() >= 4 && line.compare(0, 3, "\xEF\xBB\xBF") == 0));
-    if (!boms) {
-      ASSERT_EQ(utf8, ReferenceUtf8Test(line)) << test::ToHex(line);
+    ASSERT_EQ(static_cast<int>(GuessCharCode(line)), ReferenceGuessCharCode(line)) << test::ToHex(line);
+  }
+}
+
+// Lines of well-formed and broken UTF-8 around the edges of the three-byte forms, with
+// ASCII runs long enough for the word-at-a-time copy.
+TEST(Reference, Utf8ToSjisAgreesOnRandomLines) {
+  static const char* const kPieces[] = {
+      "\xE3\x81\x82", "\xE6\x97\xA5", "\xEF\xBD\xB1", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF",
+      "\xED\xA0\x80", "\xEF\xBF\xBF", "\xE1\x80",     "\xE3",         "\xC3\xA9",     "\xC2\xA5",
+      "\xC1\xBF",     "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\x80", "\xBF",
+      "\xFF",         "q=",            "abcdefghij",    "\xE2\x80\x94", "\xE2\x88\x92", "\x7F",
+  };
+  std::mt19937 rng(80);
+  for (int round = 0; round < 20000; ++round) {
+    Bytes line;
+    const int parts = static_cast<int>(rng() % 24);
+    for (int i = 0; i < parts; ++i) {
+      if (rng() % 4 == 0) {
+        line.append(rng() % 20, static_cast<char>('a' + rng() % 26));
+      } else {
+        line += kPieces[rng() % std::size(kPieces)];
+      }
     }
+    ASSERT_EQ(test::ToHex(Utf8ToSjis(line)), test::ToHex(ReferenceUtf8ToSjis(line))) << test::ToHex(line);
   }
 }
 
