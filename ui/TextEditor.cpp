@@ -282,6 +282,7 @@ void TextEditor::EmptyCompletely() { ReplaceContents({}); }
 
 void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   flushTimer_->stop();
+  lastSlice_.invalidate();
   pendingData_ = Bytes();
   pendingEnds_ = std::vector<std::size_t>();
   pendingFirst_ = 0;
@@ -349,18 +350,24 @@ void TextEditor::ShowAllLines() {
 
 void TextEditor::FlushPending() {
   if (displayDeferred_) {
+    lastSlice_.invalidate();
     FlushPending(kDeferredFlushLines);
     return;
   }
-  QElapsedTimer slice;
-  slice.start();
-  const std::size_t lines = std::min(PendingCount(), catchUpLines_);
-  FlushPending(lines);
-  const qint64 ms = std::max<qint64>(1, slice.elapsed());
-  if (lines == catchUpLines_ || ms > kCatchUpSliceMs) {
-    const auto scaled = static_cast<std::size_t>(static_cast<double>(lines) * kCatchUpSliceMs / static_cast<double>(ms));
-    catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, kCatchUpFlushLinesMax);
+  // Taking a slice's lines is only part of its cost: the layout and repaint it causes run
+  // after it, before the next slice begins, and input waits for all of it. So a slice is
+  // measured from its start to the start of the next one.
+  if (lastSlice_.isValid() && lastSliceLines_ > 0) {
+    const qint64 ms = std::max<qint64>(1, lastSlice_.elapsed());
+    if (lastSliceLines_ == catchUpLines_ || ms > kCatchUpSliceMs) {
+      const auto scaled =
+          static_cast<std::size_t>(static_cast<double>(lastSliceLines_) * kCatchUpSliceMs / static_cast<double>(ms));
+      catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, kCatchUpFlushLinesMax);
+    }
   }
+  lastSlice_.start();
+  lastSliceLines_ = std::min(PendingCount(), catchUpLines_);
+  FlushPending(lastSliceLines_);
 }
 
 void TextEditor::FlushPending(std::size_t most) {
@@ -409,6 +416,7 @@ void TextEditor::FlushPending(std::size_t most) {
   noLines_ = false;
   pendingFirst_ += count;
   if (PendingCount() == 0) {
+    lastSlice_.invalidate();
     if (!appendOnly_) {
       pendingData_.clear();
       pendingEnds_.clear();

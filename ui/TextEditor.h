@@ -2,6 +2,7 @@
 // The editor of both panes: a plain-text editor with a line-number gutter that keeps the
 // user's bytes. A line the user has not edited since the program put it there gives back
 // exactly its bytes; an edited line is encoded by the code page table.
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextBlock>
@@ -167,6 +168,9 @@ class TextEditor : public QPlainTextEdit {
   mutable int lastReadNumber_ = -1;
   bool displayDeferred_ = false;
   std::size_t catchUpLines_ = 2000;  // lines per slice after a run, fitted to the machine
+  // When the last catch-up slice began, and how many lines it took.
+  QElapsedTimer lastSlice_;
+  std::size_t lastSliceLines_ = 0;
   int gutterDigits_ = 1;
   QTimer* flushTimer_;
   // Blocks whose state differs from this carry stale link and stand-in formats.

@@ -12,6 +12,8 @@
 #include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -393,6 +395,29 @@ TEST_F(Editor, DeferredDisplayKeepsEveryLineCountedAndCatchesUpAfterwards) {
   EXPECT_EQ(editor_.document()->blockCount(), 25000);
   EXPECT_EQ(Lines(editor_), expected);
   EXPECT_EQ(editor_.document()->findBlockByNumber(24998).text(), QStringLiteral("line 24998"));
+}
+
+// What follows a slice before the next one (layout, repaint, the user's input) counts as the
+// slice's cost: here 40 ms of it after every slice, which taking the lines alone never shows.
+// The slices shrink to what fits the window's time for one; every line still arrives.
+TEST_F(Editor, CatchUpSlicesShrinkWhenTheWorkAfterEachIsSlow) {
+  Bytes file;
+  for (int i = 0; i < 30000; ++i) file += "line " + std::to_string(i) + "\n";
+  std::vector<int> counts;
+  const auto connection = QObject::connect(&editor_, &QPlainTextEdit::blockCountChanged, [&](int count) {
+    counts.push_back(count);
+    QTimer::singleShot(0, [] { QThread::msleep(40); });
+  });
+  editor_.LoadBytes(file);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return counts.size() >= 7 || !editor_.DisplayPending(); }, 20000));
+  QObject::disconnect(connection);
+  ASSERT_GE(counts.size(), 7U) << "every line went in within a few slices";
+  const int first = counts[1] - counts[0];
+  const int last = counts[6] - counts[5];
+  EXPECT_LE(last * 4, first) << "slices of " << first << " lines, later " << last;
+  editor_.ShowAllLines();
+  EXPECT_EQ(editor_.document()->blockCount(), 30001);
+  EXPECT_EQ(Lines(editor_), quelbrin::SplitLoadedLines(file));
 }
 
 TEST_F(Editor, ReadingInOrderSeesEditsMadeBetweenReads) {
