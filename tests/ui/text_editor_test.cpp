@@ -468,6 +468,7 @@ TEST_F(Editor, ReadOnlyEditorMovesAndSelectsByKeyboardButTakesNoEdit) {
   editor_.setReadOnly(true);
   editor_.SetLines({"abc", "def"});
   QApplication::clipboard()->setText(QStringLiteral("pasted"));
+  ASSERT_EQ(QApplication::clipboard()->text(), QStringLiteral("pasted")) << "an empty clipboard pastes nothing anyway";
   QSignalSpy changed(&editor_, &TextEditor::Changed);
   const auto selected = [this] { return editor_.textCursor().selectedText(); };
 
