@@ -2,6 +2,8 @@
 // references written straight from the rules, on many random lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -166,14 +168,29 @@ Bytes RandomLine(std::mt19937& rng) {
   return line;
 }
 
+// The bytes in a heap block of exactly their size, so that AddressSanitizer sees a read one
+// past the end (a std::string keeps its terminating NUL and spare capacity there).
+class ExactCopy {
+ public:
+  explicit ExactCopy(ByteView bytes) : data_(std::make_unique<char[]>(bytes.size())), size_(bytes.size()) {
+    if (size_ > 0) std::memcpy(data_.get(), bytes.data(), size_);
+  }
+  ByteView View() const { return {data_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_;
+};
+
 TEST(Reference, PercentDecodeAgreesOnRandomLines) {
   std::mt19937 rng(20261215);
   for (int round = 0; round < 20000; ++round) {
     const Bytes line = RandomLine(rng);
     const Decoded expected = ReferenceDecode(line);
+    const ExactCopy exact(line);
     Decoded actual;
     try {
-      actual.bytes = PercentDecode(line);
+      actual.bytes = PercentDecode(exact.View());
     } catch (const EWebBrokerException& e) {
       actual.error = 'W';
       actual.position = std::stoul(e.Message().substr(e.Message().rfind(' ') + 1));
@@ -191,8 +208,9 @@ TEST(Reference, ClassificationAgreesOnRandomLines) {
   std::mt19937 rng(151226);
   for (int round = 0; round < 20000; ++round) {
     const Bytes line = RandomLine(rng);
-    ASSERT_EQ(GuessJapaneseCode(line), ReferenceGuessJapanese(line)) << test::ToHex(line);
-    const bool utf8 = static_cast<int>(GuessCharCode(line)) == static_cast<int>(CharCode::Utf8);
+    const ExactCopy exact(line);
+    ASSERT_EQ(GuessJapaneseCode(exact.View()), ReferenceGuessJapanese(line)) << test::ToHex(line);
+    const bool utf8 = GuessCharCode(exact.View()) == CharCode::Utf8;
     const bool boms = line.size() >= 2 && ((Byte(line[0]) == 0xFF && Byte(line[1]) == 0xFE) ||
                                            (Byte(line[0]) == 0xFE && Byte(line[1]) == 0xFF) ||
                                            (line.size() >= 4 && line.compare(0, 3, "\xEF\xBB\xBF") == 0));
