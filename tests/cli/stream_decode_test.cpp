@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/decode_command.h"
@@ -241,6 +243,59 @@ TEST(StreamDecode, ALineLongerThanTheLimitEndsTheRunAfterTheLinesBeforeIt) {
         EXPECT_EQ(errFile.Contents(), c.err) << c.input;
       }
     }
+  }
+}
+
+// Through a pipe, which hands over what was written so far: lines that straddle two
+// blocks, and lines longer than a block (two, four and more than four blocks long), so
+// that the buffer grows with a line in it and the bytes carried into the next block move.
+TEST(StreamDecode, LinesAcrossAndLongerThanABlockComeThroughAPipeWhole) {
+  StreamLimits limits;
+  limits.blockSize = 64;
+  std::string input;
+  std::string expected;
+  const std::size_t lengths[] = {10, 50, 30, 64, 65, 100, 200, 1000, 7, 63, 129, 5000, 1, 40};
+  for (std::size_t i = 0; i < std::size(lengths); ++i) {
+    // Letters that tell where each byte belongs, so a byte lost or repeated shows.
+    std::string line;
+    for (std::size_t k = 0; k < lengths[i]; ++k) line += static_cast<char>('a' + (i + k / 26 + k) % 26);
+    input += line + (i % 3 == 0 ? "\r\n" : "\n");
+    expected += line + "\n";
+  }
+  expected += "\n";  // the empty line after the last break
+  for (const int jobs : {1, 2}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // Odd-sized writes, so that reads end inside lines and inside line breaks.
+    std::thread writer([&input, fd = fds[1]] {
+      for (std::size_t at = 0, piece = 1; at < input.size(); at += piece, piece = piece % 97 + 13) {
+        const std::size_t n = std::min(piece, input.size() - at);
+        if (::write(fd, input.data() + at, n) != static_cast<ssize_t>(n)) break;
+      }
+      ::close(fd);
+    });
+    const ReadFunction read = [fd = fds[0]](char* buffer, std::size_t size) -> long {
+      for (;;) {
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0 || errno != EINTR) return got >= 0 ? static_cast<long>(got) : -errno;
+      }
+    };
+    DecodeOptions options;
+    options.jobs = jobs;
+    MemoryFile outFile;
+    MemoryFile errFile;
+    int status = 0;
+    {
+      FdWriter out(outFile.Fd());
+      FdWriter err(errFile.Fd());
+      status = StreamDecode(options, read, "standard input", out, err, limits);
+    }
+    writer.join();
+    ::close(fds[0]);
+    EXPECT_EQ(status, kExitOk);
+    EXPECT_EQ(outFile.Contents(), expected);
+    EXPECT_EQ(errFile.Contents(), "");
   }
 }
 

@@ -13,19 +13,12 @@
 
 #include "engine/cp932_tables.h"
 #include "engine/jconvex.h"
+#include "test_bytes.h"
 
 namespace quelbrin::cp932 {
 namespace {
 
-std::string Hex(ByteView bytes) {
-  std::string s;
-  for (char c : bytes) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02X ", Byte(c));
-    s += buf;
-  }
-  return s;
-}
+using test::ToHex;
 
 struct DecodeCase {
   Bytes bytes;
@@ -83,8 +76,8 @@ TEST(Cp932DecodeChar, SingleBytesPairsAndBytesThatStartNoCharacter) {
   for (const DecodeCase& c : cases) {
     char32_t cp = 0;
     const std::size_t taken = DecodeChar(c.bytes, cp);
-    EXPECT_EQ(cp, c.cp) << Hex(c.bytes);
-    EXPECT_EQ(taken, c.taken) << Hex(c.bytes);
+    EXPECT_EQ(cp, c.cp) << ToHex(c.bytes);
+    EXPECT_EQ(taken, c.taken) << ToHex(c.bytes);
   }
 }
 
@@ -118,7 +111,7 @@ TEST(Cp932AppendEncoded, CodePointsTheTableHolds) {
   for (const EncodeCase& c : cases) {
     Bytes out = "x";
     AppendEncoded(c.cp, out);
-    EXPECT_EQ(Hex(out), Hex("x" + c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
+    EXPECT_EQ(ToHex(out), ToHex("x" + c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
     EXPECT_TRUE(CanEncode(c.cp)) << std::hex << static_cast<unsigned long>(c.cp);
   }
 }
@@ -135,7 +128,7 @@ TEST(Cp932AppendEncoded, CloseEquivalentsGoOneWay) {
   for (const EncodeCase& c : kOneWay) {
     Bytes out;
     AppendEncoded(c.cp, out);
-    EXPECT_EQ(Hex(out), Hex(c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
+    EXPECT_EQ(ToHex(out), ToHex(c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
     EXPECT_TRUE(CanEncode(c.cp)) << std::hex << static_cast<unsigned long>(c.cp);
     char32_t back = 0;
     EXPECT_EQ(DecodeChar(c.bytes, back), c.bytes.size());
@@ -191,16 +184,16 @@ TEST(Cp932Table, EveryDecodedCharacterEncodesBack) {
       if (cp == kNoChar || (taken == 1 && b1 != 0)) continue;
       ++characters;
       const ByteView bytes(in, taken);
-      ASSERT_TRUE(CanEncode(cp)) << Hex(bytes);
+      ASSERT_TRUE(CanEncode(cp)) << ToHex(bytes);
       Bytes encoded;
       AppendEncoded(cp, encoded);
       if (taken == 2 && HasAnotherCode(b0 << 8 | b1)) {
-        EXPECT_NE(encoded, bytes) << Hex(bytes);
+        EXPECT_NE(encoded, bytes) << ToHex(bytes);
         char32_t back = 0;
-        ASSERT_EQ(DecodeChar(encoded, back), encoded.size()) << Hex(bytes);
-        EXPECT_EQ(back, cp) << Hex(bytes);
+        ASSERT_EQ(DecodeChar(encoded, back), encoded.size()) << ToHex(bytes);
+        EXPECT_EQ(back, cp) << ToHex(bytes);
       } else {
-        EXPECT_EQ(Hex(encoded), Hex(bytes));
+        EXPECT_EQ(ToHex(encoded), ToHex(bytes));
       }
     }
   }
@@ -219,7 +212,7 @@ TEST(Cp932Table, DuplicatesEncodeToTheirOtherCode) {
     EXPECT_EQ(cp, cases[i].cp);
     Bytes out;
     AppendEncoded(cp, out);
-    EXPECT_EQ(Hex(out), Hex(preferred[i]));
+    EXPECT_EQ(ToHex(out), ToHex(preferred[i]));
   }
 }
 
@@ -259,7 +252,7 @@ TEST(Cp932ToUtf8, ConvertsAndReplacesBytesThatStartNoCharacter) {
       {"\x82\x41", "\xEF\xBF\xBD" "A"},  // the trail byte survives as itself
       {"\x85\x82\xA0", "\xEF\xBF\xBD\xE3\x81\x82"},  // a pair right after
   };
-  for (const Utf8Case& c : cases) EXPECT_EQ(Hex(ToUtf8(c.cp932)), Hex(c.utf8)) << Hex(c.cp932);
+  for (const Utf8Case& c : cases) EXPECT_EQ(ToHex(ToUtf8(c.cp932)), ToHex(c.utf8)) << ToHex(c.cp932);
 }
 
 TEST(Cp932ToUtf8, UsesTheCallersNoCharacterMark) {

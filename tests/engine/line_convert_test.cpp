@@ -81,6 +81,35 @@ TEST(LineConvert, ErrorMessagesAreTheOnesTheDecoderRaises) {
   }
 }
 
+// "\x" after a lead byte is the second byte of a character, never an escape: at both ends
+// of both lead-byte ranges, and just outside them.
+struct BackslashXCase {
+  const char* name;
+  Bytes line;
+  Bytes replaced;
+};
+
+class ReplaceBackslashXTest : public testing::TestWithParam<BackslashXCase> {};
+
+TEST_P(ReplaceBackslashXTest, ReplacesOnlyBackslashesThatStartACharacter) {
+  Bytes line = GetParam().line;
+  ReplaceBackslashX(line);
+  EXPECT_EQ(ToHex(line), ToHex(GetParam().replaced));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LeadBytes, ReplaceBackslashXTest,
+    testing::Values(BackslashXCase{"Plain", "a\\x41\\x", "a%41%"},
+                    BackslashXCase{"FirstLead81", Hex("81 5C") + "x41", Hex("81 5C") + "x41"},
+                    BackslashXCase{"LastLead9F", Hex("9F 5C") + "x41", Hex("9F 5C") + "x41"},
+                    BackslashXCase{"FirstLeadE0", Hex("E0 5C") + "x41", Hex("E0 5C") + "x41"},
+                    BackslashXCase{"LastLeadFC", Hex("FC 5C") + "x41", Hex("FC 5C") + "x41"},
+                    BackslashXCase{"Below81", Hex("80 5C") + "x41", Hex("80") + "%41"},
+                    BackslashXCase{"KanaA0", Hex("A0 5C") + "x41", Hex("A0") + "%41"},
+                    BackslashXCase{"AboveFC", Hex("FD 5C") + "x41", Hex("FD") + "%41"},
+                    BackslashXCase{"LeadAtTheEnd", "\\x41" + Hex("FC"), "%41" + Hex("FC")}),
+    [](const testing::TestParamInfo<BackslashXCase>& row) { return std::string(row.param.name); });
+
 // ---- the run before the per-line core, as the reference for its host calls ---------------
 
 void ReferenceLine(ConvertHost& host, Bytes line) {

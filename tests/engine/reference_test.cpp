@@ -2,6 +2,8 @@
 // references written straight from the rules, on many random lines.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 
@@ -59,44 +61,45 @@ Decoded ReferenceDecode(ByteView line) {
 
 bool InRange(unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
 
-int ReferenceGuessJapanese(ByteView line) {
+CharCode ReferenceGuessJapanese(ByteView line) {
+  using enum CharCode;
   const std::size_t n = line.size();
   auto at = [&](std::size_t p) { return Byte(line[p]); };  // 0-based
   for (std::size_t p = 0; p + 1 < n && p < ScanLimit; ++p) {
-    if (at(p) <= 0x07 || at(p) == 0xFF) return 1;
+    if (at(p) <= 0x07 || at(p) == 0xFF) return Binary;
   }
-  int r = 0;
+  CharCode r = Ascii;
   std::size_t p = 0;
-  while ((r == 0 || r == 6) && p + 1 < n) {
+  while ((r == Ascii || r == EucOrSjis) && p + 1 < n) {
     const unsigned b = at(p), d = at(p + 1);
     if (b == 0x1B) {
       if (d == 0x24) {
-        if (p + 2 < n && at(p + 2) == 0x42) r = 2;
-        if (p + 2 < n && at(p + 2) == 0x40) r = 3;
+        if (p + 2 < n && at(p + 2) == 0x42) r = JisX0208;
+        if (p + 2 < n && at(p + 2) == 0x40) r = JisC6226;
         p += 3;
       } else {
         p += 2;
       }
     } else if (b <= 0x07 || b == 0xFF) {
-      r = 1, ++p;
+      r = Binary, ++p;
     } else if (b <= 0x7F || b == 0x80 || b == 0xA0) {
       ++p;
     } else if (InRange(b, 0x81, 0x8D) || InRange(b, 0x8F, 0x9F)) {
-      r = 5, ++p;
+      r = Sjis, ++p;
     } else if (b == 0x8E) {
-      if (InRange(d, 0x40, 0x7E) || InRange(d, 0x80, 0xA0) || InRange(d, 0xE0, 0xFC)) r = 5;
-      if (InRange(d, 0xA1, 0xDF)) r = 6;
+      if (InRange(d, 0x40, 0x7E) || InRange(d, 0x80, 0xA0) || InRange(d, 0xE0, 0xFC)) r = Sjis;
+      if (InRange(d, 0xA1, 0xDF)) r = EucOrSjis;
       p += 2;
     } else if (InRange(b, 0xA1, 0xDF)) {
-      if (InRange(d, 0xF0, 0xFE)) r = 4;
-      if (InRange(d, 0xA1, 0xDF)) r = 6;
-      if (d <= 0x9F) r = 5;
+      if (InRange(d, 0xF0, 0xFE)) r = Euc;
+      if (InRange(d, 0xA1, 0xDF)) r = EucOrSjis;
+      if (d <= 0x9F) r = Sjis;
       if (InRange(d, 0xE0, 0xEF)) {
-        r = 6;
+        r = EucOrSjis;
         std::size_t q = p + 2;
-        while (q < n && at(q) >= 0x40 && r == 6) {
-          if (InRange(at(q), 0x81, 0x8D) || InRange(at(q), 0x8F, 0x9C)) r = 5;
-          if (InRange(at(q), 0xFD, 0xFE)) r = 4;
+        while (q < n && at(q) >= 0x40 && r == EucOrSjis) {
+          if (InRange(at(q), 0x81, 0x8D) || InRange(at(q), 0x8F, 0x9C)) r = Sjis;
+          if (InRange(at(q), 0xFD, 0xFE)) r = Euc;
           ++q;
         }
         p = q + 1;
@@ -104,12 +107,12 @@ int ReferenceGuessJapanese(ByteView line) {
         p += 2;
       }
     } else if (InRange(b, 0xE0, 0xEF)) {
-      if (InRange(d, 0x40, 0x7E) || InRange(d, 0x80, 0xA0)) r = 5;
-      if (InRange(d, 0xFD, 0xFE)) r = 4;
-      if (InRange(d, 0xA1, 0xFC)) r = 6;
+      if (InRange(d, 0x40, 0x7E) || InRange(d, 0x80, 0xA0)) r = Sjis;
+      if (InRange(d, 0xFD, 0xFE)) r = Euc;
+      if (InRange(d, 0xA1, 0xFC)) r = EucOrSjis;
       p += 2;
     } else {
-      r = 4, ++p;  // 0xF0-0xFE
+      r = Euc, ++p;  // 0xF0-0xFE
     }
   }
   return r;
@@ -134,13 +137,13 @@ bool ReferenceUtf8Test(ByteView line) {
   return seen;
 }
 
-int ReferenceGuessCharCode(ByteView line) {
+CharCode ReferenceGuessCharCode(ByteView line) {
   const std::size_t n = line.size();
-  if (n == 0) return 1;
-  if (n >= 2 && Byte(line[0]) == 0xFF && Byte(line[1]) == 0xFE) return 7;
-  if (n >= 2 && Byte(line[0]) == 0xFE && Byte(line[1]) == 0xFF) return 8;
-  if (n >= 4 && line.substr(0, 3) == "\xEF\xBB\xBF") return 9;
-  if (ReferenceUtf8Test(line)) return 10;
+  if (n == 0) return CharCode::Binary;
+  if (n >= 2 && Byte(line[0]) == 0xFF && Byte(line[1]) == 0xFE) return CharCode::Utf16LeBom;
+  if (n >= 2 && Byte(line[0]) == 0xFE && Byte(line[1]) == 0xFF) return CharCode::Utf16BeBom;
+  if (n >= 4 && line.substr(0, 3) == "\xEF\xBB\xBF") return CharCode::Utf8Bom;
+  if (ReferenceUtf8Test(line)) return CharCode::Utf8;
   return ReferenceGuessJapanese(line);
 }
 
@@ -213,14 +216,29 @@ Bytes RandomLine(std::mt19937& rng) {
   return line;
 }
 
+// The bytes in a heap block of exactly their size, so that AddressSanitizer sees a read one
+// past the end (a std::string keeps its terminating NUL and spare capacity there).
+class ExactCopy {
+ public:
+  explicit ExactCopy(ByteView bytes) : data_(std::make_unique<char[]>(bytes.size())), size_(bytes.size()) {
+    if (size_ > 0) std::memcpy(data_.get(), bytes.data(), size_);
+  }
+  ByteView View() const { return {data_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_;
+};
+
 TEST(Reference, PercentDecodeAgreesOnRandomLines) {
   std::mt19937 rng(20261215);
   for (int round = 0; round < 20000; ++round) {
     const Bytes line = RandomLine(rng);
     const Decoded expected = ReferenceDecode(line);
+    const ExactCopy exact(line);
     Decoded actual;
     try {
-      actual.bytes = PercentDecode(line);
+      actual.bytes = PercentDecode(exact.View());
     } catch (const EWebBrokerException& e) {
       actual.error = 'W';
       actual.position = std::stoul(e.Message().substr(e.Message().rfind(' ') + 1));
@@ -238,8 +256,9 @@ TEST(Reference, ClassificationAgreesOnRandomLines) {
   std::mt19937 rng(151226);
   for (int round = 0; round < 20000; ++round) {
     const Bytes line = RandomLine(rng);
-    ASSERT_EQ(static_cast<int>(GuessJapaneseCode(line)), ReferenceGuessJapanese(line)) << test::ToHex(line);
-    ASSERT_EQ(static_cast<int>(GuessCharCode(line)), ReferenceGuessCharCode(line)) << test::ToHex(line);
+    const ExactCopy exact(line);
+    ASSERT_EQ(GuessJapaneseCode(exact.View()), ReferenceGuessJapanese(line)) << test::ToHex(line);
+    ASSERT_EQ(GuessCharCode(exact.View()), ReferenceGuessCharCode(line)) << test::ToHex(line);
   }
 }
 

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "file_errors.h"
@@ -136,6 +142,23 @@ TEST_F(SettingsTest, UnreadableFileRaisesBeforeAnythingIsRead) {
   fs::create_symlink("/proc/self/mem", path_);
   EXPECT_THROW(ReadWindowSettings(path_, WindowDefaults()), EFOpenError);
   EXPECT_THROW(ReadFontAndOptions(path_, {}), EFOpenError);
+}
+
+// A FIFO without a writer in the file's place: an open that waits for a writer would
+// hold the program at start-up for good. Read as an empty file, it gives the defaults.
+TEST_F(SettingsTest, FifoInPlaceOfTheFileIsReadWithoutWaitingForAWriter) {
+  ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+  auto read = std::async(std::launch::async, [this] { return ReadWindowSettings(path_, WindowDefaults()); });
+  const bool returned = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!returned) {
+    // Lets the waiting open go, so that the test ends with a failure rather than hangs.
+    const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(returned) << "the open waited for a writer";
+  const WindowSettings got = read.get();
+  EXPECT_EQ(got.form.width, 415);
+  EXPECT_EQ(got.inputFont.name, kGothic);
 }
 
 TEST_F(SettingsTest, WritersSetTheirKeysInOrderAndReadBack) {

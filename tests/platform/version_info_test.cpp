@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "../engine/test_bytes.h"
+#include "test_bytes.h"
 #include "version_record_writer.h"
 
 namespace quelbrin {

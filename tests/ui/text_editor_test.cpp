@@ -23,20 +23,13 @@
 #include "TextEditor.h"
 #include "cp932.h"
 #include "line_split.h"
+#include "test_bytes.h"
 
 namespace {
 
 using quelbrin::Bytes;
 
-std::string Hex(const Bytes& bytes) {
-  std::string s;
-  for (char c : bytes) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02X ", quelbrin::Byte(c));
-    s += buf;
-  }
-  return s;
-}
+using quelbrin::test::ToHex;
 
 Bytes Encoded(std::initializer_list<char32_t> cps) {
   Bytes out;
@@ -89,10 +82,10 @@ TEST(DisplayString, ShowsEveryByteAndTellsWhetherTheTextGivesItBack) {
   };
   for (const DisplayCase& c : cases) {
     QString shown;
-    EXPECT_EQ(quelbrin::AppendDisplayString(c.bytes, shown), c.exact) << Hex(c.bytes);
-    EXPECT_EQ(shown, c.shown) << Hex(c.bytes);
+    EXPECT_EQ(quelbrin::AppendDisplayString(c.bytes, shown), c.exact) << ToHex(c.bytes);
+    EXPECT_EQ(shown, c.shown) << ToHex(c.bytes);
     if (c.exact) {
-      EXPECT_EQ(Hex(quelbrin::FromDisplayString(shown)), Hex(c.bytes));
+      EXPECT_EQ(ToHex(quelbrin::FromDisplayString(shown)), ToHex(c.bytes));
     }
   }
 }
@@ -120,12 +113,12 @@ TEST(DisplayString, TypedTextIsEncodedByTheTable) {
       {QString::fromUcs4(U"\U0001F600"), quelbrin::cp932::kGeta},        // one character, one mark
       {QString(QChar(0xD800)), quelbrin::cp932::kGeta},                  // a lone surrogate
   };
-  for (const auto& c : cases) EXPECT_EQ(Hex(quelbrin::FromDisplayString(c.text)), Hex(c.bytes)) << c.text.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(ToHex(quelbrin::FromDisplayString(c.text)), ToHex(c.bytes)) << c.text.toStdString();
 }
 
 TEST(QtBytes, LabelsShowNoCharacterAsReplacement) {
   EXPECT_EQ(quelbrin::ToQString("\x82\xA0\x82"), QStringLiteral("あ\uFFFD"));
-  EXPECT_EQ(Hex(quelbrin::FromQString(QStringLiteral("あ\u00E9"))), Hex("\x82\xA0\x81\xAC"));
+  EXPECT_EQ(ToHex(quelbrin::FromQString(QStringLiteral("あ\u00E9"))), ToHex("\x82\xA0\x81\xAC"));
 }
 
 // --- Lines and bytes -------------------------------------------------------------------
@@ -180,7 +173,7 @@ TEST_F(Editor, WrittenTextIsSplitAtEveryBreakAndEndsAtNul) {
   };
   for (const auto& c : cases) {
     editor_.SetTextBytes(c.text);
-    EXPECT_EQ(Lines(editor_), c.lines) << Hex(c.text);
+    EXPECT_EQ(Lines(editor_), c.lines) << ToHex(c.text);
   }
 }
 
@@ -193,7 +186,7 @@ TEST_F(Editor, GivesBackEveryByteOfAFileHoldingEveryByteInEveryPosition) {
   editor_.SetLines(lines);
   ASSERT_EQ(editor_.LineCount(), static_cast<int>(lines.size()));
   for (int i = 0; i < editor_.LineCount(); ++i) {
-    ASSERT_EQ(Hex(editor_.LineBytes(i)), Hex(lines[static_cast<std::size_t>(i)])) << "line " << i;
+    ASSERT_EQ(ToHex(editor_.LineBytes(i)), ToHex(lines[static_cast<std::size_t>(i)])) << "line " << i;
   }
   EXPECT_EQ(editor_.TextBytes(), quelbrin::JoinLinesCrLf(lines));
 }
@@ -207,7 +200,7 @@ TEST_F(Editor, LoadedBytesGiveTheLinesOfTheFile) {
       "", "a", "a\r\n", "\r", "\n\n", "a\rb\nc\r\n\r\nd", Bytes("a\0b\r\n\0", 6), "\r\r\n\n\r", many,
   };
   for (const Bytes& file : cases) {
-    SCOPED_TRACE(Hex(file.substr(0, 40)));
+    SCOPED_TRACE(ToHex(file.substr(0, 40)));
     editor_.SetLines({"old"});
     editor_.LoadBytes(file);
     const std::vector<Bytes> expected = quelbrin::SplitLoadedLines(file);
@@ -282,22 +275,22 @@ TEST(LongestLine, CountsBytesBetweenBreaksOfEveryKind) {
       {"", 0}, {"abc", 3}, {"a\r\nbcd", 3}, {"abcd\rb", 4}, {"a\n\n", 1}, {"ab\r\n\r\nabc\r", 3},
       {Bytes("\0\0\0\n", 4), 3},
   };
-  for (const auto& c : cases) EXPECT_EQ(TextEditor::LongestLine(c.text), c.longest) << Hex(c.text);
+  for (const auto& c : cases) EXPECT_EQ(TextEditor::LongestLine(c.text), c.longest) << ToHex(c.text);
 }
 
 TEST_F(Editor, EditedLineIsEncodedByTheTableAndItsNeighboursKeepTheirBytes) {
   editor_.SetLines({"\xED\x40\x87\x90", Bytes("a\0b\x82", 4), "\xED\x40"});
   CaretToEndOf(editor_, 0);
   QTest::keyClicks(&editor_, "x");
-  EXPECT_EQ(Hex(editor_.LineBytes(0)), Hex(Encoded({0x7E8A, 0x2252}) + "x"));
+  EXPECT_EQ(ToHex(editor_.LineBytes(0)), ToHex(Encoded({0x7E8A, 0x2252}) + "x"));
   EXPECT_NE(editor_.LineBytes(0), "\xED\x40\x87\x90x");
-  EXPECT_EQ(Hex(editor_.LineBytes(2)), Hex("\xED\x40"));
+  EXPECT_EQ(ToHex(editor_.LineBytes(2)), ToHex("\xED\x40"));
 
   // The stand-ins of an edited line become their bytes again.
   CaretToEndOf(editor_, 1);
   QTest::keyClicks(&editor_, "y");
-  EXPECT_EQ(Hex(editor_.LineBytes(1)), Hex(Bytes("a\0b\x82y", 5)));
-  EXPECT_EQ(Hex(editor_.LineBytes(2)), Hex("\xED\x40"));
+  EXPECT_EQ(ToHex(editor_.LineBytes(1)), ToHex(Bytes("a\0b\x82y", 5)));
+  EXPECT_EQ(ToHex(editor_.LineBytes(2)), ToHex("\xED\x40"));
 }
 
 TEST_F(Editor, SplittingOrJoiningLinesCountsAsEditingThem) {
@@ -364,7 +357,7 @@ TEST_F(Editor, AppendedLineKeepsBreaksAndNulInsideAndReachesTheDocumentLater) {
   const Bytes odd("a\rb\nc\0d\xED\x40", 9);
   editor_.AppendLine(odd);
   EXPECT_EQ(editor_.LineCount(), 1);
-  EXPECT_EQ(Hex(editor_.LineBytes(0)), Hex(odd));
+  EXPECT_EQ(ToHex(editor_.LineBytes(0)), ToHex(odd));
   EXPECT_TRUE(editor_.document()->isEmpty());  // not drawn per line
 
   editor_.AppendLine("");
@@ -493,6 +486,7 @@ TEST_F(Editor, ReadOnlyEditorMovesAndSelectsByKeyboardButTakesNoEdit) {
   editor_.setReadOnly(true);
   editor_.SetLines({"abc", "def"});
   QApplication::clipboard()->setText(QStringLiteral("pasted"));
+  ASSERT_EQ(QApplication::clipboard()->text(), QStringLiteral("pasted")) << "an empty clipboard pastes nothing anyway";
   QSignalSpy changed(&editor_, &TextEditor::Changed);
   const auto selected = [this] { return editor_.textCursor().selectedText(); };
 
@@ -592,7 +586,7 @@ TEST_F(Editor, TabInsertsSpacesToTheNextStopOfEight) {
     editor_.EmptyCompletely();
     editor_.insertPlainText(c.before);
     QTest::keyClick(&editor_, Qt::Key_Tab);
-    EXPECT_EQ(Hex(editor_.LineBytes(0)), Hex(c.line)) << c.before.toStdString();
+    EXPECT_EQ(ToHex(editor_.LineBytes(0)), ToHex(c.line)) << c.before.toStdString();
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <random>
@@ -268,6 +269,22 @@ TEST_F(Links, HandPointerOnlyWithCtrlOverALink) {
   EXPECT_NE(moveTo(PointAt(input_, 1), Qt::ControlModifier), Qt::PointingHandCursor);
   output_->setFocus();  // not while another editor has the focus
   EXPECT_NE(moveTo(link, Qt::ControlModifier), Qt::PointingHandCursor);
+}
+
+// Drawing a link changes no text: the next edit reports the line it changed, not the link
+// line drawn before it as well.
+TEST_F(Links, DrawingALinkIsNoEditOfItsLine) {
+  ASSERT_TRUE(FormatAt(input_, kWww + 3).fontUnderline());
+  QSignalSpy changes(input_->document(), &QTextDocument::contentsChange);
+  const int second = input_->document()->findBlockByNumber(1).position();
+  QTextCursor cursor(input_->document()->findBlockByNumber(1));
+  cursor.movePosition(QTextCursor::EndOfBlock);
+  input_->setTextCursor(cursor);
+  input_->setFocus();
+  QTest::keyClick(input_, Qt::Key_X);
+  ASSERT_EQ(input_->LineBytes(1), "plainx");
+  ASSERT_EQ(changes.count(), 1);
+  EXPECT_GE(changes[0][0].toInt(), second) << "the change reaches back into the link line";
 }
 
 TEST_F(Links, StandInsAreDrawnApart) {
