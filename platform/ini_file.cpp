@@ -6,13 +6,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 #include <utility>
 
 #include "cp932.h"
 #include "jconvex.h"
 #include "errors.h"
+#include "posix_file.h"
 #include "system_error.h"
 
 namespace quelbrin {
@@ -130,26 +130,6 @@ Bytes FoldCase(ByteView name) {
 
 // ---- Files ----------------------------------------------------------------------------------
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now, for callers that need to know whether the close succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 struct FileRead {
   int error = 0;        // errno of a failed open or read
   bool exists = false;  // a file, not a folder, is there
@@ -185,35 +165,6 @@ FileRead ReadWholeFile(const std::string& path) {
   return file;
 }
 
-bool WriteAll(int fd, ByteView bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Makes a rename in the folder durable. The new file is complete either way, so a failure
-// here is not a failed write.
-void SyncFolder(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "."
-                             : slash == 0               ? "/"
-                                                        : path.substr(0, slash);
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The file a settings path names: a symlink is followed to its target (also one that does
 // not exist yet), so that writing keeps the link and changes the file it points to.
 std::string FollowLinks(std::string path) {
@@ -239,29 +190,15 @@ void CreateFoldersFor(const std::string& path) {
   ::mkdir(folder.c_str(), 0700);  // a failure shows in the write that follows
 }
 
-// A new, empty file beside `path` under a name no other file has: created exclusively, so
-// that nothing planted there (a symlink least of all) is ever opened. Gives its name.
-FileDescriptor CreateTemporaryBeside(const std::string& path, std::string& name) {
-  std::random_device random;
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = path + ".";
-    for (int i = 0; i < 8; ++i) name += kDigits[random() % 36];
-    name += ".tmp";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return FileDescriptor(fd);
-  }
-  return FileDescriptor(-1);
-}
-
 // Puts `content` in place of the file at `path` in one step: written in full and synced to
 // a temporary file of its own in the same folder, then renamed over it. A temporary file
 // left behind by a crash is never reused.
 bool ReplaceFile(const std::string& path, ByteView content, const FileRead& old) {
   std::string temp;
-  FileDescriptor fd = CreateTemporaryBeside(path, temp);
+  int error = 0;
+  FileDescriptor fd = CreateTemporaryBeside(path, temp, error);
   if (fd.get() < 0) return false;
-  bool ok = WriteAll(fd.get(), content);
+  bool ok = WriteAll(fd.get(), content, error);
   if (ok && old.exists) {
     // Keep owner and mode as a write in place would; the owner only where the system allows.
     if (::fchown(fd.get(), old.info.st_uid, old.info.st_gid) != 0) {

@@ -12,6 +12,7 @@
 
 #include "jconvex.h"
 #include "errors.h"
+#include "posix_file.h"
 #include "system_error.h"
 
 #ifndef QUELBRIN_INSTALL_BINDIR
@@ -49,12 +50,6 @@ std::string ExecutablePath() {
     }
     buffer.resize(buffer.size() * 2);  // the path may have been cut short
   }
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The same folder by identity, so that /bin and /usr/bin on a merged system, or a path with

@@ -1,7 +1,6 @@
 #include "text_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,30 +13,12 @@
 #include "cp932.h"
 #include "jconvex.h"
 #include "file_errors.h"
+#include "posix_file.h"
 #include "system_error.h"
 
 namespace quelbrin {
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now: a failed close can be a failed write (on network file systems).
-  bool Close() {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // A failure of a file command: the errno, or a reason of our own when the system has none.
 struct Failure {
@@ -70,52 +51,6 @@ Bytes TooLarge(std::uint64_t limit) {
   return Utf8ToSjis("ファイルが上限の " + SizeText(limit) + " を超えています");
 }
 
-bool WriteAll(int fd, ByteView bytes, int& error) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new, empty file beside `path` that nobody else can have opened: created exclusively
-// under a random name, with the mode a new file gets (0666 less the umask).
-int CreateTemporaryBeside(const std::string& path, std::string& name, int& error) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned long long random = 0;
-    if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-      random = static_cast<unsigned long long>(::getpid()) * 1000003u + static_cast<unsigned>(attempt);
-    }
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".%012llx", random & 0xFFFFFFFFFFFFull);
-    name = folder + "." + base + suffix;
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
-  }
-  error = errno;
-  return -1;
-}
-
-void SyncFolder(const std::string& path) {
-  Descriptor fd(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() >= 0) ::fsync(fd.get());
-}
-
 enum class Replace { kDone, kFailed, kInPlace };
 
 // Writes a complete new file and renames it over `path`. kInPlace, with nothing touched,
@@ -123,7 +58,7 @@ enum class Replace { kDone, kFailed, kInPlace };
 // new file (the file itself may still be writable).
 Replace ReplaceWhole(const std::string& path, ByteView bytes, const struct stat* old, int& error) {
   std::string temp;
-  Descriptor fd(CreateTemporaryBeside(path, temp, error));
+  FileDescriptor fd = CreateTemporaryBeside(path, temp, error);
   if (fd.get() < 0) return old != nullptr && error == EACCES ? Replace::kInPlace : Replace::kFailed;
   auto discard = [&] {
     ::unlink(temp.c_str());
@@ -161,7 +96,7 @@ Replace ReplaceWhole(const std::string& path, ByteView bytes, const struct stat*
 // claimed first where the file system allows it, so that a full disk is found before the
 // old content is touched.
 bool OverwriteInPlace(const std::string& path, ByteView bytes, int& error) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
     error = errno;
     return false;
@@ -189,7 +124,7 @@ bool OverwriteInPlace(const std::string& path, ByteView bytes, int& error) {
 Bytes ReadTextFile(const std::string& path, std::uint64_t limit) {
   // Non-blocking: a FIFO without a writer or a device would otherwise hold the open or
   // the first read for good.
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) FailOpen(path, {errno, {}});
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) FailOpen(path, {errno, {}});
