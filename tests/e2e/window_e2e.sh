@@ -22,12 +22,23 @@ cp "$program" "$work/quelbrin"   # the settings file lives beside the executable
 saved="$work/out.txt"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+wait_window() {  # the main window of the program just started, focused
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quelbrin$' | head -n 1) || fail "no window"
+  sleep 1
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+}
+save_as() {  # save_as WHAT: Save As to $saved, typed as a full path into the dialog's name field
+  xdotool key ctrl+s
+  sleep 2
+  xdotool type --delay 10 "$saved"
+  xdotool key Return
+  for _ in $(seq 50); do [ -f "$saved" ] && break; sleep 0.2; done
+  [ -f "$saved" ] || fail "$1 was not saved"
+}
 
 "$work/quelbrin" &
 pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quelbrin$' | head -n 1) || fail "no window"
-sleep 1
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+wait_window
 
 xdotool type --delay 20 'q=%E3%81%82%E3%81%84'
 xdotool key ctrl+Return
@@ -53,13 +64,7 @@ xdotool key ctrl+c
 sleep 0.5
 [ "$(clipboard)" = 'q=あい' ] || fail "the output's keyboard selection copied '$(clipboard)'"
 
-# Save As: the file dialog takes a full path in its name field.
-xdotool key ctrl+s
-sleep 2
-xdotool type --delay 10 "$saved"
-xdotool key Return
-for _ in $(seq 50); do [ -f "$saved" ] && break; sleep 0.2; done
-[ -f "$saved" ] || fail "the output was not saved"
+save_as "the output"
 
 # Without a window manager the focus does not come back by itself after a dialog.
 xdotool windowfocus --sync "$window"
@@ -87,11 +92,6 @@ grep -q '^SaveUTF8=0'$'\r''$' "$ini" || fail "settings file lacks SaveUTF8=0"
 
 # ---- The command line ----
 
-wait_window() {  # the main window of the program just started, focused
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quelbrin$' | head -n 1) || fail "no window"
-  sleep 1
-  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-}
 exit_by_menu() {
   xdotool windowfocus --sync "$window"
   sleep 0.5
@@ -128,12 +128,7 @@ pid=$!
 wait_window
 xdotool key ctrl+Return
 sleep 1
-xdotool key ctrl+s
-sleep 2
-xdotool type --delay 10 "$saved"
-xdotool key Return
-for _ in $(seq 50); do [ -f "$saved" ] && break; sleep 0.2; done
-[ -f "$saved" ] || fail "the output of the opened file was not saved"
+save_as "the output of the opened file"
 exit_by_menu
 wait_exit "file argument"
 expected=$(printf 'A\r\nq=\x82\xa0\x82\xa2\r\n' | od -An -tx1)
