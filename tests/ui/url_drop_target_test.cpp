@@ -29,9 +29,11 @@
 #include "Main.h"
 #include "TextEditor.h"
 #include "URLDropTarget.h"
+#include "editor_lines.h"
 #include "settings_path.h"
 
 using quelbrin::Bytes;
+using quelbrin::test::Lines;
 
 namespace {
 
@@ -458,12 +460,6 @@ TEST_F(DropTargetTest, SelectedTextDroppedBesideTheEditorsGoesNowhere) {
 
 // --- The main window ---
 
-std::vector<Bytes> Lines(const TextEditor* editor) {
-  std::vector<Bytes> lines;
-  for (int i = 0; i < editor->LineCount(); ++i) lines.push_back(editor->LineBytes(i));
-  return lines;
-}
-
 class MainWindowDrop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -500,9 +496,9 @@ TEST_F(MainWindowDrop, TextReplacesTheInputWherever) {
 
     EXPECT_TRUE(DropText("https://example.jp/?q=%E3%81%82\r\n\xE3\x81\x82", over));
 
-    EXPECT_EQ(Lines(form_->InputTxt), (std::vector<Bytes>{"https://example.jp/?q=%E3%81%82", "\x82\xA0"}));
+    EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"https://example.jp/?q=%E3%81%82", "\x82\xA0"}));
     EXPECT_TRUE(form_->ActionClear->isEnabled());
-    EXPECT_EQ(Lines(form_->OutputTxt), std::vector<Bytes>{"result"});
+    EXPECT_EQ(Lines(*form_->OutputTxt), std::vector<Bytes>{"result"});
     EXPECT_EQ(form_->StatusText(), QStringLiteral("status"));
   }
 }
@@ -517,11 +513,11 @@ TEST_F(MainWindowDrop, TextWithALineLongerThanTheWindowTakesIsRefused) {
   DropText("short\r\n" + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'), form_->InputTxt->viewport());
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], TextEditor::LongLineRefusal() + u'.');
-  EXPECT_EQ(Lines(form_->InputTxt), std::vector<Bytes>{"kept"});
+  EXPECT_EQ(Lines(*form_->InputTxt), std::vector<Bytes>{"kept"});
   // What follows a NUL is never taken, so it does not count.
   EXPECT_TRUE(DropText("two\r\nlines" + QByteArray(1, '\0') + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'),
                        form_->InputTxt->viewport()));
-  EXPECT_EQ(Lines(form_->InputTxt), (std::vector<Bytes>{"two", "lines"}));
+  EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"two", "lines"}));
   EXPECT_EQ(shown.size(), 1u);
 }
 
@@ -560,8 +556,8 @@ TEST_F(MainWindowDrop, DropDuringAConversionFeedsTheLinesNotYetRead) {
 
   EXPECT_EQ(outputAtDrop, 1);
   // Line 1 is read from the dropped text; line 2 is past its end and reads as empty.
-  EXPECT_EQ(Lines(form_->OutputTxt), (std::vector<Bytes>{"a", "y!", ""}));
-  EXPECT_EQ(Lines(form_->InputTxt), (std::vector<Bytes>{"x", "y%21"}));
+  EXPECT_EQ(Lines(*form_->OutputTxt), (std::vector<Bytes>{"a", "y!", ""}));
+  EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"x", "y%21"}));
 }
 
 }  // namespace
