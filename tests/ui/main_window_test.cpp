@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolBar>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "conversion_run.h"
+#include "editor_lines.h"
 #include "file_errors.h"
 #include "line_split.h"
 #include "FileDialogs.h"
@@ -46,13 +48,8 @@ using quelbrin::Bytes;
 namespace {
 
 Bytes ReadFile(const QString& path) { return quelbrin::test::ReadFile(path.toStdString()); }
+using quelbrin::test::Lines;
 using quelbrin::test::WriteFile;
-
-std::vector<Bytes> Lines(TextEditor* editor) {
-  std::vector<Bytes> lines;
-  for (int i = 0; i < editor->LineCount(); ++i) lines.push_back(editor->LineBytes(i));
-  return lines;
-}
 
 // The editor that holds the keyboard focus, if one does.
 TextEditor* EditorOfFocus(TMainForm& form) {
@@ -141,6 +138,21 @@ TEST_F(MainWindow, AppliesSettingsFileAtStart) {
   EXPECT_TRUE(quelbrin::ConvertBackslashX);
 }
 
+// The layout names the command images; they come from the resources linked into the
+// program, so a button drawn blank means the program went without them.
+TEST_F(MainWindow, EveryToolbarButtonDrawsItsImage) {
+  TMainForm& form = Form();
+  const auto* toolbar = form.findChild<QToolBar*>();
+  ASSERT_NE(toolbar, nullptr);
+  int buttons = 0;
+  for (QAction* action : toolbar->actions()) {
+    if (action->isSeparator()) continue;
+    ++buttons;
+    EXPECT_FALSE(action->icon().pixmap(16, 16).isNull()) << action->objectName().toStdString();
+  }
+  EXPECT_GT(buttons, 0);
+}
+
 TEST_F(MainWindow, ClearFollowsTheInput) {
   TMainForm& form = Form();
   form.InputTxt->setFocus();
@@ -177,7 +189,7 @@ TEST_F(MainWindow, ConvertShowsStatusAndProgressThenReturnsToIdle) {
   EXPECT_EQ(form.ProgressBar1, nullptr);
   EXPECT_TRUE(form.ActionConv->isEnabled());
   EXPECT_FALSE(form.ActionStop->isEnabled());
-  EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"q=\x82\xa0\x82\xa2", "", "abc"}));
+  EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"q=\x82\xa0\x82\xa2", "", "abc"}));
   EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII"));
 }
 
@@ -190,7 +202,7 @@ TEST_F(MainWindow, CtrlEnterConvertsWithoutInsertingABreak) {
     form.OutputTxt->EmptyCompletely();
     QTest::keyClick(form.InputTxt, key, Qt::ControlModifier);
     EXPECT_EQ(form.InputTxt->LineCount(), 1);
-    EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"\x82\xa0\x82\xa2"});
+    EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"\x82\xa0\x82\xa2"});
     EXPECT_EQ(form.StatusText(), kStatusUtf8);
   }
 }
@@ -211,7 +223,7 @@ TEST_F(MainWindow, CutShortEscapeIsShownInTheErrorBox) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
   EXPECT_EQ(messages_[0].second, QStringLiteral("URL 表記用エンコード（%XX）文字列のエラー：位置 - 2."));
-  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"a"});
+  EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"a"});
   EXPECT_TRUE(form.ActionConv->isEnabled());
   EXPECT_EQ(form.ProgressBar1, nullptr);
 }
@@ -222,14 +234,14 @@ TEST_F(MainWindow, StopAndClearDuringARun) {
   form.InputTxtChange();
   QTimer::singleShot(0, &form, [&] { form.ActionStop->trigger(); });
   form.ActionConv->trigger();
-  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"a"});
+  EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"a"});
   EXPECT_FALSE(quelbrin::StopRequested);
   EXPECT_TRUE(form.ActionConv->isEnabled());
 
   QTimer::singleShot(0, &form, [&] { form.ActionClear->trigger(); });
   form.ActionConv->trigger();
   // The cleared input reads as empty lines; the run appends them to the emptied output.
-  EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"", "", ""}));
+  EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"", "", ""}));
 }
 
 TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
@@ -248,7 +260,7 @@ TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
   ASSERT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII"));
 
   form.FileOpen1Accept(path);
-  EXPECT_EQ(Lines(form.InputTxt), quelbrin::SplitLoadedLines(data));
+  EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(data));
   EXPECT_EQ(form.InputTxt->LineBytes(form.InputTxt->LineCount() - 1), "") << "a trailing break adds an empty line";
   EXPECT_EQ(form.OutputTxt->LineCount(), 0);
   EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII")) << "status is left alone";
@@ -289,8 +301,8 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
     EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
     EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + c.path + QStringLiteral("\". ") + c.reason +
                                        QStringLiteral(" は開けません."));
-    EXPECT_EQ(Lines(form.InputTxt), std::vector<Bytes>{"kept"});
-    EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"output"});
+    EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
+    EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
     EXPECT_TRUE(form.ActionClear->isEnabled());
   }
 }
@@ -307,8 +319,8 @@ TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + path +
                                      QStringLiteral("\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
                                                     "長い行は quelbrin-decode で変換してください."));
-  EXPECT_EQ(Lines(form.InputTxt), std::vector<Bytes>{"kept"});
-  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"output"});
+  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
+  EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
 }
 
 TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
@@ -478,7 +490,7 @@ TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
   QTimer::singleShot(0, &form, [&] { form.close(); });
   form.ActionConv->trigger();
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"a", "b", "c"})) << "the run is not stopped by closing";
+  EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"a", "b", "c"})) << "the run is not stopped by closing";
   EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("[Form]\r\nTop="), std::string::npos);
 }
 
