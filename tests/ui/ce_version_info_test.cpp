@@ -63,8 +63,8 @@ TEST(TCEVersionInfo, ReadsTheRunningProgramsRecord) {
   EXPECT_EQ(Properties(info), expected);
 
   const std::filesystem::path self(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
-  Bytes block(quelbrin::GetFileVersionInfoSize(self), '\0');
-  ASSERT_TRUE(quelbrin::GetFileVersionInfo(self, block.size(), block.data()));
+  const Bytes block = quelbrin::ReadFileVersionInfo(self);
+  ASSERT_FALSE(block.empty());
   Bytes value;
   ASSERT_TRUE(quelbrin::VerQueryValue(block, "\\", value));
   quelbrin::FixedFileInfo fixed;
