@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/jconvex.h"
+#include "example_run.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -121,44 +122,16 @@ TEST(DecodeCommand, PutsTheCodeNameBeforeEachLine) {
 }
 
 TEST(DecodeCommand, TracesTheHostCallsOfTheExample) {
-  const Outcome r = Decode({"--trace"}, "q=%E3%81%82%E3%81%84\n");
+  const Outcome r = Decode({"--trace"}, test::ExampleRunInput());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "SetStatusText \"\"\n"
-            "SplitStatusPanels\n"
-            "SetRunning 1\n"
-            "ClearOutput\n"
-            "BeginProgress 2\n"
-            "AppendOutput \"q=\\x82\\xa0\\x82\\xa2\"\n"
-            "SetStatusText \"\\x95\\xb6\\x8e\\x9a\\x83R\\x81[\\x83h\\x81FUTF-8\"\n"
-            "PumpEvents\n"
-            "StepProgress\n"
-            "AppendOutput \"\"\n"
-            "PumpEvents\n"
-            "StepProgress\n"
-            "EndProgress\n"
-            "SetRunning 0\n");
+  EXPECT_EQ(r.out, test::ExampleRunTrace());
   // The output encoding does not touch a trace.
-  EXPECT_EQ(Decode({"--encoding=utf-8", "--trace"}, "q=%E3%81%82%E3%81%84\n").out, r.out);
+  EXPECT_EQ(Decode({"--encoding=utf-8", "--trace"}, test::ExampleRunInput()).out, r.out);
 }
 
 TEST(DecodeCommand, TraceQuotesEveryByteOutsidePrintableAscii) {
   const Outcome r = Decode({"--trace"}, "a%22b%5C%7F %09~");
   EXPECT_NE(r.out.find("AppendOutput \"a\\x22b\\x5c\\x7f \\x09~\"\n"), std::string::npos) << r.out;
-}
-
-// Reads a trace's quoted bytes back.
-std::string Unquote(std::string_view quoted) {
-  std::string bytes;
-  for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
-    if (quoted[i] == '\\') {
-      bytes.push_back(static_cast<char>(std::stoi(std::string(quoted.substr(i + 2, 2)), nullptr, 16)));
-      i += 3;
-    } else {
-      bytes.push_back(quoted[i]);
-    }
-  }
-  return bytes;
 }
 
 TEST(DecodeCommand, TracesPerLineErrorsAndEndsWithTheErrorThatEndedTheRun) {
@@ -171,7 +144,7 @@ TEST(DecodeCommand, TracesPerLineErrorsAndEndsWithTheErrorThatEndedTheRun) {
   const std::string_view quoted = std::string_view(r.out).substr(at + ending.size());
   ASSERT_TRUE(quoted.ends_with("\"\n"));
   // The message as raised, without the "." of the error box.
-  EXPECT_EQ(Unquote(quoted.substr(0, quoted.size() - 1)), Utf8ToSjis(CutShort(3)));
+  EXPECT_EQ(test::Unquoted(quoted.substr(0, quoted.size() - 1)), Utf8ToSjis(CutShort(3)));
   EXPECT_EQ(r.out.find("never"), std::string::npos);
   // A trace's messages carry no line numbers.
   EXPECT_TRUE(r.err.starts_with(Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1"))) << r.err;
