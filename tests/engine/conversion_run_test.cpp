@@ -107,34 +107,41 @@ TEST_F(ConversionRun, TwoEmptyLinesAreNotEmptyInput) {
   EXPECT_EQ(host.steps, 2);
 }
 
-TEST_F(ConversionRun, DispatchesEveryClassToItsConversionAndName) {
-  struct Case {
-    Bytes line;
-    std::vector<Bytes> output;  // what the line appends
-    Bytes status;               // status afterwards
-  };
-  const Case cases[] = {
-      {"abc", {"abc"}, kStatus + "ASCII"},
-      {"%82%A0", {Hex("82 A0")}, kStatus + "Shift_JIS"},
-      {"%A4%F3", {Hex("82 F1")}, kStatus + "EUC-JP"},
-      {"%1B$B$%22%1B(B", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
-      {"%1B$@$%22%1B(J", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
-      {"%E3%81%82%E3%81%84", {Hex("82 A0 82 A2")}, kStatus + "UTF-8"},
-      {"%EF%BB%BF%E3%81%82", {Hex("81 AC 82 A0")}, kStatus + "UTF-8"},
-      {"%A4%A2", {Hex("82 A0")}, kStatus + "EUC-JP"},  // undecided, EUC-JP preferred
-      {"%00abc", {}, ""},  // binary: nothing appended, status as the reset left it
-      {"%FF%FEa", {}, ""},
-      {"%FE%FFa", {}, ""},
-      {"a%0D%0Ab", {"a\r\nb"}, kStatus + "ASCII"},  // one line, breaks and all
-  };
-  for (const auto& c : cases) {
-    RecordingHost h;
-    h.input = {c.line};
-    RunConversion(h);
-    EXPECT_EQ(h.output, c.output) << c.line;
-    EXPECT_EQ(h.status, c.status) << c.line;
-  }
+struct DispatchCase {
+  Bytes line;
+  std::vector<Bytes> output;  // what the line appends
+  Bytes status;               // status afterwards
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << ToHex(c.line); }
+
+const DispatchCase kDispatchCases[] = {
+    {"abc", {"abc"}, kStatus + "ASCII"},
+    {"%82%A0", {Hex("82 A0")}, kStatus + "Shift_JIS"},
+    {"%A4%F3", {Hex("82 F1")}, kStatus + "EUC-JP"},
+    {"%1B$B$%22%1B(B", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
+    {"%1B$@$%22%1B(J", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
+    {"%E3%81%82%E3%81%84", {Hex("82 A0 82 A2")}, kStatus + "UTF-8"},
+    {"%EF%BB%BF%E3%81%82", {Hex("81 AC 82 A0")}, kStatus + "UTF-8"},
+    {"%A4%A2", {Hex("82 A0")}, kStatus + "EUC-JP"},  // undecided, EUC-JP preferred
+    {"%00abc", {}, ""},  // binary: nothing appended, status as the reset left it
+    {"%FF%FEa", {}, ""},
+    {"%FE%FFa", {}, ""},
+    {"a%0D%0Ab", {"a\r\nb"}, kStatus + "ASCII"},  // one line, breaks and all
+};
+
+class DispatchesTheLinesClass : public ConversionRun, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(DispatchesTheLinesClass, ToItsConversionAndName) {
+  const DispatchCase& c = GetParam();
+  RecordingHost h;
+  h.input = {c.line};
+  RunConversion(h);
+  EXPECT_EQ(h.output, c.output) << c.line;
+  EXPECT_EQ(h.status, c.status) << c.line;
 }
+
+INSTANTIATE_TEST_SUITE_P(ConversionRun, DispatchesTheLinesClass, ::testing::ValuesIn(kDispatchCases));
 
 TEST_F(ConversionRun, StatusKeepsLastLineThatProducedOutput) {
   host.input = {"abc", "%00x", "%FF%FE"};
@@ -163,31 +170,38 @@ TEST_F(ConversionRun, UndecidedLinesFollowPreferredCode) {
   EXPECT_EQ(host.status, kStatus + "euc-jp");
 }
 
-TEST_F(ConversionRun, BackslashXBecomesPercentOnlyWhenSwitchedOn) {
-  struct Case {
-    Bytes line;
-    Bytes on;
-    Bytes off;
-  };
-  const Case cases[] = {
-      {"\\x41\\x42", "AB", "\\x41\\x42"},
-      {"\\x\\x", "%", "\\x\\x"},
-      {"\\X41", "\\X41", "\\X41"},
-      {Hex("95 5C") + "x41", Hex("95 5C") + "x41", Hex("95 5C") + "x41"},  // 表 ends in 5C
-      {Hex("95 5C 5C") + "x41", Hex("95 5C") + "A", Hex("95 5C 5C") + "x41"},
-      {"\\\\x41", "\\A", "\\\\x41"},
-  };
-  for (const auto& c : cases) {
-    for (bool on : {true, false}) {
-      ConvertBackslashX = on;
-      RecordingHost h;
-      h.input = {c.line};
-      RunConversion(h);
-      ASSERT_EQ(h.output.size(), 1u) << c.line;
-      EXPECT_EQ(ToHex(h.output[0]), ToHex(on ? c.on : c.off)) << c.line << " on=" << on;
-    }
+struct BackslashXCase {
+  Bytes line;
+  Bytes on;
+  Bytes off;
+};
+
+void PrintTo(const BackslashXCase& c, std::ostream* os) { *os << ToHex(c.line); }
+
+const BackslashXCase kBackslashXCases[] = {
+    {"\\x41\\x42", "AB", "\\x41\\x42"},
+    {"\\x\\x", "%", "\\x\\x"},
+    {"\\X41", "\\X41", "\\X41"},
+    {Hex("95 5C") + "x41", Hex("95 5C") + "x41", Hex("95 5C") + "x41"},  // 表 ends in 5C
+    {Hex("95 5C 5C") + "x41", Hex("95 5C") + "A", Hex("95 5C 5C") + "x41"},
+    {"\\\\x41", "\\A", "\\\\x41"},
+};
+
+class BackslashX : public ConversionRun, public ::testing::WithParamInterface<BackslashXCase> {};
+
+TEST_P(BackslashX, BecomesPercentOnlyWhenSwitchedOn) {
+  const BackslashXCase& c = GetParam();
+  for (bool on : {true, false}) {
+    ConvertBackslashX = on;
+    RecordingHost h;
+    h.input = {c.line};
+    RunConversion(h);
+    ASSERT_EQ(h.output.size(), 1u) << c.line;
+    EXPECT_EQ(ToHex(h.output[0]), ToHex(on ? c.on : c.off)) << c.line << " on=" << on;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ConversionRun, BackslashX, ::testing::ValuesIn(kBackslashXCases));
 
 TEST_F(ConversionRun, InvalidEscapeShowsFramedMessageAndRunGoesOn) {
   host.input = {"%G1", "ok"};
