@@ -112,33 +112,41 @@ TEST(VerQueryValue, FixedPartAndTranslation) {
   EXPECT_EQ(ToHex(value), "11 04 A4 03");
 }
 
-TEST(VerQueryValue, Paths) {
-  const std::string block = WriteVersionRecord(SampleRecord());
-  struct Case {
-    const char* path;
-    bool found;
-    Bytes value;
-  };
-  const Case cases[] = {
-      {"\\StringFileInfo\\041103A4\\FileVersion", true, "2.0.4.0"},
-      {"\\\\StringFileInfo\\\\041103A4\\\\FileVersion", true, "2.0.4.0"},
-      {"StringFileInfo\\041103A4\\FileVersion\\", true, "2.0.4.0"},
-      {"\\stringfileinfo\\041103a4\\FILEVERSION", true, "2.0.4.0"},
-      {"\\StringFileInfo\\041103A4\\Japanese", true, Hex("93 FA 96 7B 8C EA")},
-      {"\\StringFileInfo\\041103A4\\Outside", true, "x\x81\xACy"},
-      {"\\StringFileInfo\\041103A4\\Cut", true, "ab"},
-      {"\\StringFileInfo\\041103A4\\Empty", true, ""},
-      {"\\StringFileInfo\\041103A4\\Missing", false, ""},
-      {"\\StringFileInfo\\040904B0\\FileVersion", false, ""},
-      {"\\StringFileInfo\\041103A4\\FileVersion\\More", false, ""},
-      {"\\VarFileInfo\\Translations", false, ""},
-  };
-  for (const Case& c : cases) {
-    Bytes value = "earlier";
-    EXPECT_EQ(VerQueryValue(block, c.path, value), c.found) << c.path;
-    EXPECT_EQ(ToHex(value), ToHex(c.value)) << c.path;
-  }
+const std::string kSampleBlock = WriteVersionRecord(SampleRecord());
+
+struct PathCase {
+  const char* path;
+  bool found;
+  Bytes value;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
+
+const PathCase kQueryPaths[] = {
+    {"\\StringFileInfo\\041103A4\\FileVersion", true, "2.0.4.0"},
+    {"\\\\StringFileInfo\\\\041103A4\\\\FileVersion", true, "2.0.4.0"},
+    {"StringFileInfo\\041103A4\\FileVersion\\", true, "2.0.4.0"},
+    {"\\stringfileinfo\\041103a4\\FILEVERSION", true, "2.0.4.0"},
+    {"\\StringFileInfo\\041103A4\\Japanese", true, Hex("93 FA 96 7B 8C EA")},
+    {"\\StringFileInfo\\041103A4\\Outside", true, "x\x81\xACy"},
+    {"\\StringFileInfo\\041103A4\\Cut", true, "ab"},
+    {"\\StringFileInfo\\041103A4\\Empty", true, ""},
+    {"\\StringFileInfo\\041103A4\\Missing", false, ""},
+    {"\\StringFileInfo\\040904B0\\FileVersion", false, ""},
+    {"\\StringFileInfo\\041103A4\\FileVersion\\More", false, ""},
+    {"\\VarFileInfo\\Translations", false, ""},
+};
+
+class QueryPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(QueryPath, FindsItsValue) {
+  const PathCase& c = GetParam();
+  Bytes value = "earlier";
+  EXPECT_EQ(VerQueryValue(kSampleBlock, c.path, value), c.found) << c.path;
+  EXPECT_EQ(ToHex(value), ToHex(c.value)) << c.path;
 }
+
+INSTANTIATE_TEST_SUITE_P(VerQueryValue, QueryPath, ::testing::ValuesIn(kQueryPaths));
 
 TEST(VerQueryValue, NoRecordInTheBlock) {
   Bytes value;
