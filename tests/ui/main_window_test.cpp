@@ -358,31 +358,39 @@ TEST_F(MainWindow, ClosingWritesFormSection) {
   EXPECT_EQ(text, expected);
 }
 
-TEST_F(MainWindow, ClosingWithAnUnwritableSettingsFileClosesAfterTheErrorBox) {
-  const struct {
-    const char* what;
-    std::function<void(const std::string&)> obstruct;
-  } cases[] = {
-      {"a folder in the file's place", [](const std::string& p) { std::filesystem::create_directory(p); }},
-      {"a file without write bits",
-       [](const std::string& p) {
-         WriteFile(p, "[Form]\r\nTop=1\r\n");
-         ::chmod(p.c_str(), 0444);
-       }},
-  };
-  for (const auto& c : cases) {
-    std::filesystem::remove_all(ini_);
-    c.obstruct(ini_);
-    messages_.clear();
-    TMainForm& form = Form();
-    EXPECT_TRUE(form.close()) << c.what;
-    EXPECT_FALSE(form.isVisible()) << c.what;
-    ASSERT_EQ(messages_.size(), 1u) << c.what;
-    EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
-    EXPECT_EQ(messages_[0].second, QString::fromStdString(ini_) + QStringLiteral(" に書き込めません.")) << c.what;
-    form_.reset();
-  }
+struct UnwritableCase {
+  const char* what;
+  std::function<void(const std::string&)> obstruct;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.what; }
+
+const UnwritableCase kUnwritableSettings[] = {
+    {"a folder in the file's place", [](const std::string& p) { std::filesystem::create_directory(p); }},
+    {"a file without write bits",
+     [](const std::string& p) {
+       WriteFile(p, "[Form]\r\nTop=1\r\n");
+       ::chmod(p.c_str(), 0444);
+     }},
+};
+
+class UnwritableSettingsFile : public MainWindow, public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableSettingsFile, ClosesTheWindowAfterTheErrorBox) {
+  const UnwritableCase& c = GetParam();
+  std::filesystem::remove_all(ini_);
+  c.obstruct(ini_);
+  messages_.clear();
+  TMainForm& form = Form();
+  EXPECT_TRUE(form.close()) << c.what;
+  EXPECT_FALSE(form.isVisible()) << c.what;
+  ASSERT_EQ(messages_.size(), 1u) << c.what;
+  EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
+  EXPECT_EQ(messages_[0].second, QString::fromStdString(ini_) + QStringLiteral(" に書き込めません.")) << c.what;
+  form_.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, UnwritableSettingsFile, ::testing::ValuesIn(kUnwritableSettings));
 
 TEST_F(MainWindow, UnreadableSettingsFileAppliesNothing) {
   std::filesystem::create_symlink("/proc/self/mem", ini_);
@@ -409,34 +417,42 @@ TEST_F(MainWindow, SettingsBeyondTheScreenAreBoundedAndNeverOverflow) {
   EXPECT_EQ(Form().size(), QSize(326, 300)) << "the window's minimum size holds";
 }
 
-TEST_F(MainWindow, UpperPaneHeightIsAppliedAsReadAndComesBackUntouched) {
-  const struct {
-    const char* stored;
-    int shown;    // when the window has room for it; -1: all the window has, less 1
-    int written;  // on closing
-  } cases[] = {
-      {"150", 150, 150},
-      {"5", 5, 5},
-      {"0", 1, 0},  // the splitter shows at least a pixel of a pane
-      {"5000", -1, 5000},
-      {"-7", 1, 0},
-      {"99999", -1, 32767},
-  };
-  for (const auto& c : cases) {
-    WriteFile(ini_, std::string("[Form]\r\nSplitter=") + c.stored + "\r\n");
-    TMainForm& form = Form();
-    const int both = Panel("Panel1")->height() + Panel("Panel2")->height();
-    EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both - 1) << c.stored;
-    form.resize(form.width(), form.height() + 50);
-    QApplication::processEvents();
-    EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both + 50 - 1) << c.stored << ": grown window";
-    ASSERT_TRUE(form.close());
-    EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("\r\nSplitter=" + std::to_string(c.written) + "\r\n"),
-              std::string::npos)
-        << c.stored;
-    form_.reset();
-  }
+struct PaneHeightCase {
+  const char* stored;
+  int shown;    // when the window has room for it; -1: all the window has, less 1
+  int written;  // on closing
+};
+
+void PrintTo(const PaneHeightCase& c, std::ostream* os) { *os << "Splitter=" << c.stored; }
+
+const PaneHeightCase kPaneHeights[] = {
+    {"150", 150, 150},
+    {"5", 5, 5},
+    {"0", 1, 0},  // the splitter shows at least a pixel of a pane
+    {"5000", -1, 5000},
+    {"-7", 1, 0},
+    {"99999", -1, 32767},
+};
+
+class UpperPaneHeight : public MainWindow, public ::testing::WithParamInterface<PaneHeightCase> {};
+
+TEST_P(UpperPaneHeight, IsAppliedAsReadAndComesBackUntouched) {
+  const PaneHeightCase& c = GetParam();
+  WriteFile(ini_, std::string("[Form]\r\nSplitter=") + c.stored + "\r\n");
+  TMainForm& form = Form();
+  const int both = Panel("Panel1")->height() + Panel("Panel2")->height();
+  EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both - 1) << c.stored;
+  form.resize(form.width(), form.height() + 50);
+  QApplication::processEvents();
+  EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both + 50 - 1) << c.stored << ": grown window";
+  ASSERT_TRUE(form.close());
+  EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("\r\nSplitter=" + std::to_string(c.written) + "\r\n"),
+            std::string::npos)
+      << c.stored;
+  form_.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, UpperPaneHeight, ::testing::ValuesIn(kPaneHeights));
 
 TEST_F(MainWindow, DraggingTheSplitterKeepsBothPanesAtLeast100High) {
   WriteFile(ini_, "[Form]\r\nSplitter=20\r\n");
