@@ -294,31 +294,38 @@ TEST_F(DropTargetTest, WithoutHandlersEveryDragIsAccepted) {
   drag.Leave();
 }
 
-TEST_F(DropTargetTest, AnswerOfTheHandlerDecides) {
-  struct Case {
-    long enter, over;
-    bool entered, moved;
-    std::vector<std::string> log;
-  };
-  const Case cases[] = {
-      {0, 0, true, true, {"enter:", "over:", "leave:"}},
-      // Qt offers a refused drag no moves; nor is there a leave for a drag never let in.
-      {1, 0, false, false, {"enter:"}},
-      {0, -1, true, false, {"enter:", "over:", "leave:"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "enter " << c.enter << ", over " << c.over);
-    LogDragEvents(c.enter, c.over);
-    log_.clear();
-    auto data = PlainText("x");
-    ExternalDrag drag(&win_.window, data.get());
-    EXPECT_EQ(drag.Enter(Over(win_.input->viewport())), c.entered);
-    EXPECT_EQ(drag.Move(Over(win_.input->viewport())), c.moved);
-    drag.Leave();
-    QApplication::processEvents();
-    EXPECT_EQ(log_, c.log);
-  }
+struct AnswerCase {
+  long enter, over;
+  bool entered, moved;
+  std::vector<std::string> log;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << "enter " << c.enter << ", over " << c.over; }
+
+const AnswerCase kHandlerAnswers[] = {
+    {0, 0, true, true, {"enter:", "over:", "leave:"}},
+    // Qt offers a refused drag no moves; nor is there a leave for a drag never let in.
+    {1, 0, false, false, {"enter:"}},
+    {0, -1, true, false, {"enter:", "over:", "leave:"}},
+};
+
+class HandlersAnswer : public DropTargetTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(HandlersAnswer, DecidesWhetherTheDragEntersAndMoves) {
+  const AnswerCase& c = GetParam();
+  SCOPED_TRACE(testing::Message() << "enter " << c.enter << ", over " << c.over);
+  LogDragEvents(c.enter, c.over);
+  log_.clear();
+  auto data = PlainText("x");
+  ExternalDrag drag(&win_.window, data.get());
+  EXPECT_EQ(drag.Enter(Over(win_.input->viewport())), c.entered);
+  EXPECT_EQ(drag.Move(Over(win_.input->viewport())), c.moved);
+  drag.Leave();
+  QApplication::processEvents();
+  EXPECT_EQ(log_, c.log);
 }
+
+INSTANTIATE_TEST_SUITE_P(DropTargetTest, HandlersAnswer, ::testing::ValuesIn(kHandlerAnswers));
 
 TEST_F(DropTargetTest, RefusedDragEntersAgainOverAnotherWidget) {
   LogDragEvents(1);
