@@ -136,17 +136,20 @@ const EncodeCase kOneWay[] = {
     {0x00AC, "\x81\xCA"},
 };
 
-TEST(Cp932AppendEncoded, CloseEquivalentsGoOneWay) {
-  for (const EncodeCase& c : kOneWay) {
-    Bytes out;
-    AppendEncoded(c.cp, out);
-    EXPECT_EQ(ToHex(out), ToHex(c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
-    EXPECT_TRUE(CanEncode(c.cp)) << std::hex << static_cast<unsigned long>(c.cp);
-    char32_t back = 0;
-    EXPECT_EQ(DecodeChar(c.bytes, back), c.bytes.size());
-    EXPECT_NE(back, c.cp) << std::hex << static_cast<unsigned long>(c.cp);
-  }
+class CloseEquivalent : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(CloseEquivalent, GoesOneWay) {
+  const EncodeCase& c = GetParam();
+  Bytes out;
+  AppendEncoded(c.cp, out);
+  EXPECT_EQ(ToHex(out), ToHex(c.bytes));
+  EXPECT_TRUE(CanEncode(c.cp));
+  char32_t back = 0;
+  EXPECT_EQ(DecodeChar(c.bytes, back), c.bytes.size());
+  EXPECT_NE(back, c.cp);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cp932AppendEncoded, CloseEquivalent, ::testing::ValuesIn(kOneWay));
 
 // Beside the close equivalents, every code point the table holds reads back as itself.
 TEST(Cp932AppendEncoded, EveryOtherEncodableCodePointReadsBack) {

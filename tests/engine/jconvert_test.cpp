@@ -76,17 +76,6 @@ INSTANTIATE_TEST_SUITE_P(GuessCharCode, GuessCharCodeTable, ::testing::Values(
     GuessCase{"undecided then binary", Hex("A4 A2") + Repeat('a', 600) + Hex("07 61"), CharCode::Binary}),
     test::ByRowName());
 
-TEST(JisPairToSjis, TransformsArithmeticallyWithoutRangeTests) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"24 22", "82 A0"}, {"21 21", "81 40"}, {"21 5F", "81 7E"}, {"21 60", "81 80"}, {"30 21", "88 9F"},
-      {"5E 7E", "9F FC"}, {"5F 21", "E0 40"}, {"7E 7E", "EF FC"}, {"00 00", "70 7E"}, {"FF 21", "B0 40"},
-  };
-  for (const auto& [in, out] : cases) {
-    const std::string pair = Hex(in);
-    EXPECT_EQ(ToHex(JisPairToSjis(static_cast<unsigned char>(pair[0]), static_cast<unsigned char>(pair[1]))), out)
-        << in;
-  }
-}
 
 struct ConvertCase {
   const char* in;
@@ -98,6 +87,22 @@ void PrintTo(const ConvertCase& c, std::ostream* os) { *os << '"' << c.in << '"'
 std::string ByInput(const ::testing::TestParamInfo<ConvertCase>& row) {
   return *row.param.in == '\0' ? "empty" : test::RowName(row.param.in);
 }
+
+// JIS pair and Shift_JIS pair, both as "hh hh".
+const ConvertCase kJisPairs[] = {
+    {"24 22", "82 A0"}, {"21 21", "81 40"}, {"21 5F", "81 7E"}, {"21 60", "81 80"}, {"30 21", "88 9F"},
+    {"5E 7E", "9F FC"}, {"5F 21", "E0 40"}, {"7E 7E", "EF FC"}, {"00 00", "70 7E"}, {"FF 21", "B0 40"},
+};
+
+class JisPair : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(JisPair, TransformsArithmeticallyWithoutRangeTests) {
+  const std::string pair = Hex(GetParam().in);
+  EXPECT_EQ(ToHex(JisPairToSjis(static_cast<unsigned char>(pair[0]), static_cast<unsigned char>(pair[1]))),
+            GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(JisPairToSjis, JisPair, ::testing::ValuesIn(kJisPairs), ByInput);
 
 const ConvertCase kJisToSjisCases[] = {
     {"1B 24 42 24 22 24 24 1B 28 42 61", "82 A0 82 A2 61"},
