@@ -46,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written += static_cast<std::size_t>(n);
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const std::size_t recordSize = quelbrin::GetFileVersionInfoSize(path);
-  if (recordSize > 0) {
-    if (recordSize > size) Fail("record larger than the file");
-    const auto record = std::make_unique<char[]>(recordSize);  // exactly its size
-    if (!quelbrin::GetFileVersionInfo(path, recordSize, record.get())) Fail("size given, record not");
-    const quelbrin::ByteView found(record.get(), recordSize);
+  const quelbrin::Bytes read = quelbrin::ReadFileVersionInfo(path);
+  if (!read.empty()) {
+    if (read.size() > size) Fail("record larger than the file");
+    const auto record = std::make_unique<char[]>(read.size());  // exactly its size
+    std::memcpy(record.get(), read.data(), read.size());
+    const quelbrin::ByteView found(record.get(), read.size());
     if (!quelbrin::VerQueryValue(found, "\\", value) || value.size() != sizeof(quelbrin::FixedFileInfo)) {
       Fail("a record without its fixed part");
     }

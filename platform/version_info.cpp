@@ -118,9 +118,11 @@ bool IsRecord(const Node& node) {
          Le32(node.value, 0) == kFixedFileInfoSignature;
 }
 
-std::optional<Bytes> FindRecord(const std::filesystem::path& file) {
+}  // namespace
+
+Bytes ReadFileVersionInfo(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
+  if (!in) return {};
   std::ostringstream contents;
   contents << in.rdbuf();
   const Bytes data = std::move(contents).str();
@@ -132,21 +134,7 @@ std::optional<Bytes> FindRecord(const std::filesystem::path& file) {
     const auto node = ReadNode(candidate);
     if (node && IsRecord(*node)) return Bytes(candidate.substr(0, node->length));
   }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::size_t GetFileVersionInfoSize(const std::filesystem::path& file) {
-  const auto record = FindRecord(file);
-  return record ? record->size() : 0;
-}
-
-bool GetFileVersionInfo(const std::filesystem::path& file, std::size_t size, char* block) {
-  const auto record = FindRecord(file);
-  if (!record) return false;
-  std::copy_n(record->begin(), std::min(size, record->size()), block);
-  return true;
+  return {};
 }
 
 bool VerQueryValue(ByteView block, ByteView subBlock, Bytes& value) {

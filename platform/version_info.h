@@ -30,11 +30,10 @@ static_assert(sizeof(FixedFileInfo) == 52);
 
 inline constexpr std::uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
 
-// The size of the first version record in `file`; 0 when it has none or cannot be read.
-std::size_t GetFileVersionInfoSize(const std::filesystem::path& file);
-
-// Copies at most `size` bytes of that record into `block`; false when there is none.
-bool GetFileVersionInfo(const std::filesystem::path& file, std::size_t size, char* block);
+// The first version record in `file`; empty when it has none or cannot be read. The size
+// and the bytes (GetFileVersionInfoSize, then GetFileVersionInfo) come from one read of the
+// file, which is searched whole.
+Bytes ReadFileVersionInfo(const std::filesystem::path& file);
 
 // Looks up `subBlock` in a record: "\" gives the fixed part, "\VarFileInfo\Translation" the
 // translation words, "\StringFileInfo\041103A4\FileVersion" that string. Separators may be

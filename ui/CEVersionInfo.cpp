@@ -50,16 +50,15 @@ void TCEVersionInfo::SetAllNotAvailable() {
 
 void TCEVersionInfo::GetInfo(const QString& fileName) {
   const std::filesystem::path file(QFile::encodeName(fileName).toStdString());
-  const std::size_t size = quelbrin::GetFileVersionInfoSize(file);
-  if (size == 0) {
+  // The record's size and bytes in one read of the file: an executable is searched whole.
+  const quelbrin::Bytes block = quelbrin::ReadFileVersionInfo(file);
+  if (block.empty()) {
     SetAllNotAvailable();
     return;
   }
-  quelbrin::Bytes block(size, '\0');
-  quelbrin::GetFileVersionInfo(file, size, block.data());
 
-  // Only the first translation names the string table. A record without one, or one that
-  // could not be read after all, counts as no record.
+  // Only the first translation names the string table. A record without one counts as no
+  // record.
   quelbrin::Bytes translation;
   if (!quelbrin::VerQueryValue(block, "\\\\VarFileInfo\\\\Translation", translation) || translation.size() < 4) {
     SetAllNotAvailable();

@@ -42,15 +42,6 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-// Index in this list = image number of the command images.
-const char* const kImageList1[] = {
-    ":/icons/open.svg",  ":/icons/save-as.svg",  ":/icons/exit.svg",  ":/icons/cut.svg",
-    ":/icons/copy.svg",  ":/icons/paste.svg",   ":/icons/delete.svg", ":/icons/options.svg",
-    ":/icons/clear.svg", ":/icons/convert.svg", ":/icons/stop.svg",
-};
-
-QIcon Image(int index) { return QIcon(QString::fromLatin1(kImageList1[index])); }
-
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
 
@@ -105,12 +96,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   ActionClear = ui_->ActionClear;
   ActionAbout = ui_->ActionAbout;
 
-  // Command images, by the image list's numbers.
-  const std::pair<QAction*, int> images[] = {
-      {FileOpen1, 0}, {FileSaveAs1, 1}, {FileExit1, 2},     {EditCut1, 3},  {EditCopy1, 4},  {EditPaste1, 5},
-      {EditDelete1, 6}, {ActionOptions, 7}, {ActionClear, 8}, {ActionConv, 9}, {ActionStop, 10},
-  };
-  for (const auto& [action, index] : images) action->setIcon(Image(index));
   for (QAction* action : actions()) action->setShortcutContext(Qt::WindowShortcut);
   ActionConv->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   ActionConv->setIconText(QStringLiteral("変換"));

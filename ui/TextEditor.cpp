@@ -594,7 +594,7 @@ void TextEditor::TrimLeftLine() {
   while (keep > 0 && IsSpace(text[keep - 1])) --keep;
   if (keep == text.size()) return;
   QTextCursor cursor(block);
-  // One undo step with the typing it finishes.
+  // One undo step with typing that ended in an edit block (input method, typed-over selection).
   cursor.joinPreviousEditBlock();
   cursor.setPosition(block.position() + static_cast<int>(keep));
   cursor.setPosition(block.position() + static_cast<int>(text.size()), QTextCursor::KeepAnchor);

@@ -2,6 +2,7 @@
 # Runs the built quelbrin-decode: arguments, standard streams and exit status as a shell sees them.
 set -u
 bin=$1
+example=$2  # the example run: $example.input, $example.trace
 fail=0
 check() {  # name expected actual
   if [ "$2" != "$3" ]; then
@@ -10,21 +11,8 @@ check() {  # name expected actual
   fi
 }
 
-expected='SetStatusText ""
-SplitStatusPanels
-SetRunning 1
-ClearOutput
-BeginProgress 2
-AppendOutput "q=\x82\xa0\x82\xa2"
-SetStatusText "\x95\xb6\x8e\x9a\x83R\x81[\x83h\x81FUTF-8"
-PumpEvents
-StepProgress
-AppendOutput ""
-PumpEvents
-StepProgress
-EndProgress
-SetRunning 0'
-check trace "$expected" "$(printf 'q=%%E3%%81%%82%%E3%%81%%84\n' | "$bin" --trace)"
+# The example's trace, as every test of the run expects it.
+check trace "$(cat "$example.trace")" "$("$bin" --trace <"$example.input")"
 
 check utf-8 "q=あい" "$(printf 'q=%%E3%%81%%82%%E3%%81%%84' | "$bin" --encoding=utf-8 -)"
 

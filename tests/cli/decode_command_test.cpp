@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/jconvex.h"
+#include "example_run.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -76,89 +77,64 @@ struct OutputCase {
   std::string out;
 };
 
-void ExpectOutputs(const std::vector<OutputCase>& cases) {
-  for (const OutputCase& c : cases) {
-    const Outcome r = Decode(c.args, c.input);
-    EXPECT_EQ(r.out, c.out) << testing::PrintToString(c.input) << " " << testing::PrintToString(c.args);
-    EXPECT_EQ(r.status, 0) << r.err;
-  }
+void PrintTo(const OutputCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.args) << " " << testing::PrintToString(c.input);
 }
 
-TEST(DecodeCommand, WritesEachOutputLineInCodePage932) {
-  ExpectOutputs({
-      {{}, "q=%E3%81%82%E3%81%84", "q=\x82\xa0\x82\xa2\n"},
-      {{}, "%82%A0+x%41", "\x82\xa0 xA\n"},                     // Shift_JIS, unchanged
-      {{}, "%A4%F3", "\x82\xf1\n"},                              // EUC-JP
-      {{}, "%1B%24B%24%22%1B%28B", "\x82\xa0\n"},                // ISO-2022-JP
-      {{}, "%1B%24B", "\n"},                                     // converts to an empty line
-      {{}, "%FF%FEa\n%00%00\nz", "z\n"},                         // no output for BOM or binary
-      {{}, "ab\0cd"s, "ab\n"},                                   // NUL stays in its line and ends it
-      {{}, "a%0Db%0Ac", "a\rb\nc\n"},                            // decoded breaks stay in the line
-  });
+// Each table below: arguments and input, and what standard output must then hold.
+class CommandOutput : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(CommandOutput, IsAsExpected) {
+  const OutputCase& c = GetParam();
+  const Outcome r = Decode(c.args, c.input);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
-TEST(DecodeCommand, SplitsLinesAtCrLfLoneCrAndLoneLf) {
-  ExpectOutputs({
-      {{}, "a\r\nb\rc\nd", "a\nb\nc\nd\n"},
-      {{}, "a\n", "a\n\n"},  // a trailing break adds an empty last line
-      {{}, "a\r", "a\n\n"},
-      {{}, "a\r\n", "a\n\n"},
-      {{}, "\n\r", "\n\n\n"},  // LF then CR is two breaks
-      {{}, "\r\n", "\n\n"},
-  });
-}
+const OutputCase kInCodePage932[] = {
+    {{}, "q=%E3%81%82%E3%81%84", "q=\x82\xa0\x82\xa2\n"},
+    {{}, "%82%A0+x%41", "\x82\xa0 xA\n"},                     // Shift_JIS, unchanged
+    {{}, "%A4%F3", "\x82\xf1\n"},                              // EUC-JP
+    {{}, "%1B%24B%24%22%1B%28B", "\x82\xa0\n"},                // ISO-2022-JP
+    {{}, "%1B%24B", "\n"},                                     // converts to an empty line
+    {{}, "%FF%FEa\n%00%00\nz", "z\n"},                         // no output for BOM or binary
+    {{}, "ab\0cd"s, "ab\n"},                                   // NUL stays in its line and ends it
+    {{}, "a%0Db%0Ac", "a\rb\nc\n"},                            // decoded breaks stay in the line
+};
+INSTANTIATE_TEST_SUITE_P(WritesEachOutputLineInCodePage932, CommandOutput, ::testing::ValuesIn(kInCodePage932));
 
-TEST(DecodeCommand, PutsTheCodeNameBeforeEachLine) {
-  const std::string input = "abc\n\n%A4%A2\n%1B%24B\n%00%00\n%E3%81%82%E3%81%84\n%82%A0\n";
-  const std::string tail = "ISO-2022-JP\t\nUTF-8\t\x82\xa0\x82\xa2\nShift_JIS\t\x82\xa0\n-\t\n";
-  ExpectOutputs({
-      {{"--codes"}, input, "ASCII\tabc\n-\t\nEUC-JP\t\x82\xa0\n" + tail},
-      {{"--codes", "--prefer=sjis"}, input, "ASCII\tabc\n-\t\nShift_JIS\t\xa4\xa2\n" + tail},
-      // No preferred code: the undecided line keeps its bytes and gets an empty name.
-      {{"--codes", "--prefer=none"}, input, "ASCII\tabc\n-\t\n\t\xa4\xa2\n" + tail},
-      {{"--codes"}, "\n", "-\t\n-\t\n"},
-  });
-}
+const OutputCase kLineBreaks[] = {
+    {{}, "a\r\nb\rc\nd", "a\nb\nc\nd\n"},
+    {{}, "a\n", "a\n\n"},  // a trailing break adds an empty last line
+    {{}, "a\r", "a\n\n"},
+    {{}, "a\r\n", "a\n\n"},
+    {{}, "\n\r", "\n\n\n"},  // LF then CR is two breaks
+    {{}, "\r\n", "\n\n"},
+};
+INSTANTIATE_TEST_SUITE_P(SplitsLinesAtCrLfLoneCrAndLoneLf, CommandOutput, ::testing::ValuesIn(kLineBreaks));
+
+const std::string kCodesInput = "abc\n\n%A4%A2\n%1B%24B\n%00%00\n%E3%81%82%E3%81%84\n%82%A0\n";
+const std::string kCodesTail = "ISO-2022-JP\t\nUTF-8\t\x82\xa0\x82\xa2\nShift_JIS\t\x82\xa0\n-\t\n";
+const OutputCase kCodeNames[] = {
+    {{"--codes"}, kCodesInput, "ASCII\tabc\n-\t\nEUC-JP\t\x82\xa0\n" + kCodesTail},
+    {{"--codes", "--prefer=sjis"}, kCodesInput, "ASCII\tabc\n-\t\nShift_JIS\t\xa4\xa2\n" + kCodesTail},
+    // No preferred code: the undecided line keeps its bytes and gets an empty name.
+    {{"--codes", "--prefer=none"}, kCodesInput, "ASCII\tabc\n-\t\n\t\xa4\xa2\n" + kCodesTail},
+    {{"--codes"}, "\n", "-\t\n-\t\n"},
+};
+INSTANTIATE_TEST_SUITE_P(PutsTheCodeNameBeforeEachLine, CommandOutput, ::testing::ValuesIn(kCodeNames));
 
 TEST(DecodeCommand, TracesTheHostCallsOfTheExample) {
-  const Outcome r = Decode({"--trace"}, "q=%E3%81%82%E3%81%84\n");
+  const Outcome r = Decode({"--trace"}, test::ExampleRunInput());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "SetStatusText \"\"\n"
-            "SplitStatusPanels\n"
-            "SetRunning 1\n"
-            "ClearOutput\n"
-            "BeginProgress 2\n"
-            "AppendOutput \"q=\\x82\\xa0\\x82\\xa2\"\n"
-            "SetStatusText \"\\x95\\xb6\\x8e\\x9a\\x83R\\x81[\\x83h\\x81FUTF-8\"\n"
-            "PumpEvents\n"
-            "StepProgress\n"
-            "AppendOutput \"\"\n"
-            "PumpEvents\n"
-            "StepProgress\n"
-            "EndProgress\n"
-            "SetRunning 0\n");
+  EXPECT_EQ(r.out, test::ExampleRunTrace());
   // The output encoding does not touch a trace.
-  EXPECT_EQ(Decode({"--encoding=utf-8", "--trace"}, "q=%E3%81%82%E3%81%84\n").out, r.out);
+  EXPECT_EQ(Decode({"--encoding=utf-8", "--trace"}, test::ExampleRunInput()).out, r.out);
 }
 
 TEST(DecodeCommand, TraceQuotesEveryByteOutsidePrintableAscii) {
   const Outcome r = Decode({"--trace"}, "a%22b%5C%7F %09~");
   EXPECT_NE(r.out.find("AppendOutput \"a\\x22b\\x5c\\x7f \\x09~\"\n"), std::string::npos) << r.out;
-}
-
-// Reads a trace's quoted bytes back.
-std::string Unquote(std::string_view quoted) {
-  std::string bytes;
-  for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
-    if (quoted[i] == '\\') {
-      bytes.push_back(static_cast<char>(std::stoi(std::string(quoted.substr(i + 2, 2)), nullptr, 16)));
-      i += 3;
-    } else {
-      bytes.push_back(quoted[i]);
-    }
-  }
-  return bytes;
 }
 
 TEST(DecodeCommand, TracesPerLineErrorsAndEndsWithTheErrorThatEndedTheRun) {
@@ -171,22 +147,21 @@ TEST(DecodeCommand, TracesPerLineErrorsAndEndsWithTheErrorThatEndedTheRun) {
   const std::string_view quoted = std::string_view(r.out).substr(at + ending.size());
   ASSERT_TRUE(quoted.ends_with("\"\n"));
   // The message as raised, without the "." of the error box.
-  EXPECT_EQ(Unquote(quoted.substr(0, quoted.size() - 1)), Utf8ToSjis(CutShort(3)));
+  EXPECT_EQ(test::Unquoted(quoted.substr(0, quoted.size() - 1)), Utf8ToSjis(CutShort(3)));
   EXPECT_EQ(r.out.find("never"), std::string::npos);
   // A trace's messages carry no line numbers.
   EXPECT_TRUE(r.err.starts_with(Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1"))) << r.err;
 }
 
-TEST(DecodeCommand, ConvertsOutputLinesToUtf8OnRequest) {
-  ExpectOutputs({
-      {{"--encoding=utf-8"}, "q=%E3%81%82%E3%81%84", "q=あい\n"},
-      {{"--encoding", "utf-8"}, "%A4%A2", "あ\n"},
-      {{"--encoding=utf-8"}, "%82", "\xEF\xBF\xBD\n"},  // a lone lead byte has no character
-      {{"--encoding=utf-8"}, "a%0Db%0Ac", "a\rb\nc\n"},
-      {{"--encoding=utf-8", "--codes"}, "%A4%A2\n", "EUC-JP\tあ\n-\t\n"},
-      {{"--encoding=utf-8", "--encoding=cp932"}, "%A4%A2", "\x82\xa0\n"},
-  });
-}
+const OutputCase kInUtf8[] = {
+    {{"--encoding=utf-8"}, "q=%E3%81%82%E3%81%84", "q=あい\n"},
+    {{"--encoding", "utf-8"}, "%A4%A2", "あ\n"},
+    {{"--encoding=utf-8"}, "%82", "\xEF\xBF\xBD\n"},  // a lone lead byte has no character
+    {{"--encoding=utf-8"}, "a%0Db%0Ac", "a\rb\nc\n"},
+    {{"--encoding=utf-8", "--codes"}, "%A4%A2\n", "EUC-JP\tあ\n-\t\n"},
+    {{"--encoding=utf-8", "--encoding=cp932"}, "%A4%A2", "\x82\xa0\n"},
+};
+INSTANTIATE_TEST_SUITE_P(ConvertsOutputLinesToUtf8OnRequest, CommandOutput, ::testing::ValuesIn(kInUtf8));
 
 struct MessageCase {
   std::string input;
@@ -195,25 +170,31 @@ struct MessageCase {
   std::string err;
 };
 
-TEST(DecodeCommand, ShowsMessagesOnStandardErrorAndSetsTheExitStatus) {
-  const MessageCase cases[] = {
-      {"abc", kExitOk, "abc\n", ""},
-      {"", kExitMessage, "", kEmptyWarning},
-      {"%G1\nb", kExitMessage, "b\n", "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
-      {"a\n%4\nb", kExitRunError, "a\n", "line 2: " + CutShort(1) + ".\n"},
-      {"%G1\nx%\nb", kExitRunError, "",
-       "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") + "line 2: " + CutShort(2) + ".\n"},
-      // Lines without output count too, and so does every kind of break.
-      {"%00%00\r\n\r\n%FF%FEa\rc\n%G1", kExitMessage, "\nc\n",
-       "line 5: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
-  };
-  for (const MessageCase& c : cases) {
-    const Outcome r = Decode({}, c.input);
-    EXPECT_EQ(r.status, c.status) << c.input;
-    EXPECT_EQ(r.out, c.out) << c.input;
-    EXPECT_EQ(r.err, c.err) << c.input;
-  }
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << testing::PrintToString(c.input); }
+
+const MessageCase kMessageInputs[] = {
+    {"abc", kExitOk, "abc\n", ""},
+    {"", kExitMessage, "", kEmptyWarning},
+    {"%G1\nb", kExitMessage, "b\n", "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
+    {"a\n%4\nb", kExitRunError, "a\n", "line 2: " + CutShort(1) + ".\n"},
+    {"%G1\nx%\nb", kExitRunError, "",
+     "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") + "line 2: " + CutShort(2) + ".\n"},
+    // Lines without output count too, and so does every kind of break.
+    {"%00%00\r\n\r\n%FF%FEa\rc\n%G1", kExitMessage, "\nc\n",
+     "line 5: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
+};
+
+class MessagesOfAnInput : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(MessagesOfAnInput, GoToStandardErrorAndSetTheExitStatus) {
+  const MessageCase& c = GetParam();
+  const Outcome r = Decode({}, c.input);
+  EXPECT_EQ(r.status, c.status) << c.input;
+  EXPECT_EQ(r.out, c.out) << c.input;
+  EXPECT_EQ(r.err, c.err) << c.input;
 }
+
+INSTANTIATE_TEST_SUITE_P(DecodeCommand, MessagesOfAnInput, ::testing::ValuesIn(kMessageInputs));
 
 TEST(DecodeCommand, ReadsANamedFileAndRejectsOneThatCannotBeRead) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
@@ -264,21 +245,23 @@ TEST(DecodeCommand, WritesOutputLargerThanItsBufferCompletely) {
   EXPECT_TRUE(r.out == expected) << "sizes " << r.out.size() << " and " << expected.size();
 }
 
-TEST(DecodeCommand, TakesOptionsInEitherFormRepeatedOrEndedByDoubleDash) {
-  ExpectOutputs({
-      {{"--prefer", "sjis"}, "%A4%A2", "\xa4\xa2\n"},
-      {{"--prefer=sjis"}, "%A4%A2", "\xa4\xa2\n"},
-      {{"--prefer=sjis", "--prefer", "euc"}, "%A4%A2", "\x82\xa0\n"},
-      {{"--codes", "--codes"}, "a", "ASCII\ta\n"},
-      {{"--backslash-x"}, "\\x41\\x42", "AB\n"},
-      {{}, "\\x41\\x42", "\\x41\\x42\n"},
-      {{"-"}, "a", "a\n"},
-      {{"--", "-"}, "a", "a\n"},
-      {{"--jobs", "3"}, "a\n%41", "a\nA\n"},
-      {{"--jobs=1024", "--jobs=1"}, "a\n%41", "a\nA\n"},
-      {{"--filter", "--codes"}, "a\n%41\n", "ASCII\ta\nASCII\tA\n"},
-      {{"--filter", "--filter"}, "", ""},
-  });
+const OutputCase kOptionForms[] = {
+    {{"--prefer", "sjis"}, "%A4%A2", "\xa4\xa2\n"},
+    {{"--prefer=sjis"}, "%A4%A2", "\xa4\xa2\n"},
+    {{"--prefer=sjis", "--prefer", "euc"}, "%A4%A2", "\x82\xa0\n"},
+    {{"--codes", "--codes"}, "a", "ASCII\ta\n"},
+    {{"--backslash-x"}, "\\x41\\x42", "AB\n"},
+    {{}, "\\x41\\x42", "\\x41\\x42\n"},
+    {{"-"}, "a", "a\n"},
+    {{"--", "-"}, "a", "a\n"},
+    {{"--jobs", "3"}, "a\n%41", "a\nA\n"},
+    {{"--jobs=1024", "--jobs=1"}, "a\n%41", "a\nA\n"},
+    {{"--filter", "--codes"}, "a\n%41\n", "ASCII\ta\nASCII\tA\n"},
+    {{"--filter", "--filter"}, "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(TakesOptionsInEitherFormRepeatedOrEndedByDoubleDash, CommandOutput, ::testing::ValuesIn(kOptionForms));
+
+TEST(DecodeCommand, DoubleDashEndsTheOptionsAndATraceIgnoresJobs) {
   // A trace goes on without regard to --jobs.
   EXPECT_EQ(Decode({"--trace", "--jobs=7"}, "a").out, Decode({"--trace"}, "a").out);
   // After "--" an argument that looks like an option is the file's name.
@@ -287,24 +270,29 @@ TEST(DecodeCommand, TakesOptionsInEitherFormRepeatedOrEndedByDoubleDash) {
   EXPECT_NE(r.err.find("--codes"), std::string::npos);
 }
 
-TEST(DecodeCommand, RejectsBadCommandLinesWithTheUsage) {
-  const std::vector<std::vector<std::string_view>> bad = {
-      {"--pref=euc"},      {"--prefer=EUC"},      {"--prefer"},        {"--code"},
-      {"--trace", "--codes"}, {"--codes", "--trace"}, {"a", "b"},     {"--backslash-x=yes"},
-      {"-x"},              {"--encoding=utf8"},   {"file", "--codes"}, {"--help=1"},
-      {"---"},             {"--prefer="},         {"--help", "--bogus"}, {"--codes", "--trace", "--help"},
-      {"--help", "a", "b"},
-      {"--jobs=0"},        {"--jobs=1025"},       {"--jobs=x"},        {"--jobs"},
-      {"--jobs=-1"},       {"--jobs="},           {"--jobs=2x"},       {"--jobs", "+2"},
-      {"--filter", "--trace"}, {"--trace", "--filter"}, {"--filter=1"},
-  };
-  for (const auto& args : bad) {
-    const Outcome r = Decode(args, "a");
-    EXPECT_EQ(r.status, kExitUsage) << testing::PrintToString(args);
-    EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("Usage: quelbrin-decode"), std::string::npos);
-  }
+using Arguments = std::vector<std::string_view>;
+
+const Arguments kBadCommandLines[] = {
+    {"--pref=euc"},      {"--prefer=EUC"},      {"--prefer"},        {"--code"},
+    {"--trace", "--codes"}, {"--codes", "--trace"}, {"a", "b"},     {"--backslash-x=yes"},
+    {"-x"},              {"--encoding=utf8"},   {"file", "--codes"}, {"--help=1"},
+    {"---"},             {"--prefer="},         {"--help", "--bogus"}, {"--codes", "--trace", "--help"},
+    {"--help", "a", "b"},
+    {"--jobs=0"},        {"--jobs=1025"},       {"--jobs=x"},        {"--jobs"},
+    {"--jobs=-1"},       {"--jobs="},           {"--jobs=2x"},       {"--jobs", "+2"},
+    {"--filter", "--trace"}, {"--trace", "--filter"}, {"--filter=1"},
+};
+
+class BadCommandLine : public ::testing::TestWithParam<Arguments> {};
+
+TEST_P(BadCommandLine, IsRejectedWithTheUsage) {
+  const Outcome r = Decode(GetParam(), "a");
+  EXPECT_EQ(r.status, kExitUsage);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Usage: quelbrin-decode"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(DecodeCommand, BadCommandLine, ::testing::ValuesIn(kBadCommandLines));
 
 TEST(DecodeCommand, PrintsTheUsageForHelp) {
   for (const auto& args : {std::vector<std::string_view>{"--help"}, {"--codes", "--help"}}) {

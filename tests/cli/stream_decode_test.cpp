@@ -16,6 +16,7 @@
 
 #include "cli/decode_command.h"
 #include "cli/decode_options.h"
+#include "test_rows.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -182,69 +183,84 @@ struct FilterCase {
   Outcome expected;
 };
 
-TEST(StreamDecode, FilterEndsTheLastLineAtABreakAndGoesOnPastCutShortEscapes) {
-  const std::string cutShort = "URL 表記用エンコード（%XX）文字列のエラー：位置 - 2.\n";
-  const FilterCase cases[] = {
-      {"empty input: no output, no warning", "", {kExitOk, "", ""}},
-      {"one empty line", "\n", {kExitOk, "\n", ""}},
-      {"break at the end", "a\r\nb\n", {kExitOk, "a\nb\n", ""}},
-      {"lone CR at the end", "a\r", {kExitOk, "a\n", ""}},
-      {"no break at the end", "a\nb", {kExitOk, "a\nb\n", ""}},
-      {"cut short ends its line only", "a\nx%4\nb\n", {kExitMessage, "a\nb\n", "line 2: " + cutShort}},
-  };
-  for (const FilterCase& c : cases) {
-    DecodeOptions options;
-    options.filter = true;
-    options.jobs = 2;
-    EXPECT_EQ(Streamed(options, c.input, 3), c.expected) << c.name;
-  }
+const std::string kCutShortAt2 = "URL 表記用エンコード（%XX）文字列のエラー：位置 - 2.\n";
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
+
+const FilterCase kFilteredInputs[] = {
+    {"empty input: no output, no warning", "", {kExitOk, "", ""}},
+    {"one empty line", "\n", {kExitOk, "\n", ""}},
+    {"break at the end", "a\r\nb\n", {kExitOk, "a\nb\n", ""}},
+    {"lone CR at the end", "a\r", {kExitOk, "a\n", ""}},
+    {"no break at the end", "a\nb", {kExitOk, "a\nb\n", ""}},
+    {"cut short ends its line only", "a\nx%4\nb\n", {kExitMessage, "a\nb\n", "line 2: " + kCutShortAt2}},
+};
+
+class FilteredInput : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(FilteredInput, EndsTheLastLineAtABreakAndGoesOnPastCutShortEscapes) {
+  const FilterCase& c = GetParam();
+  DecodeOptions options;
+  options.filter = true;
+  options.jobs = 2;
+  EXPECT_EQ(Streamed(options, c.input, 3), c.expected) << c.name;
 }
 
-TEST(StreamDecode, ALineLongerThanTheLimitEndsTheRunAfterTheLinesBeforeIt) {
+INSTANTIATE_TEST_SUITE_P(StreamDecode, FilteredInput, ::testing::ValuesIn(kFilteredInputs), test::ByRowName());
+
+struct LongLineCase {
+  std::string input;
+  std::string out;
+  std::string err;
+};
+
+void PrintTo(const LongLineCase& c, std::ostream* os) { *os << testing::PrintToString(c.input); }
+
+const LongLineCase kLongLines[] = {
+    {"0123456789\nnext", "0123456789\nnext\n", ""},  // exactly the limit is fine
+    {"ab\r\n%G1\n01234567890\nnever\n", "ab\n",
+     "line 2: 例外の発生により、変換処理は中断されました。\n\n例外発生理由：\n"
+     "[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 1 ]\nline 3: longer than 10 bytes\n"},
+    {"01234567890", "", "line 1: longer than 10 bytes\n"},  // also the last line, unbroken
+    {"a\r" + std::string(100, 'x'), "a\n", "line 2: longer than 10 bytes\n"},
+};
+
+class LineLongerThanTheLimit : public ::testing::TestWithParam<LongLineCase> {};
+
+TEST_P(LineLongerThanTheLimit, EndsTheRunAfterTheLinesBeforeIt) {
   StreamLimits limits;
   limits.blockSize = 8;
   limits.maxLine = 10;
-  const struct {
-    std::string input;
-    std::string out;
-    std::string err;
-  } cases[] = {
-      {"0123456789\nnext", "0123456789\nnext\n", ""},  // exactly the limit is fine
-      {"ab\r\n%G1\n01234567890\nnever\n", "ab\n",
-       "line 2: 例外の発生により、変換処理は中断されました。\n\n例外発生理由：\n"
-       "[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 1 ]\nline 3: longer than 10 bytes\n"},
-      {"01234567890", "", "line 1: longer than 10 bytes\n"},  // also the last line, unbroken
-      {"a\r" + std::string(100, 'x'), "a\n", "line 2: longer than 10 bytes\n"},
-  };
-  for (const auto& c : cases) {
-    for (const bool filter : {false, true}) {
-      for (const int jobs : {1, 2}) {
-        DecodeOptions options;
-        options.filter = filter;
-        options.jobs = jobs;
-        MemoryFile outFile;
-        MemoryFile errFile;
-        int status = 0;
-        {
-          FdWriter out(outFile.Fd());
-          FdWriter err(errFile.Fd());
-          std::string_view rest = c.input;
-          const ReadFunction read = [&rest](char* buffer, std::size_t size) -> long {
-            const std::size_t n = std::min({size, rest.size(), std::size_t{3}});
-            rest.copy(buffer, n);
-            rest.remove_prefix(n);
-            return static_cast<long>(n);
-          };
-          status = StreamDecode(options, read, "standard input", out, err, limits);
-        }
-        const bool tooLong = c.err.find("longer") != std::string::npos;
-        EXPECT_EQ(status, tooLong ? kExitRunError : kExitOk) << c.input;
-        EXPECT_EQ(outFile.Contents(), c.out) << c.input;
-        EXPECT_EQ(errFile.Contents(), c.err) << c.input;
+  const LongLineCase& c = GetParam();
+  for (const bool filter : {false, true}) {
+    for (const int jobs : {1, 2}) {
+      DecodeOptions options;
+      options.filter = filter;
+      options.jobs = jobs;
+      MemoryFile outFile;
+      MemoryFile errFile;
+      int status = 0;
+      {
+        FdWriter out(outFile.Fd());
+        FdWriter err(errFile.Fd());
+        std::string_view rest = c.input;
+        const ReadFunction read = [&rest](char* buffer, std::size_t size) -> long {
+          const std::size_t n = std::min({size, rest.size(), std::size_t{3}});
+          rest.copy(buffer, n);
+          rest.remove_prefix(n);
+          return static_cast<long>(n);
+        };
+        status = StreamDecode(options, read, "standard input", out, err, limits);
       }
+      const bool tooLong = c.err.find("longer") != std::string::npos;
+      EXPECT_EQ(status, tooLong ? kExitRunError : kExitOk) << c.input;
+      EXPECT_EQ(outFile.Contents(), c.out) << c.input;
+      EXPECT_EQ(errFile.Contents(), c.err) << c.input;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StreamDecode, LineLongerThanTheLimit, ::testing::ValuesIn(kLongLines));
 
 // Through a pipe, which hands over what was written so far: lines that straddle two
 // blocks, and lines longer than a block (two, four and more than four blocks long), so

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/line_split.h"
 #include "engine/percent_decode.h"
+#include "example_run.h"
 #include "test_bytes.h"
 
 namespace quelbrin {
 namespace {
 
 using test::Hex;
+using test::Quoted;
 using test::ToHex;
 
 const std::string kStatus = std::string(kStatusPrefix);
@@ -23,7 +26,7 @@ class RecordingHost : public ConvertHost {
   std::vector<Bytes> input;
   std::vector<Bytes> output;
   Bytes status = "untouched";
-  std::vector<std::string> calls;  // every call that changes the host, in order
+  std::vector<std::string> calls;  // every call that changes the host, in order, as a trace line
   std::function<void(int)> onPump;  // called with the number of the pump (0-based)
   int pumps = 0;
   int steps = 0;
@@ -35,11 +38,11 @@ class RecordingHost : public ConvertHost {
   void ClearOutput() override { output.clear(), calls.push_back("ClearOutput"); }
   void AppendOutput(ByteView line) override {
     output.emplace_back(line);
-    calls.push_back("AppendOutput " + ToHex(line));
+    calls.push_back("AppendOutput " + Quoted(line));
   }
   void SetStatusText(ByteView text) override {
     status = text;
-    calls.push_back("SetStatusText " + ToHex(text));
+    calls.push_back("SetStatusText " + Quoted(text));
   }
   void SplitStatusPanels() override { calls.push_back("SplitStatusPanels"); }
   void BeginProgress(int maximum) override {
@@ -53,8 +56,8 @@ class RecordingHost : public ConvertHost {
     if (onPump) onPump(pumps);
     ++pumps;
   }
-  void ShowError(ByteView text) override { calls.push_back("ShowError " + ToHex(text)); }
-  void ShowWarning(ByteView text) override { calls.push_back("ShowWarning " + ToHex(text)); }
+  void ShowError(ByteView text) override { calls.push_back("ShowError " + Quoted(text)); }
+  void ShowWarning(ByteView text) override { calls.push_back("ShowWarning " + Quoted(text)); }
   void SetRunning(bool on) override {
     running = on;
     calls.push_back(on ? "SetRunning 1" : "SetRunning 0");
@@ -75,26 +78,12 @@ class ConversionRun : public ::testing::Test {
   RecordingHost host;
 };
 
-TEST_F(ConversionRun, MakesItsCallsInOrderForOneLine) {
-  host.input = {"q=%E3%81%82%E3%81%84", ""};
+TEST_F(ConversionRun, MakesItsCallsInOrderForTheExample) {
+  host.input = SplitLoadedLines(test::ExampleRunInput());
   RunConversion(host);
-  const std::vector<std::string> expected = {
-      "SetStatusText ",
-      "SplitStatusPanels",
-      "SetRunning 1",
-      "ClearOutput",
-      "BeginProgress 2",
-      "AppendOutput " + ToHex("q=" + Hex("82 A0 82 A2")),
-      "SetStatusText " + ToHex(kStatus + "UTF-8"),
-      "PumpEvents",
-      "StepProgress",
-      "AppendOutput ",
-      "PumpEvents",
-      "StepProgress",
-      "EndProgress",
-      "SetRunning 0",
-  };
-  EXPECT_EQ(host.calls, expected);
+  std::string trace;
+  for (const std::string& call : host.calls) trace += call + "\n";
+  EXPECT_EQ(trace, test::ExampleRunTrace());
 }
 
 TEST_F(ConversionRun, EmptyInputWarnsAndLeavesOutputAlone) {
@@ -104,7 +93,7 @@ TEST_F(ConversionRun, EmptyInputWarnsAndLeavesOutputAlone) {
     h.output = {"kept"};
     RunConversion(h);
     const std::vector<std::string> expected = {
-        "SetStatusText ", "SplitStatusPanels", "ShowWarning " + ToHex(kEmptyInputWarning), "SetRunning 0"};
+        "SetStatusText \"\"", "SplitStatusPanels", "ShowWarning " + Quoted(kEmptyInputWarning), "SetRunning 0"};
     EXPECT_EQ(h.calls, expected);
     EXPECT_EQ(h.output, std::vector<Bytes>{"kept"});
   }
@@ -118,34 +107,41 @@ TEST_F(ConversionRun, TwoEmptyLinesAreNotEmptyInput) {
   EXPECT_EQ(host.steps, 2);
 }
 
-TEST_F(ConversionRun, DispatchesEveryClassToItsConversionAndName) {
-  struct Case {
-    Bytes line;
-    std::vector<Bytes> output;  // what the line appends
-    Bytes status;               // status afterwards
-  };
-  const Case cases[] = {
-      {"abc", {"abc"}, kStatus + "ASCII"},
-      {"%82%A0", {Hex("82 A0")}, kStatus + "Shift_JIS"},
-      {"%A4%F3", {Hex("82 F1")}, kStatus + "EUC-JP"},
-      {"%1B$B$%22%1B(B", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
-      {"%1B$@$%22%1B(J", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
-      {"%E3%81%82%E3%81%84", {Hex("82 A0 82 A2")}, kStatus + "UTF-8"},
-      {"%EF%BB%BF%E3%81%82", {Hex("81 AC 82 A0")}, kStatus + "UTF-8"},
-      {"%A4%A2", {Hex("82 A0")}, kStatus + "EUC-JP"},  // undecided, EUC-JP preferred
-      {"%00abc", {}, ""},  // binary: nothing appended, status as the reset left it
-      {"%FF%FEa", {}, ""},
-      {"%FE%FFa", {}, ""},
-      {"a%0D%0Ab", {"a\r\nb"}, kStatus + "ASCII"},  // one line, breaks and all
-  };
-  for (const auto& c : cases) {
-    RecordingHost h;
-    h.input = {c.line};
-    RunConversion(h);
-    EXPECT_EQ(h.output, c.output) << c.line;
-    EXPECT_EQ(h.status, c.status) << c.line;
-  }
+struct DispatchCase {
+  Bytes line;
+  std::vector<Bytes> output;  // what the line appends
+  Bytes status;               // status afterwards
+};
+
+void PrintTo(const DispatchCase& c, std::ostream* os) { *os << ToHex(c.line); }
+
+const DispatchCase kDispatchCases[] = {
+    {"abc", {"abc"}, kStatus + "ASCII"},
+    {"%82%A0", {Hex("82 A0")}, kStatus + "Shift_JIS"},
+    {"%A4%F3", {Hex("82 F1")}, kStatus + "EUC-JP"},
+    {"%1B$B$%22%1B(B", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
+    {"%1B$@$%22%1B(J", {Hex("82 A0")}, kStatus + "ISO-2022-JP"},
+    {"%E3%81%82%E3%81%84", {Hex("82 A0 82 A2")}, kStatus + "UTF-8"},
+    {"%EF%BB%BF%E3%81%82", {Hex("81 AC 82 A0")}, kStatus + "UTF-8"},
+    {"%A4%A2", {Hex("82 A0")}, kStatus + "EUC-JP"},  // undecided, EUC-JP preferred
+    {"%00abc", {}, ""},  // binary: nothing appended, status as the reset left it
+    {"%FF%FEa", {}, ""},
+    {"%FE%FFa", {}, ""},
+    {"a%0D%0Ab", {"a\r\nb"}, kStatus + "ASCII"},  // one line, breaks and all
+};
+
+class DispatchesTheLinesClass : public ConversionRun, public ::testing::WithParamInterface<DispatchCase> {};
+
+TEST_P(DispatchesTheLinesClass, ToItsConversionAndName) {
+  const DispatchCase& c = GetParam();
+  RecordingHost h;
+  h.input = {c.line};
+  RunConversion(h);
+  EXPECT_EQ(h.output, c.output) << c.line;
+  EXPECT_EQ(h.status, c.status) << c.line;
 }
+
+INSTANTIATE_TEST_SUITE_P(ConversionRun, DispatchesTheLinesClass, ::testing::ValuesIn(kDispatchCases));
 
 TEST_F(ConversionRun, StatusKeepsLastLineThatProducedOutput) {
   host.input = {"abc", "%00x", "%FF%FE"};
@@ -174,31 +170,38 @@ TEST_F(ConversionRun, UndecidedLinesFollowPreferredCode) {
   EXPECT_EQ(host.status, kStatus + "euc-jp");
 }
 
-TEST_F(ConversionRun, BackslashXBecomesPercentOnlyWhenSwitchedOn) {
-  struct Case {
-    Bytes line;
-    Bytes on;
-    Bytes off;
-  };
-  const Case cases[] = {
-      {"\\x41\\x42", "AB", "\\x41\\x42"},
-      {"\\x\\x", "%", "\\x\\x"},
-      {"\\X41", "\\X41", "\\X41"},
-      {Hex("95 5C") + "x41", Hex("95 5C") + "x41", Hex("95 5C") + "x41"},  // 表 ends in 5C
-      {Hex("95 5C 5C") + "x41", Hex("95 5C") + "A", Hex("95 5C 5C") + "x41"},
-      {"\\\\x41", "\\A", "\\\\x41"},
-  };
-  for (const auto& c : cases) {
-    for (bool on : {true, false}) {
-      ConvertBackslashX = on;
-      RecordingHost h;
-      h.input = {c.line};
-      RunConversion(h);
-      ASSERT_EQ(h.output.size(), 1u) << c.line;
-      EXPECT_EQ(ToHex(h.output[0]), ToHex(on ? c.on : c.off)) << c.line << " on=" << on;
-    }
+struct BackslashXCase {
+  Bytes line;
+  Bytes on;
+  Bytes off;
+};
+
+void PrintTo(const BackslashXCase& c, std::ostream* os) { *os << ToHex(c.line); }
+
+const BackslashXCase kBackslashXCases[] = {
+    {"\\x41\\x42", "AB", "\\x41\\x42"},
+    {"\\x\\x", "%", "\\x\\x"},
+    {"\\X41", "\\X41", "\\X41"},
+    {Hex("95 5C") + "x41", Hex("95 5C") + "x41", Hex("95 5C") + "x41"},  // 表 ends in 5C
+    {Hex("95 5C 5C") + "x41", Hex("95 5C") + "A", Hex("95 5C 5C") + "x41"},
+    {"\\\\x41", "\\A", "\\\\x41"},
+};
+
+class BackslashX : public ConversionRun, public ::testing::WithParamInterface<BackslashXCase> {};
+
+TEST_P(BackslashX, BecomesPercentOnlyWhenSwitchedOn) {
+  const BackslashXCase& c = GetParam();
+  for (bool on : {true, false}) {
+    ConvertBackslashX = on;
+    RecordingHost h;
+    h.input = {c.line};
+    RunConversion(h);
+    ASSERT_EQ(h.output.size(), 1u) << c.line;
+    EXPECT_EQ(ToHex(h.output[0]), ToHex(on ? c.on : c.off)) << c.line << " on=" << on;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ConversionRun, BackslashX, ::testing::ValuesIn(kBackslashXCases));
 
 TEST_F(ConversionRun, InvalidEscapeShowsFramedMessageAndRunGoesOn) {
   host.input = {"%G1", "ok"};
@@ -214,7 +217,7 @@ TEST_F(ConversionRun, InvalidEscapeShowsFramedMessageAndRunGoesOn) {
   const Bytes framed = Hex("97 E1 8A 4F 82 CC 94 AD 90 B6 82 C9 82 E6 82 E8 81 41 95 CF 8A B7 8F 88 97 9D 82 CD 92 86 "
                            "92 66 82 B3 82 EA 82 DC 82 B5 82 BD 81 42") +
                        "\r\n\r\n" + Hex("97 E1 8A 4F 94 AD 90 B6 97 9D 97 52 81 46") + "\r\n[ " + message + " ]";
-  EXPECT_EQ(host.calls[5], "ShowError " + ToHex(framed));
+  EXPECT_EQ(host.calls[5], "ShowError " + Quoted(framed));
   EXPECT_EQ(host.steps, 2);
 }
 

@@ -35,86 +35,98 @@ TEST(Cp932Table, TheGeneratedTablesAreWhatIconvGivesOnThisMachine) {
   EXPECT_TRUE(std::equal(std::begin(built->code), std::end(built->code), kCp932Tables.code));
 }
 
-TEST(Cp932DecodeChar, SingleBytesPairsAndBytesThatStartNoCharacter) {
-  const DecodeCase cases[] = {
-      {Bytes(1, '\0'), 0x0000, 1},
-      {"A", 0x0041, 1},
-      {"\x5C", 0x005C, 1},
-      {"\x7E", 0x007E, 1},
-      {"\xA1", 0xFF61, 1},
-      {"\xDF", 0xFF9F, 1},
-      // The five bytes iconv refuses.
-      {"\x80", 0x0080, 1},
-      {"\xA0", 0xF8F0, 1},
-      {"\xFD", 0xF8F1, 1},
-      {"\xFE", 0xF8F2, 1},
-      {"\xFF", 0xF8F3, 1},
-      // Pairs: kana, kanji, the code page's own choices, NEC and IBM rows, user-defined area.
-      {"\x82\xA0", 0x3042, 2},
-      {"\x88\x9F", 0x4E9C, 2},
-      {"\xFC\x4B", 0x9ED1, 2},
-      {"\x81\x5C", 0x2015, 2},
-      {"\x81\x5F", 0xFF3C, 2},
-      {"\x81\x60", 0xFF5E, 2},
-      {"\x81\x7C", 0xFF0D, 2},
-      {"\x81\xAC", 0x3013, 2},
-      {"\x87\x40", 0x2460, 2},
-      {"\xED\x40", 0x7E8A, 2},
-      {"\xFA\x40", 0x2170, 2},
-      {"\xF0\x40", 0xE000, 2},
-      {"\xF9\xFC", 0xE757, 2},
-      {"\x82\xA0" "A", 0x3042, 2},  // only the first character is read
-      // A lead byte that starts no character takes itself alone.
-      {"\x82", kNoChar, 1},
-      {"\x82\x20", kNoChar, 1},
-      {"\x82\x41", kNoChar, 1},   // trail in range, pair unassigned
-      {"\x81\x7F", kNoChar, 1},   // 7F is never a trail byte
-      {"\x85\x40", kNoChar, 1},   // empty row
-      {"\xFC\x4C", kNoChar, 1},   // past the table's last code
-      {Bytes("\x82\0", 2), kNoChar, 1},
-  };
-  for (const DecodeCase& c : cases) {
-    char32_t cp = 0;
-    const std::size_t taken = DecodeChar(c.bytes, cp);
-    EXPECT_EQ(cp, c.cp) << ToHex(c.bytes);
-    EXPECT_EQ(taken, c.taken) << ToHex(c.bytes);
-  }
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << ToHex(c.bytes); }
+
+const DecodeCase kDecodeCases[] = {
+    {Bytes(1, '\0'), 0x0000, 1},
+    {"A", 0x0041, 1},
+    {"\x5C", 0x005C, 1},
+    {"\x7E", 0x007E, 1},
+    {"\xA1", 0xFF61, 1},
+    {"\xDF", 0xFF9F, 1},
+    // The five bytes iconv refuses.
+    {"\x80", 0x0080, 1},
+    {"\xA0", 0xF8F0, 1},
+    {"\xFD", 0xF8F1, 1},
+    {"\xFE", 0xF8F2, 1},
+    {"\xFF", 0xF8F3, 1},
+    // Pairs: kana, kanji, the code page's own choices, NEC and IBM rows, user-defined area.
+    {"\x82\xA0", 0x3042, 2},
+    {"\x88\x9F", 0x4E9C, 2},
+    {"\xFC\x4B", 0x9ED1, 2},
+    {"\x81\x5C", 0x2015, 2},
+    {"\x81\x5F", 0xFF3C, 2},
+    {"\x81\x60", 0xFF5E, 2},
+    {"\x81\x7C", 0xFF0D, 2},
+    {"\x81\xAC", 0x3013, 2},
+    {"\x87\x40", 0x2460, 2},
+    {"\xED\x40", 0x7E8A, 2},
+    {"\xFA\x40", 0x2170, 2},
+    {"\xF0\x40", 0xE000, 2},
+    {"\xF9\xFC", 0xE757, 2},
+    {"\x82\xA0" "A", 0x3042, 2},  // only the first character is read
+    // A lead byte that starts no character takes itself alone.
+    {"\x82", kNoChar, 1},
+    {"\x82\x20", kNoChar, 1},
+    {"\x82\x41", kNoChar, 1},   // trail in range, pair unassigned
+    {"\x81\x7F", kNoChar, 1},   // 7F is never a trail byte
+    {"\x85\x40", kNoChar, 1},   // empty row
+    {"\xFC\x4C", kNoChar, 1},   // past the table's last code
+    {Bytes("\x82\0", 2), kNoChar, 1},
+};
+
+class DecodesTheFirstCharacter : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodesTheFirstCharacter, OrTakesALeadByteAlone) {
+  const DecodeCase& c = GetParam();
+  char32_t cp = 0;
+  const std::size_t taken = DecodeChar(c.bytes, cp);
+  EXPECT_EQ(cp, c.cp) << ToHex(c.bytes);
+  EXPECT_EQ(taken, c.taken) << ToHex(c.bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cp932DecodeChar, DecodesTheFirstCharacter, ::testing::ValuesIn(kDecodeCases));
 
 struct EncodeCase {
   char32_t cp;
   Bytes bytes;
 };
 
-TEST(Cp932AppendEncoded, CodePointsTheTableHolds) {
-  const EncodeCase cases[] = {
-      {0x0000, Bytes(1, '\0')},
-      {0x0041, "A"},
-      {0xFF61, "\xA1"},
-      {0x3042, "\x82\xA0"},
-      {0x3013, "\x81\xAC"},
-      {0xE000, "\xF0\x40"},
-      // The five bytes iconv refuses.
-      {0x0080, "\x80"},
-      {0xF8F0, "\xA0"},
-      {0xF8F1, "\xFD"},
-      {0xF8F2, "\xFE"},
-      {0xF8F3, "\xFF"},
-      // Characters with two codes get the one Windows writes.
-      {0x2252, "\x81\xE0"},
-      {0x2235, "\x81\xE6"},
-      {0xFFE2, "\x81\xCA"},
-      {0x2160, "\x87\x54"},
-      {0x2170, "\xFA\x40"},
-      {0x7E8A, "\xFA\x5C"},
-  };
-  for (const EncodeCase& c : cases) {
-    Bytes out = "x";
-    AppendEncoded(c.cp, out);
-    EXPECT_EQ(ToHex(out), ToHex("x" + c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
-    EXPECT_TRUE(CanEncode(c.cp)) << std::hex << static_cast<unsigned long>(c.cp);
-  }
+void PrintTo(const EncodeCase& c, std::ostream* os) { *os << "U+" << std::hex << static_cast<unsigned long>(c.cp); }
+
+const EncodeCase kEncodeCases[] = {
+    {0x0000, Bytes(1, '\0')},
+    {0x0041, "A"},
+    {0xFF61, "\xA1"},
+    {0x3042, "\x82\xA0"},
+    {0x3013, "\x81\xAC"},
+    {0xE000, "\xF0\x40"},
+    // The five bytes iconv refuses.
+    {0x0080, "\x80"},
+    {0xF8F0, "\xA0"},
+    {0xF8F1, "\xFD"},
+    {0xF8F2, "\xFE"},
+    {0xF8F3, "\xFF"},
+    // Characters with two codes get the one Windows writes.
+    {0x2252, "\x81\xE0"},
+    {0x2235, "\x81\xE6"},
+    {0xFFE2, "\x81\xCA"},
+    {0x2160, "\x87\x54"},
+    {0x2170, "\xFA\x40"},
+    {0x7E8A, "\xFA\x5C"},
+};
+
+class EncodesACodePointTheTableHolds : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodesACodePointTheTableHolds, WithTheCodeWindowsWrites) {
+  const EncodeCase& c = GetParam();
+  Bytes out = "x";
+  AppendEncoded(c.cp, out);
+  EXPECT_EQ(ToHex(out), ToHex("x" + c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
+  EXPECT_TRUE(CanEncode(c.cp)) << std::hex << static_cast<unsigned long>(c.cp);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cp932AppendEncoded, EncodesACodePointTheTableHolds, ::testing::ValuesIn(kEncodeCases));
 
 // Close equivalents: code points with no code of their own that take the code of a look-alike,
 // which reads back as that look-alike.
@@ -124,17 +136,20 @@ const EncodeCase kOneWay[] = {
     {0x00AC, "\x81\xCA"},
 };
 
-TEST(Cp932AppendEncoded, CloseEquivalentsGoOneWay) {
-  for (const EncodeCase& c : kOneWay) {
-    Bytes out;
-    AppendEncoded(c.cp, out);
-    EXPECT_EQ(ToHex(out), ToHex(c.bytes)) << std::hex << static_cast<unsigned long>(c.cp);
-    EXPECT_TRUE(CanEncode(c.cp)) << std::hex << static_cast<unsigned long>(c.cp);
-    char32_t back = 0;
-    EXPECT_EQ(DecodeChar(c.bytes, back), c.bytes.size());
-    EXPECT_NE(back, c.cp) << std::hex << static_cast<unsigned long>(c.cp);
-  }
+class CloseEquivalent : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(CloseEquivalent, GoesOneWay) {
+  const EncodeCase& c = GetParam();
+  Bytes out;
+  AppendEncoded(c.cp, out);
+  EXPECT_EQ(ToHex(out), ToHex(c.bytes));
+  EXPECT_TRUE(CanEncode(c.cp));
+  char32_t back = 0;
+  EXPECT_EQ(DecodeChar(c.bytes, back), c.bytes.size());
+  EXPECT_NE(back, c.cp);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cp932AppendEncoded, CloseEquivalent, ::testing::ValuesIn(kOneWay));
 
 // Beside the close equivalents, every code point the table holds reads back as itself.
 TEST(Cp932AppendEncoded, EveryOtherEncodableCodePointReadsBack) {
@@ -150,17 +165,26 @@ TEST(Cp932AppendEncoded, EveryOtherEncodableCodePointReadsBack) {
   }
 }
 
-TEST(Cp932AppendEncoded, CodePointsTheTableLacksBecomeGeta) {
-  const char32_t cases[] = {0x00A0, 0x00A6, 0xFEFF, 0xFFFD, 0xFFFF, 0xD800, 0xDFFF,
-                            0x1F600, 0x20B9F, 0x10FFFF, 0x110000, kNoChar,
-                            0xE0000, 0xE0041, 0xE007F};  // tag characters: iconv writes no bytes
-  for (char32_t cp : cases) {
-    Bytes out;
-    AppendEncoded(cp, out);
-    EXPECT_EQ(out, "\x81\xAC") << std::hex << static_cast<unsigned long>(cp);
-    EXPECT_FALSE(CanEncode(cp)) << std::hex << static_cast<unsigned long>(cp);
-  }
+const char32_t kLacking[] = {0x00A0, 0x00A6, 0xFEFF, 0xFFFD, 0xFFFF, 0xD800, 0xDFFF,
+                             0x1F600, 0x20B9F, 0x10FFFF, 0x110000, kNoChar,
+                             0xE0000, 0xE0041, 0xE007F};  // tag characters: iconv writes no bytes
+
+class CodePointTheTableLacks : public ::testing::TestWithParam<char32_t> {};
+
+TEST_P(CodePointTheTableLacks, BecomesGeta) {
+  const char32_t cp = GetParam();
+  Bytes out;
+  AppendEncoded(cp, out);
+  EXPECT_EQ(out, "\x81\xAC");
+  EXPECT_FALSE(CanEncode(cp));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cp932AppendEncoded, CodePointTheTableLacks, ::testing::ValuesIn(kLacking),
+                         [](const ::testing::TestParamInfo<char32_t>& row) {
+                           char name[16];
+                           std::snprintf(name, sizeof name, "U%04lX", static_cast<unsigned long>(row.param));
+                           return std::string(name);
+                         });
 
 // A character the code page holds twice is written with one of its codes; reading and
 // writing gives other bytes back for the NEC-selected IBM rows ED/EE, nine codes of NEC
@@ -240,20 +264,28 @@ struct Utf8Case {
   Bytes utf8;
 };
 
-TEST(Cp932ToUtf8, ConvertsAndReplacesBytesThatStartNoCharacter) {
-  const Utf8Case cases[] = {
-      {"", ""},
-      {"q=\x82\xA0\x82\xA2", "q=\xE3\x81\x82\xE3\x81\x84"},
-      {Bytes("a\0b", 3), Bytes("a\0b", 3)},
-      {"\xB1\xDF", "\xEF\xBD\xB1\xEF\xBE\x9F"},
-      {"\x80\xA0\xFF", "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB3"},
-      {"\x82", "\xEF\xBF\xBD"},
-      {"a\x82", "a\xEF\xBF\xBD"},
-      {"\x82\x41", "\xEF\xBF\xBD" "A"},  // the trail byte survives as itself
-      {"\x85\x82\xA0", "\xEF\xBF\xBD\xE3\x81\x82"},  // a pair right after
-  };
-  for (const Utf8Case& c : cases) EXPECT_EQ(ToHex(ToUtf8(c.cp932)), ToHex(c.utf8)) << ToHex(c.cp932);
+void PrintTo(const Utf8Case& c, std::ostream* os) { *os << ToHex(c.cp932); }
+
+const Utf8Case kUtf8Cases[] = {
+    {"", ""},
+    {"q=\x82\xA0\x82\xA2", "q=\xE3\x81\x82\xE3\x81\x84"},
+    {Bytes("a\0b", 3), Bytes("a\0b", 3)},
+    {"\xB1\xDF", "\xEF\xBD\xB1\xEF\xBE\x9F"},
+    {"\x80\xA0\xFF", "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB3"},
+    {"\x82", "\xEF\xBF\xBD"},
+    {"a\x82", "a\xEF\xBF\xBD"},
+    {"\x82\x41", "\xEF\xBF\xBD" "A"},  // the trail byte survives as itself
+    {"\x85\x82\xA0", "\xEF\xBF\xBD\xE3\x81\x82"},  // a pair right after
+};
+
+class ConvertsToUtf8 : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(ConvertsToUtf8, AndReplacesBytesThatStartNoCharacter) {
+  const Utf8Case& c = GetParam();
+  EXPECT_EQ(ToHex(ToUtf8(c.cp932)), ToHex(c.utf8)) << ToHex(c.cp932);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cp932ToUtf8, ConvertsToUtf8, ::testing::ValuesIn(kUtf8Cases));
 
 TEST(Cp932ToUtf8, UsesTheCallersNoCharacterMark) {
   EXPECT_EQ(ToUtf8("a\x82\x41\xFC", U'?'), "a?A?");

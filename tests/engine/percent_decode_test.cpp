@@ -15,27 +15,33 @@ struct DecodeCase {
   std::string expected;
 };
 
-TEST(PercentDecode, DecodesEscapesPlusAndDoublePercent) {
-  const DecodeCase cases[] = {
-      {"a+b", "a b"},
-      {"%41%62%2B", "Ab+"},
-      {"%e3%81%82", Hex("E3 81 82")},
-      {"%E3%81%82", Hex("E3 81 82")},
-      {"%eA%Fb", Hex("EA FB")},
-      {"100%%", "100%"},
-      {"%%41", "%41"},
-      {"%25", "%"},
-      {"%00", std::string(1, '\0')},
-      {std::string("ab\0%41", 6), "ab"},
-      {std::string("ab\0%", 4), "ab"},  // the escape after the NUL is never read
-      {"", ""},
-      {Hex("82 A0 25 34 31 FF"), Hex("82 A0 41 FF")},
-      {"q=%E3%81%82%E3%81%84", Hex("71 3D E3 81 82 E3 81 84")},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ToHex(PercentDecode(c.line)), ToHex(c.expected)) << "line: " << c.line;
-  }
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << "line " << ToHex(c.line); }
+
+const DecodeCase kDecodeCases[] = {
+    {"a+b", "a b"},
+    {"%41%62%2B", "Ab+"},
+    {"%e3%81%82", Hex("E3 81 82")},
+    {"%E3%81%82", Hex("E3 81 82")},
+    {"%eA%Fb", Hex("EA FB")},
+    {"100%%", "100%"},
+    {"%%41", "%41"},
+    {"%25", "%"},
+    {"%00", std::string(1, '\0')},
+    {std::string("ab\0%41", 6), "ab"},
+    {std::string("ab\0%", 4), "ab"},  // the escape after the NUL is never read
+    {"", ""},
+    {Hex("82 A0 25 34 31 FF"), Hex("82 A0 41 FF")},
+    {"q=%E3%81%82%E3%81%84", Hex("71 3D E3 81 82 E3 81 84")},
+};
+
+class DecodesEscapes : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodesEscapes, PlusAndDoublePercent) {
+  const DecodeCase& c = GetParam();
+  EXPECT_EQ(ToHex(PercentDecode(c.line)), ToHex(c.expected)) << "line: " << c.line;
 }
+
+INSTANTIATE_TEST_SUITE_P(PercentDecode, DecodesEscapes, ::testing::ValuesIn(kDecodeCases));
 
 TEST(PercentDecode, IntoReusesBufferAndReplacesItsContent) {
   Bytes out = "left over from a longer line";
@@ -59,33 +65,39 @@ struct ErrorCase {
   std::string message;
 };
 
-TEST(PercentDecode, RaisesTheRightErrorWithItsExactMessage) {
-  const ErrorCase cases[] = {
-      {"%", true, kCutShort + "1"},
-      {"ab%", true, kCutShort + "3"},
-      {"x%4", true, kCutShort + "2"},
-      {"%G", true, kCutShort + "1"},  // the end test comes before the digit test
-      {std::string("%4\0" "1", 4), true, kCutShort + "1"},
-      {"%G1", false, kInvalidHead + "%G1" + kInvalidTail + "1"},
-      {"a%4g", false, kInvalidHead + "%4g" + kInvalidTail + "2"},
-      {"%+1", false, kInvalidHead + "%+1" + kInvalidTail + "1"},
-      {"% 1", false, kInvalidHead + "% 1" + kInvalidTail + "1"},
-      {"%41%0x", false, kInvalidHead + "%0x" + kInvalidTail + "4"},
-      {"%" + Hex("82 A0"), false, kInvalidHead + "%" + Hex("82 A0") + kInvalidTail + "1"},
-  };
-  for (const auto& c : cases) {
-    try {
-      PercentDecode(c.line);
-      ADD_FAILURE() << "no error for " << c.line;
-    } catch (const EWebBrokerException& e) {
-      EXPECT_TRUE(c.cutShort) << c.line;
-      EXPECT_EQ(ToHex(e.Message()), ToHex(c.message)) << c.line;
-    } catch (const EConvertError& e) {
-      EXPECT_FALSE(c.cutShort) << c.line;
-      EXPECT_EQ(ToHex(e.Message()), ToHex(c.message)) << c.line;
-    }
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << "line " << ToHex(c.line); }
+
+const ErrorCase kErrorCases[] = {
+    {"%", true, kCutShort + "1"},
+    {"ab%", true, kCutShort + "3"},
+    {"x%4", true, kCutShort + "2"},
+    {"%G", true, kCutShort + "1"},  // the end test comes before the digit test
+    {std::string("%4\0" "1", 4), true, kCutShort + "1"},
+    {"%G1", false, kInvalidHead + "%G1" + kInvalidTail + "1"},
+    {"a%4g", false, kInvalidHead + "%4g" + kInvalidTail + "2"},
+    {"%+1", false, kInvalidHead + "%+1" + kInvalidTail + "1"},
+    {"% 1", false, kInvalidHead + "% 1" + kInvalidTail + "1"},
+    {"%41%0x", false, kInvalidHead + "%0x" + kInvalidTail + "4"},
+    {"%" + Hex("82 A0"), false, kInvalidHead + "%" + Hex("82 A0") + kInvalidTail + "1"},
+};
+
+class RaisesAnError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(RaisesAnError, OfTheRightKindWithItsExactMessage) {
+  const ErrorCase& c = GetParam();
+  try {
+    PercentDecode(c.line);
+    ADD_FAILURE() << "no error for " << c.line;
+  } catch (const EWebBrokerException& e) {
+    EXPECT_TRUE(c.cutShort) << c.line;
+    EXPECT_EQ(ToHex(e.Message()), ToHex(c.message)) << c.line;
+  } catch (const EConvertError& e) {
+    EXPECT_FALSE(c.cutShort) << c.line;
+    EXPECT_EQ(ToHex(e.Message()), ToHex(c.message)) << c.line;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(PercentDecode, RaisesAnError, ::testing::ValuesIn(kErrorCases));
 
 TEST(PercentDecode, ErrorKindsStayDistinct) {
   // The run handles one per line and lets the other end it; neither may catch the other.

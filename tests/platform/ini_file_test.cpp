@@ -44,64 +44,71 @@ using test::WriteFile;
 
 // ---- Integers ---------------------------------------------------------------------------------
 
-TEST(ParseIniInteger, AcceptsDecimalAndHexadecimalForms) {
-  struct Case {
-    const char* text;
-    std::optional<std::int32_t> value;
-  };
-  const Case cases[] = {
-      {"0", 0},
-      {"118", 118},
-      {"+5", 5},
-      {"-5", -5},
-      {"   12", 12},
-      {"000000000000000000042", 42},
-      {"2147483647", INT32_MAX},
-      {"-2147483648", INT32_MIN},
-      {"$20", 32},
-      {"x1F", 31},
-      {"X1f", 31},
-      {"0x20", 32},
-      {"0XaB", 171},
-      {"$7fffFFFF", INT32_MAX},
-      {"$80000000", INT32_MIN},
-      {"$FFFFFFFF", -1},
-      {"$0000000000001", 1},
-      {"-$10", -16},
-      {"+$10", 16},
-      {"-0x10", -16},
-      {"-$FFFFFFFF", 1},
-      {"-$80000000", INT32_MIN},
-      // Failures.
-      {"", std::nullopt},
-      {" ", std::nullopt},
-      {"-", std::nullopt},
-      {"2147483648", std::nullopt},
-      {"-2147483649", std::nullopt},
-      {"99999999999999999999", std::nullopt},
-      {"$100000000", std::nullopt},
-      {"$", std::nullopt},
-      {"0x", std::nullopt},
-      {"x", std::nullopt},
-      {"$G", std::nullopt},
-      {"0x1g", std::nullopt},
-      {"$-1", std::nullopt},
-      {"0x-5", std::nullopt},
-      {"00x10", std::nullopt},
-      {"32px", std::nullopt},
-      {"12 ", std::nullopt},
-      {"1 2", std::nullopt},
-      {"--1", std::nullopt},
-      {"+-1", std::nullopt},
-      {"- 1", std::nullopt},
-      {"\t1", std::nullopt},
-      {"1e3", std::nullopt},
-      {"true", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ParseIniInteger(c.text), c.value) << '"' << c.text << '"';
-  }
+struct IntegerTextCase {
+  const char* text;
+  std::optional<std::int32_t> value;
+};
+
+void PrintTo(const IntegerTextCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+const IntegerTextCase kIntegerTexts[] = {
+    {"0", 0},
+    {"118", 118},
+    {"+5", 5},
+    {"-5", -5},
+    {"   12", 12},
+    {"000000000000000000042", 42},
+    {"2147483647", INT32_MAX},
+    {"-2147483648", INT32_MIN},
+    {"$20", 32},
+    {"x1F", 31},
+    {"X1f", 31},
+    {"0x20", 32},
+    {"0XaB", 171},
+    {"$7fffFFFF", INT32_MAX},
+    {"$80000000", INT32_MIN},
+    {"$FFFFFFFF", -1},
+    {"$0000000000001", 1},
+    {"-$10", -16},
+    {"+$10", 16},
+    {"-0x10", -16},
+    {"-$FFFFFFFF", 1},
+    {"-$80000000", INT32_MIN},
+    // Failures.
+    {"", std::nullopt},
+    {" ", std::nullopt},
+    {"-", std::nullopt},
+    {"2147483648", std::nullopt},
+    {"-2147483649", std::nullopt},
+    {"99999999999999999999", std::nullopt},
+    {"$100000000", std::nullopt},
+    {"$", std::nullopt},
+    {"0x", std::nullopt},
+    {"x", std::nullopt},
+    {"$G", std::nullopt},
+    {"0x1g", std::nullopt},
+    {"$-1", std::nullopt},
+    {"0x-5", std::nullopt},
+    {"00x10", std::nullopt},
+    {"32px", std::nullopt},
+    {"12 ", std::nullopt},
+    {"1 2", std::nullopt},
+    {"--1", std::nullopt},
+    {"+-1", std::nullopt},
+    {"- 1", std::nullopt},
+    {"\t1", std::nullopt},
+    {"1e3", std::nullopt},
+    {"true", std::nullopt},
+};
+
+class IntegerText : public ::testing::TestWithParam<IntegerTextCase> {};
+
+TEST_P(IntegerText, IsReadInDecimalOrHexadecimal) {
+  const IntegerTextCase& c = GetParam();
+  EXPECT_EQ(ParseIniInteger(c.text), c.value) << '"' << c.text << '"';
 }
+
+INSTANTIATE_TEST_SUITE_P(ParseIniInteger, IntegerText, ::testing::ValuesIn(kIntegerTexts));
 
 // ---- Reading ----------------------------------------------------------------------------------
 
@@ -116,89 +123,110 @@ class MemIniFileTest : public testing::Test {
   std::string path_ = folder_ / "quelbrin.ini";
 };
 
-TEST_F(MemIniFileTest, ReadsIntegersWhereTheFileSaysSo) {
-  constexpr std::int32_t kDefault = -7;
-  struct Case {
-    const char* what;
-    Bytes file;
-    const char* section;
-    const char* key;
-    std::int32_t value;
-  };
-  const Case cases[] = {
-      {"0x prefix", "[Form]\r\nTop=0x20\r\n", "Form", "Top", 32},
-      {"$ prefix", "[Form]\r\nTop=$20\r\n", "Form", "Top", 32},
-      {"spaces around =", "[Form]\r\nTop = 32\r\n", "Form", "Top", 32},
-      {"unit after the digits", "[Form]\r\nTop=32px\r\n", "Form", "Top", kDefault},
-      {"nothing after =", "[Form]\r\nTop=\r\n", "Form", "Top", kDefault},
-      {"one above the range", "[Form]\r\nTop=2147483648\r\n", "Form", "Top", kDefault},
-      {"all bits set", "[Form]\r\nTop=$FFFFFFFF\r\n", "Form", "Top", -1},
-      {"negated hexadecimal", "[Form]\r\nTop=-$10\r\n", "Form", "Top", -16},
-      {"case and spaces in the header", "[ form ]\nTOP=5\n", "Form", "Top", 5},
-      {"controls trimmed", "\t[Form]\x01\r\n \tTop\t=\t7 \x1f\r\n", "Form", "Top", 7},
-      {"lone CR breaks", "[Form]\rTop=7\rLeft=8", "Form", "Left", 8},
-      {"second of two sections wins", "[Form]\r\nTop=1\r\n[Font]\r\n[Form]\r\nTop=2\r\n", "Form",
-       "Top", 2},
-      {"first of two sections is ignored", "[Form]\r\nLeft=1\r\n[Form]\r\nTop=2\r\n", "Form",
-       "Left", kDefault},
-      {"last line of a key wins", "[Form]\r\nWidth=500\r\nHeight=9\r\nWidth=600\r\n", "Form",
-       "Width", 600},
-      {"line before the first header", "Top=3\r\n[Form]\r\nLeft=4\r\n", "Form", "Top", kDefault},
-      {"line without =", "[Form]\r\nTop\r\n", "Form", "Top", kDefault},
-      {"comment", "[Form]\r\n;Top=4\r\n", "Form", "Top", kDefault},
-      {"missing section", "[Font]\r\nTop=4\r\n", "Form", "Top", kDefault},
-      {"NUL ends the text", "[Form]\r\nTop=1\0 5\r\n"s, "Form", "Top", 1},
-      {"nothing after a NUL", "[Form]\r\nTop=1\r\n\0Left=2\r\n[Font]\r\nSize=3\r\n"s, "Form",
-       "Left", kDefault},
-      {"no section after a NUL", "[Form]\r\n\0[Font]\r\nSize=3\r\n"s, "Font", "Size", kDefault},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReaderOf(c.file).ReadInteger(c.section, c.key, kDefault), c.value) << c.what;
-  }
+constexpr std::int32_t kDefault = -7;
+struct IntegerFileCase {
+  const char* what;
+  Bytes file;
+  const char* section;
+  const char* key;
+  std::int32_t value;
+};
+
+void PrintTo(const IntegerFileCase& c, std::ostream* os) { *os << c.what; }
+
+const IntegerFileCase kIntegerFiles[] = {
+    {"0x prefix", "[Form]\r\nTop=0x20\r\n", "Form", "Top", 32},
+    {"$ prefix", "[Form]\r\nTop=$20\r\n", "Form", "Top", 32},
+    {"spaces around =", "[Form]\r\nTop = 32\r\n", "Form", "Top", 32},
+    {"unit after the digits", "[Form]\r\nTop=32px\r\n", "Form", "Top", kDefault},
+    {"nothing after =", "[Form]\r\nTop=\r\n", "Form", "Top", kDefault},
+    {"one above the range", "[Form]\r\nTop=2147483648\r\n", "Form", "Top", kDefault},
+    {"all bits set", "[Form]\r\nTop=$FFFFFFFF\r\n", "Form", "Top", -1},
+    {"negated hexadecimal", "[Form]\r\nTop=-$10\r\n", "Form", "Top", -16},
+    {"case and spaces in the header", "[ form ]\nTOP=5\n", "Form", "Top", 5},
+    {"controls trimmed", "\t[Form]\x01\r\n \tTop\t=\t7 \x1f\r\n", "Form", "Top", 7},
+    {"lone CR breaks", "[Form]\rTop=7\rLeft=8", "Form", "Left", 8},
+    {"second of two sections wins", "[Form]\r\nTop=1\r\n[Font]\r\n[Form]\r\nTop=2\r\n", "Form",
+     "Top", 2},
+    {"first of two sections is ignored", "[Form]\r\nLeft=1\r\n[Form]\r\nTop=2\r\n", "Form",
+     "Left", kDefault},
+    {"last line of a key wins", "[Form]\r\nWidth=500\r\nHeight=9\r\nWidth=600\r\n", "Form",
+     "Width", 600},
+    {"line before the first header", "Top=3\r\n[Form]\r\nLeft=4\r\n", "Form", "Top", kDefault},
+    {"line without =", "[Form]\r\nTop\r\n", "Form", "Top", kDefault},
+    {"comment", "[Form]\r\n;Top=4\r\n", "Form", "Top", kDefault},
+    {"missing section", "[Font]\r\nTop=4\r\n", "Form", "Top", kDefault},
+    {"NUL ends the text", "[Form]\r\nTop=1\0 5\r\n"s, "Form", "Top", 1},
+    {"nothing after a NUL", "[Form]\r\nTop=1\r\n\0Left=2\r\n[Font]\r\nSize=3\r\n"s, "Form",
+     "Left", kDefault},
+    {"no section after a NUL", "[Form]\r\n\0[Font]\r\nSize=3\r\n"s, "Font", "Size", kDefault},
+};
+
+class IntegerInFile : public MemIniFileTest, public ::testing::WithParamInterface<IntegerFileCase> {};
+
+TEST_P(IntegerInFile, IsReadWhereTheFileSaysSo) {
+  const IntegerFileCase& c = GetParam();
+  EXPECT_EQ(ReaderOf(c.file).ReadInteger(c.section, c.key, kDefault), c.value) << c.what;
 }
 
-TEST_F(MemIniFileTest, ReadsTextAfterTheFirstEquals) {
-  const Bytes kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
-  struct Case {
-    const char* what;
-    Bytes file;
-    const char* key;
-    Bytes value;
-  };
-  const Case cases[] = {
-      {"value holding =", "[Font]\r\nName=A=B\r\n", "Name", "A=B"},
-      {"empty value is not the default", "[Font]\r\nName=\r\n", "Name", ""},
-      {"missing key", "[Font]\r\nSize=10\r\n", "Name", "<default>"},
-      {"CP932 bytes kept, ends trimmed", "[Font]\r\nName=  " + kGothic + " \t\r\n", "Name",
-       kGothic},
-      // 83 61 (ャ) would become 83 41 (ア) if trail bytes were upper-cased.
-      {"trail byte not case-folded", "[Font]\r\n\x83\x61=1\r\n", "\x83\x41", "<default>"},
-      {"double-byte key found", "[Font]\r\n\x83\x61x=1\r\n", "\x83\x61X", "1"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReaderOf(c.file).ReadString("Font", c.key, "<default>"), c.value) << c.what;
-  }
+INSTANTIATE_TEST_SUITE_P(MemIniFileTest, IntegerInFile, ::testing::ValuesIn(kIntegerFiles));
+
+const Bytes kGothic = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";  // ＭＳ ゴシック
+struct TextFileCase {
+  const char* what;
+  Bytes file;
+  const char* key;
+  Bytes value;
+};
+
+void PrintTo(const TextFileCase& c, std::ostream* os) { *os << c.what; }
+
+const TextFileCase kTextFiles[] = {
+    {"value holding =", "[Font]\r\nName=A=B\r\n", "Name", "A=B"},
+    {"empty value is not the default", "[Font]\r\nName=\r\n", "Name", ""},
+    {"missing key", "[Font]\r\nSize=10\r\n", "Name", "<default>"},
+    {"CP932 bytes kept, ends trimmed", "[Font]\r\nName=  " + kGothic + " \t\r\n", "Name",
+     kGothic},
+    // 83 61 (ャ) would become 83 41 (ア) if trail bytes were upper-cased.
+    {"trail byte not case-folded", "[Font]\r\n\x83\x61=1\r\n", "\x83\x41", "<default>"},
+    {"double-byte key found", "[Font]\r\n\x83\x61x=1\r\n", "\x83\x61X", "1"},
+};
+
+class TextInFile : public MemIniFileTest, public ::testing::WithParamInterface<TextFileCase> {};
+
+TEST_P(TextInFile, IsReadAfterTheFirstEquals) {
+  const TextFileCase& c = GetParam();
+  EXPECT_EQ(ReaderOf(c.file).ReadString("Font", c.key, "<default>"), c.value) << c.what;
 }
 
-TEST_F(MemIniFileTest, ReadsBooleansAsIntegers) {
-  struct Case {
-    const char* line;
-    bool defaultValue;
-    bool value;
-  };
-  const Case cases[] = {
-      {"LinkChecker=true", false, false}, {"LinkChecker=true", true, true},
-      {"LinkChecker=2", false, true},     {"LinkChecker=-1", false, true},
-      {"LinkChecker=$10", false, true},   {"LinkChecker=0", true, false},
-      {"LinkChecker=0x0", true, false},   {"Other=0", true, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ReaderOf("[Options]\r\n"s + c.line + "\r\n")
-                  .ReadBool("Options", "LinkChecker", c.defaultValue),
-              c.value)
-        << c.line << " default " << c.defaultValue;
-  }
+INSTANTIATE_TEST_SUITE_P(MemIniFileTest, TextInFile, ::testing::ValuesIn(kTextFiles));
+
+struct BooleanFileCase {
+  const char* line;
+  bool defaultValue;
+  bool value;
+};
+
+void PrintTo(const BooleanFileCase& c, std::ostream* os) { *os << c.line << " default " << c.defaultValue; }
+
+const BooleanFileCase kBooleanFiles[] = {
+    {"LinkChecker=true", false, false}, {"LinkChecker=true", true, true},
+    {"LinkChecker=2", false, true},     {"LinkChecker=-1", false, true},
+    {"LinkChecker=$10", false, true},   {"LinkChecker=0", true, false},
+    {"LinkChecker=0x0", true, false},   {"Other=0", true, true},
+};
+
+class BooleanInFile : public MemIniFileTest, public ::testing::WithParamInterface<BooleanFileCase> {};
+
+TEST_P(BooleanInFile, IsReadAsAnInteger) {
+  const BooleanFileCase& c = GetParam();
+  EXPECT_EQ(ReaderOf("[Options]\r\n"s + c.line + "\r\n")
+                .ReadBool("Options", "LinkChecker", c.defaultValue),
+            c.value)
+      << c.line << " default " << c.defaultValue;
 }
+
+INSTANTIATE_TEST_SUITE_P(MemIniFileTest, BooleanInFile, ::testing::ValuesIn(kBooleanFiles));
 
 TEST_F(MemIniFileTest, NoFileGivesDefaults) {
   WriteFile(folder_ / "plain", "[Form]\r\nTop=1\r\n");
@@ -308,40 +336,47 @@ TEST_F(IniFileTest, KeepsEverythingElseOfAHandWrittenFile) {
   EXPECT_FALSE(reader.ReadBool("Options", "LinkChecker", true));
 }
 
-TEST_F(IniFileTest, WritesWhereTheReaderLooks) {
-  struct Case {
-    const char* what;
-    Bytes before;
-    const char* section;
-    const char* key;
-    Bytes after;
-  };
-  const Case cases[] = {
-      {"names matched without case", "[ form ]\r\nTOP = 1\r\n", "Form", "Top",
-       "[ form ]\r\nTop=5\r\n"},
-      {"second of two sections", "[Form]\r\nTop=1\r\n[Font]\r\nSize=9\r\n[Form]\r\nLeft=2\r\n",
-       "Form", "Top", "[Form]\r\nTop=1\r\n[Font]\r\nSize=9\r\n[Form]\r\nLeft=2\r\nTop=5\r\n"},
-      {"last line of a repeated key", "[Form]\r\nWidth=500\r\nWidth=600\r\n[Font]\r\n", "Form",
-       "Width", "[Form]\r\nWidth=500\r\nWidth=5\r\n[Font]\r\n"},
-      {"line before the first header", "Top=1\r\n[Form]\r\n", "Form", "Top",
-       "Top=1\r\n[Form]\r\nTop=5\r\n"},
-      {"no header at all", "Top=1", "Form", "Top", "Top=1\r\n[Form]\r\nTop=5\r\n"},
-      {"header without a break", "[Form]", "Form", "Top", "[Form]\r\nTop=5\r\n"},
-      {"comment is no key", "[Form]\r\n;Top=1\r\n", "Form", "Top", "[Form]\r\nTop=5\r\n;Top=1\r\n"},
-      {"section only after a NUL", "[Form]\r\nTop=1\r\n\0[Font]\r\nName=x\r\n"s, "Font", "Name",
-       "[Form]\r\nTop=1\r\n[Font]\r\nName=5\r\n\0[Font]\r\nName=x\r\n"s},
-      {"NUL inside a line", "[Form]\r\nTop=1\0garbage"s, "Form", "Left",
-       "[Form]\r\nTop=1\r\nLeft=5\r\n\0garbage"s},
-      {"trail byte not case-folded", "[\x83\x61]\r\n", "\x83\x41", "k",
-       "[\x83\x61]\r\n[\x83\x41]\r\nk=5\r\n"},
-  };
-  for (const Case& c : cases) {
-    WriteFile(path_, c.before);
-    IniFile(path_).WriteString(c.section, c.key, "5");
-    EXPECT_EQ(ReadFile(path_), c.after) << c.what;
-    EXPECT_EQ(MemIniFile(path_).ReadInteger(c.section, c.key, 0), 5) << c.what;
-  }
+struct WrittenKeyCase {
+  const char* what;
+  Bytes before;
+  const char* section;
+  const char* key;
+  Bytes after;
+};
+
+void PrintTo(const WrittenKeyCase& c, std::ostream* os) { *os << c.what; }
+
+const WrittenKeyCase kWrittenKeys[] = {
+    {"names matched without case", "[ form ]\r\nTOP = 1\r\n", "Form", "Top",
+     "[ form ]\r\nTop=5\r\n"},
+    {"second of two sections", "[Form]\r\nTop=1\r\n[Font]\r\nSize=9\r\n[Form]\r\nLeft=2\r\n",
+     "Form", "Top", "[Form]\r\nTop=1\r\n[Font]\r\nSize=9\r\n[Form]\r\nLeft=2\r\nTop=5\r\n"},
+    {"last line of a repeated key", "[Form]\r\nWidth=500\r\nWidth=600\r\n[Font]\r\n", "Form",
+     "Width", "[Form]\r\nWidth=500\r\nWidth=5\r\n[Font]\r\n"},
+    {"line before the first header", "Top=1\r\n[Form]\r\n", "Form", "Top",
+     "Top=1\r\n[Form]\r\nTop=5\r\n"},
+    {"no header at all", "Top=1", "Form", "Top", "Top=1\r\n[Form]\r\nTop=5\r\n"},
+    {"header without a break", "[Form]", "Form", "Top", "[Form]\r\nTop=5\r\n"},
+    {"comment is no key", "[Form]\r\n;Top=1\r\n", "Form", "Top", "[Form]\r\nTop=5\r\n;Top=1\r\n"},
+    {"section only after a NUL", "[Form]\r\nTop=1\r\n\0[Font]\r\nName=x\r\n"s, "Font", "Name",
+     "[Form]\r\nTop=1\r\n[Font]\r\nName=5\r\n\0[Font]\r\nName=x\r\n"s},
+    {"NUL inside a line", "[Form]\r\nTop=1\0garbage"s, "Form", "Left",
+     "[Form]\r\nTop=1\r\nLeft=5\r\n\0garbage"s},
+    {"trail byte not case-folded", "[\x83\x61]\r\n", "\x83\x41", "k",
+     "[\x83\x61]\r\n[\x83\x41]\r\nk=5\r\n"},
+};
+
+class WrittenKey : public IniFileTest, public ::testing::WithParamInterface<WrittenKeyCase> {};
+
+TEST_P(WrittenKey, IsWhereTheReaderLooks) {
+  const WrittenKeyCase& c = GetParam();
+  WriteFile(path_, c.before);
+  IniFile(path_).WriteString(c.section, c.key, "5");
+  EXPECT_EQ(ReadFile(path_), c.after) << c.what;
+  EXPECT_EQ(MemIniFile(path_).ReadInteger(c.section, c.key, 0), 5) << c.what;
 }
+
+INSTANTIATE_TEST_SUITE_P(IniFileTest, WrittenKey, ::testing::ValuesIn(kWrittenKeys));
 
 TEST_F(IniFileTest, CutsAValueAtALineBreak) {
   const IniFile writer(path_);
@@ -360,53 +395,60 @@ TEST_F(IniFileTest, KeepsTheFilesMode) {
   EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=2\r\n");
 }
 
-TEST_F(IniFileTest, RefusedWriteRaisesAndLeavesTheFileAsItWas) {
-  const Bytes kContent = "[Form]\r\nTop=1\r\n";
-  struct Case {
-    const char* what;
-    std::string path;                                  // under the folder, UTF-8
-    Bytes pathInMessage;                               // the same, as CP932
-    std::function<void(const std::string&)> obstruct;  // given the full path
-    bool fileBefore;
-  };
-  const Case cases[] = {
-      {"settings file is a folder", "quelbrin.ini", "quelbrin.ini",
-       [](const std::string& p) { fs::create_directory(p); }, false},
-      // Its mode says no even to root, whom access() lets write anything.
-      {"file without write bits", "quelbrin.ini", "quelbrin.ini",
-       [](const std::string& p) { ::chmod(p.c_str(), 0444); }, true},
-      {"symlink to a file without write bits", "quelbrin.ini", "quelbrin.ini",
-       [](const std::string& p) {
-         fs::rename(p, p + ".real");
-         ::chmod((p + ".real").c_str(), 0400);
-         fs::create_symlink("quelbrin.ini.real", p);
-       },
-       true},
-      {"path under a regular file", "plain/quelbrin.ini", "plain/quelbrin.ini",
-       [](const std::string& p) { WriteFile(fs::path(p).parent_path(), "x"); }, false},
-      {"folder named in Japanese", "\xE8\xA8\xAD\xE5\xAE\x9A/quelbrin.ini",
-       "\x90\xdd\x92\xe8/quelbrin.ini", [](const std::string& p) { fs::create_directories(p); },
-       false},
-  };
-  for (const Case& c : cases) {
-    const TempFolder folder;
-    const std::string path = folder / c.path;
-    if (c.fileBefore) WriteFile(path, kContent);
-    c.obstruct(path);
-    try {
-      IniFile(path).WriteInteger("Form", "Top", 2);
-      ADD_FAILURE() << c.what << ": written";
-    } catch (const EIniFileException& e) {
-      EXPECT_EQ(e.Message(), folder.path() + "/" + c.pathInMessage + kWriteTail) << c.what;
-    }
-    if (c.fileBefore) {
-      EXPECT_EQ(ReadFile(path), kContent) << c.what;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
-      EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << c.what << ": " << entry.path();
-    }
+const Bytes kContent = "[Form]\r\nTop=1\r\n";
+struct RefusedWriteCase {
+  const char* what;
+  std::string path;                                  // under the folder, UTF-8
+  Bytes pathInMessage;                               // the same, as CP932
+  std::function<void(const std::string&)> obstruct;  // given the full path
+  bool fileBefore;
+};
+
+void PrintTo(const RefusedWriteCase& c, std::ostream* os) { *os << c.what; }
+
+const RefusedWriteCase kRefusedWrites[] = {
+    {"settings file is a folder", "quelbrin.ini", "quelbrin.ini",
+     [](const std::string& p) { fs::create_directory(p); }, false},
+    // Its mode says no even to root, whom access() lets write anything.
+    {"file without write bits", "quelbrin.ini", "quelbrin.ini",
+     [](const std::string& p) { ::chmod(p.c_str(), 0444); }, true},
+    {"symlink to a file without write bits", "quelbrin.ini", "quelbrin.ini",
+     [](const std::string& p) {
+       fs::rename(p, p + ".real");
+       ::chmod((p + ".real").c_str(), 0400);
+       fs::create_symlink("quelbrin.ini.real", p);
+     },
+     true},
+    {"path under a regular file", "plain/quelbrin.ini", "plain/quelbrin.ini",
+     [](const std::string& p) { WriteFile(fs::path(p).parent_path(), "x"); }, false},
+    {"folder named in Japanese", "\xE8\xA8\xAD\xE5\xAE\x9A/quelbrin.ini",
+     "\x90\xdd\x92\xe8/quelbrin.ini", [](const std::string& p) { fs::create_directories(p); },
+     false},
+};
+
+class RefusedWrite : public IniFileTest, public ::testing::WithParamInterface<RefusedWriteCase> {};
+
+TEST_P(RefusedWrite, RaisesAndLeavesTheFileAsItWas) {
+  const RefusedWriteCase& c = GetParam();
+  const TempFolder folder;
+  const std::string path = folder / c.path;
+  if (c.fileBefore) WriteFile(path, kContent);
+  c.obstruct(path);
+  try {
+    IniFile(path).WriteInteger("Form", "Top", 2);
+    ADD_FAILURE() << c.what << ": written";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.Message(), folder.path() + "/" + c.pathInMessage + kWriteTail) << c.what;
+  }
+  if (c.fileBefore) {
+    EXPECT_EQ(ReadFile(path), kContent) << c.what;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << c.what << ": " << entry.path();
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(IniFileTest, RefusedWrite, ::testing::ValuesIn(kRefusedWrites));
 
 TEST_F(IniFileTest, KeysBeforeAFailedWriteStayWritten) {
   const IniFile writer(path_);

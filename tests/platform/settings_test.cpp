@@ -83,60 +83,74 @@ TEST_F(SettingsTest, WindowReadsEveryKeyWithItsOwnDefaults) {
   EXPECT_TRUE(all.options.linkChecker);
 }
 
-TEST_F(SettingsTest, FormValuesAreBoundedToWhatTheWindowSystemHolds) {
-  struct Case {
-    const char* form;
-    std::optional<std::int32_t> top, left;
-    std::int32_t height, width, splitter;
-  };
-  const Case cases[] = {
-      {"Top=2147483647\r\nLeft=-2147483648", 32767, -32768, 353, 415, 125},
-      {"Top=-32768\r\nLeft=32767", -32768, 32767, 353, 415, 125},
-      {"Top=$FFFFFFFF\r\nLeft=0x7FFFFFFF", -1, 32767, 353, 415, 125},
-      {"Top=x\r\nLeft=", std::nullopt, std::nullopt, 353, 415, 125},
-      {"Left=5", std::nullopt, 5, 353, 415, 125},
-      // Sizes are bounded by the desktop when applied, not here.
-      {"Height=2147483647\r\nWidth=-2147483648", std::nullopt, std::nullopt, INT32_MAX, INT32_MIN, 125},
-      // The pane's height is taken as read, within 0..32767 only.
-      {"Splitter=5", std::nullopt, std::nullopt, 353, 415, 5},
-      {"Splitter=5000", std::nullopt, std::nullopt, 353, 415, 5000},
-      {"Splitter=-1", std::nullopt, std::nullopt, 353, 415, 0},
-      {"Splitter=2147483647", std::nullopt, std::nullopt, 353, 415, 32767},
-  };
-  for (const Case& c : cases) {
-    const FormSettings form = ReadWindow("[Form]\r\n"s + c.form + "\r\n").form;
-    EXPECT_EQ(form.top, c.top) << c.form;
-    EXPECT_EQ(form.left, c.left) << c.form;
-    EXPECT_EQ(form.height, c.height) << c.form;
-    EXPECT_EQ(form.width, c.width) << c.form;
-    EXPECT_EQ(form.splitter, c.splitter) << c.form;
-  }
+struct FormCase {
+  const char* form;
+  std::optional<std::int32_t> top, left;
+  std::int32_t height, width, splitter;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.form; }
+
+const FormCase kFormValues[] = {
+    {"Top=2147483647\r\nLeft=-2147483648", 32767, -32768, 353, 415, 125},
+    {"Top=-32768\r\nLeft=32767", -32768, 32767, 353, 415, 125},
+    {"Top=$FFFFFFFF\r\nLeft=0x7FFFFFFF", -1, 32767, 353, 415, 125},
+    {"Top=x\r\nLeft=", std::nullopt, std::nullopt, 353, 415, 125},
+    {"Left=5", std::nullopt, 5, 353, 415, 125},
+    // Sizes are bounded by the desktop when applied, not here.
+    {"Height=2147483647\r\nWidth=-2147483648", std::nullopt, std::nullopt, INT32_MAX, INT32_MIN, 125},
+    // The pane's height is taken as read, within 0..32767 only.
+    {"Splitter=5", std::nullopt, std::nullopt, 353, 415, 5},
+    {"Splitter=5000", std::nullopt, std::nullopt, 353, 415, 5000},
+    {"Splitter=-1", std::nullopt, std::nullopt, 353, 415, 0},
+    {"Splitter=2147483647", std::nullopt, std::nullopt, 353, 415, 32767},
+};
+
+class FormValues : public SettingsTest, public ::testing::WithParamInterface<FormCase> {};
+
+TEST_P(FormValues, AreBoundedToWhatTheWindowSystemHolds) {
+  const FormCase& c = GetParam();
+  const FormSettings form = ReadWindow("[Form]\r\n"s + c.form + "\r\n").form;
+  EXPECT_EQ(form.top, c.top) << c.form;
+  EXPECT_EQ(form.left, c.left) << c.form;
+  EXPECT_EQ(form.height, c.height) << c.form;
+  EXPECT_EQ(form.width, c.width) << c.form;
+  EXPECT_EQ(form.splitter, c.splitter) << c.form;
 }
 
-TEST(FitToDesktop, BoundsTheSizeToTheDesktop) {
-  struct Case {
-    std::int32_t width, height, fittedWidth, fittedHeight;
-  };
-  const Case cases[] = {
-      {415, 353, 415, 353},
-      {1920, 1080, 1920, 1080},
-      {1921, 1081, 1920, 1080},
-      {INT32_MAX, INT32_MAX, 1920, 1080},
-      {-5, INT32_MIN, 0, 0},
-  };
-  for (const Case& c : cases) {
-    FormSettings form;
-    form.top = INT32_MAX;  // positions are not the desktop's business
-    form.width = c.width;
-    form.height = c.height;
-    form.splitter = 77;
-    const FormSettings fitted = FitToDesktop(form, 1920, 1080);
-    EXPECT_EQ(fitted.width, c.fittedWidth) << c.width;
-    EXPECT_EQ(fitted.height, c.fittedHeight) << c.height;
-    EXPECT_EQ(fitted.top, INT32_MAX);
-    EXPECT_EQ(fitted.splitter, 77);
-  }
+INSTANTIATE_TEST_SUITE_P(SettingsTest, FormValues, ::testing::ValuesIn(kFormValues));
+
+struct SizeCase {
+  std::int32_t width, height, fittedWidth, fittedHeight;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
+
+const SizeCase kSizes[] = {
+    {415, 353, 415, 353},
+    {1920, 1080, 1920, 1080},
+    {1921, 1081, 1920, 1080},
+    {INT32_MAX, INT32_MAX, 1920, 1080},
+    {-5, INT32_MIN, 0, 0},
+};
+
+class SizeOnTheDesktop : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(SizeOnTheDesktop, IsBoundedToTheDesktop) {
+  const SizeCase& c = GetParam();
+  FormSettings form;
+  form.top = INT32_MAX;  // positions are not the desktop's business
+  form.width = c.width;
+  form.height = c.height;
+  form.splitter = 77;
+  const FormSettings fitted = FitToDesktop(form, 1920, 1080);
+  EXPECT_EQ(fitted.width, c.fittedWidth) << c.width;
+  EXPECT_EQ(fitted.height, c.fittedHeight) << c.height;
+  EXPECT_EQ(fitted.top, INT32_MAX);
+  EXPECT_EQ(fitted.splitter, 77);
 }
+
+INSTANTIATE_TEST_SUITE_P(FitToDesktop, SizeOnTheDesktop, ::testing::ValuesIn(kSizes));
 
 TEST_F(SettingsTest, UnreadableFileRaisesBeforeAnythingIsRead) {
   fs::create_symlink("/proc/self/mem", path_);

@@ -50,43 +50,48 @@ VersionRecord SampleRecord() {
   return record;
 }
 
-// The record in a file: found among other bytes, wherever it starts.
-TEST_F(VersionInfoFile, FindsTheRecordAmongOtherBytes) {
-  const std::string record = WriteVersionRecord(SampleRecord());
-  // The key with a plausible header but no fixed part after it must be passed by.
-  const std::string strayKey = Hex("40 00 34 00 00 00 56 00 53 00 5F 00 56 00 45 00 52 00 53 00 49 00 4F 00 4E 00 5F 00 "
-                                   "49 00 4E 00 46 00 4F 00 00 00");
-  struct Case {
-    const char* name;
-    std::string contents;
-    std::size_t size;
-  };
-  const Case cases[] = {
-      {"alone", record, record.size()},
-      {"unaligned", "\x7f" "ELF junk" + strayKey + "xyz" + record + "tail", record.size()},
-      {"cut short", "head" + record.substr(0, record.size() - 1), 0},
-      {"stray key only", "some header" + strayKey + std::string(200, '\0'), 0},
-      {"empty", "", 0},
-  };
-  for (const Case& c : cases) {
-    const fs::path file = Write("case", c.contents);
-    EXPECT_EQ(GetFileVersionInfoSize(file), c.size) << c.name;
-    std::string block(record.size() + 4, '#');
-    EXPECT_EQ(GetFileVersionInfo(file, record.size(), block.data()), c.size != 0) << c.name;
-    if (c.size != 0) {
-      EXPECT_EQ(block, record + "####") << c.name;
-    }
-  }
-  EXPECT_EQ(GetFileVersionInfoSize(dir_ / "missing"), 0u);
-  EXPECT_EQ(GetFileVersionInfoSize(dir_), 0u);
+// The key with a plausible header but no fixed part after it, which the search must pass by.
+std::string StrayKey() {
+  return Hex("40 00 34 00 00 00 56 00 53 00 5F 00 56 00 45 00 52 00 53 00 49 00 4F 00 4E 00 5F 00 "
+             "49 00 4E 00 46 00 4F 00 00 00");
 }
 
-TEST_F(VersionInfoFile, CopiesNoMoreThanTheSizeGiven) {
+std::string ChopLast(std::string bytes) {
+  bytes.pop_back();
+  return bytes;
+}
+
+// The record in a file: found among other bytes, wherever it starts.
+struct FileCase {
+  const char* name;
+  std::string contents;
+  bool found;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordInFile : public VersionInfoFile, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(RecordInFile, IsFoundWhereverItStarts) {
   const std::string record = WriteVersionRecord(SampleRecord());
-  const fs::path file = Write("record", record);
-  std::string block(20, '#');
-  ASSERT_TRUE(GetFileVersionInfo(file, 10, block.data()));
-  EXPECT_EQ(block, record.substr(0, 10) + std::string(10, '#'));
+  const fs::path file = Write("case", GetParam().contents);
+  EXPECT_EQ(ToHex(ReadFileVersionInfo(file)), GetParam().found ? ToHex(record) : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VersionInfoFile, RecordInFile,
+    ::testing::Values(FileCase{"alone", WriteVersionRecord(SampleRecord()), true},
+                      FileCase{"unaligned",
+                               "\x7f" "ELF junk" + StrayKey() + "xyz" + WriteVersionRecord(SampleRecord()) + "tail",
+                               true},
+                      FileCase{"cut_short", "head" + ChopLast(WriteVersionRecord(SampleRecord())), false},
+                      FileCase{"stray_key_only", "some header" + StrayKey() + std::string(200, '\0'), false},
+                      FileCase{"empty", "", false}),
+    [](const ::testing::TestParamInfo<FileCase>& row) { return std::string(row.param.name); });
+
+TEST_F(VersionInfoFile, NoFileOrAFolderHasNoRecord) {
+  EXPECT_EQ(ReadFileVersionInfo(dir_ / "missing"), "");
+  EXPECT_EQ(ReadFileVersionInfo(dir_), "");
 }
 
 TEST(VerQueryValue, FixedPartAndTranslation) {
@@ -107,33 +112,41 @@ TEST(VerQueryValue, FixedPartAndTranslation) {
   EXPECT_EQ(ToHex(value), "11 04 A4 03");
 }
 
-TEST(VerQueryValue, Paths) {
-  const std::string block = WriteVersionRecord(SampleRecord());
-  struct Case {
-    const char* path;
-    bool found;
-    Bytes value;
-  };
-  const Case cases[] = {
-      {"\\StringFileInfo\\041103A4\\FileVersion", true, "2.0.4.0"},
-      {"\\\\StringFileInfo\\\\041103A4\\\\FileVersion", true, "2.0.4.0"},
-      {"StringFileInfo\\041103A4\\FileVersion\\", true, "2.0.4.0"},
-      {"\\stringfileinfo\\041103a4\\FILEVERSION", true, "2.0.4.0"},
-      {"\\StringFileInfo\\041103A4\\Japanese", true, Hex("93 FA 96 7B 8C EA")},
-      {"\\StringFileInfo\\041103A4\\Outside", true, "x\x81\xACy"},
-      {"\\StringFileInfo\\041103A4\\Cut", true, "ab"},
-      {"\\StringFileInfo\\041103A4\\Empty", true, ""},
-      {"\\StringFileInfo\\041103A4\\Missing", false, ""},
-      {"\\StringFileInfo\\040904B0\\FileVersion", false, ""},
-      {"\\StringFileInfo\\041103A4\\FileVersion\\More", false, ""},
-      {"\\VarFileInfo\\Translations", false, ""},
-  };
-  for (const Case& c : cases) {
-    Bytes value = "earlier";
-    EXPECT_EQ(VerQueryValue(block, c.path, value), c.found) << c.path;
-    EXPECT_EQ(ToHex(value), ToHex(c.value)) << c.path;
-  }
+const std::string kSampleBlock = WriteVersionRecord(SampleRecord());
+
+struct PathCase {
+  const char* path;
+  bool found;
+  Bytes value;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.path; }
+
+const PathCase kQueryPaths[] = {
+    {"\\StringFileInfo\\041103A4\\FileVersion", true, "2.0.4.0"},
+    {"\\\\StringFileInfo\\\\041103A4\\\\FileVersion", true, "2.0.4.0"},
+    {"StringFileInfo\\041103A4\\FileVersion\\", true, "2.0.4.0"},
+    {"\\stringfileinfo\\041103a4\\FILEVERSION", true, "2.0.4.0"},
+    {"\\StringFileInfo\\041103A4\\Japanese", true, Hex("93 FA 96 7B 8C EA")},
+    {"\\StringFileInfo\\041103A4\\Outside", true, "x\x81\xACy"},
+    {"\\StringFileInfo\\041103A4\\Cut", true, "ab"},
+    {"\\StringFileInfo\\041103A4\\Empty", true, ""},
+    {"\\StringFileInfo\\041103A4\\Missing", false, ""},
+    {"\\StringFileInfo\\040904B0\\FileVersion", false, ""},
+    {"\\StringFileInfo\\041103A4\\FileVersion\\More", false, ""},
+    {"\\VarFileInfo\\Translations", false, ""},
+};
+
+class QueryPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(QueryPath, FindsItsValue) {
+  const PathCase& c = GetParam();
+  Bytes value = "earlier";
+  EXPECT_EQ(VerQueryValue(kSampleBlock, c.path, value), c.found) << c.path;
+  EXPECT_EQ(ToHex(value), ToHex(c.value)) << c.path;
 }
+
+INSTANTIATE_TEST_SUITE_P(VerQueryValue, QueryPath, ::testing::ValuesIn(kQueryPaths));
 
 TEST(VerQueryValue, NoRecordInTheBlock) {
   Bytes value;
@@ -170,10 +183,8 @@ TEST_F(VersionInfoFile, ReadsTheRecordOfAWindowsExecutable) {
   const std::string record = WindowsStyleRecord();
   ASSERT_EQ(record.size(), 284u);
   const fs::path file = Write("demo.exe", "MZ" + std::string(126, '\0') + "PE\0\0.rsrc" + record + std::string(7, '\0'));
-  const std::size_t size = GetFileVersionInfoSize(file);
-  ASSERT_EQ(size, record.size());
-  std::string block(size, '\0');
-  ASSERT_TRUE(GetFileVersionInfo(file, size, block.data()));
+  const Bytes block = ReadFileVersionInfo(file);
+  ASSERT_EQ(block.size(), record.size());
 
   Bytes value;
   ASSERT_TRUE(VerQueryValue(block, "\\", value));

@@ -17,25 +17,36 @@ using quelbrin::VersionParts;
 
 namespace {
 
-TEST(SplitFileVersion, Examples) {
-  const VersionParts na{kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable};
-  const struct {
-    const char* version;
-    VersionParts parts;
-  } cases[] = {
-      {"2.0.4.0", {"2", "0", "4", "0"}},
-      {"2.0.4", {"2", "0", "", "4"}},
-      {"2.0", {"2", "", "", "0"}},
-      {"1.2.3.4.5", {"1", "2", "3", "4.5"}},
-      {"2,0,4,0", {"2", "0", "4", "0"}},
-      {"2, 0, 4, 0", {"2", " 0", " 4", " 0"}},
-      {"2.0,4", {"2", "", "", "0,4"}},
-      {"..", {"", "", "", ""}},
-      {"", na},
-      {"2 0 4 0", na},
-  };
-  for (const auto& c : cases) EXPECT_EQ(quelbrin::SplitFileVersion(c.version), c.parts) << '"' << c.version << '"';
+const VersionParts kNotAvailable{kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable};
+
+struct FileVersionCase {
+  const char* version;
+  VersionParts parts;
+};
+
+void PrintTo(const FileVersionCase& c, std::ostream* os) { *os << '"' << c.version << '"'; }
+
+const FileVersionCase kFileVersions[] = {
+    {"2.0.4.0", {"2", "0", "4", "0"}},
+    {"2.0.4", {"2", "0", "", "4"}},
+    {"2.0", {"2", "", "", "0"}},
+    {"1.2.3.4.5", {"1", "2", "3", "4.5"}},
+    {"2,0,4,0", {"2", "0", "4", "0"}},
+    {"2, 0, 4, 0", {"2", " 0", " 4", " 0"}},
+    {"2.0,4", {"2", "", "", "0,4"}},
+    {"..", {"", "", "", ""}},
+    {"", kNotAvailable},
+    {"2 0 4 0", kNotAvailable},
+};
+
+class FileVersionText : public ::testing::TestWithParam<FileVersionCase> {};
+
+TEST_P(FileVersionText, SplitsIntoFourParts) {
+  const FileVersionCase& c = GetParam();
+  EXPECT_EQ(quelbrin::SplitFileVersion(c.version), c.parts) << '"' << c.version << '"';
 }
+
+INSTANTIATE_TEST_SUITE_P(SplitFileVersion, FileVersionText, ::testing::ValuesIn(kFileVersions));
 
 std::vector<Bytes> Properties(const TCEVersionInfo& info) {
   return {info.CompanyName,    info.FileDescription, info.FileVersion,  info.Internalname, info.LegalCopyright,
@@ -63,8 +74,8 @@ TEST(TCEVersionInfo, ReadsTheRunningProgramsRecord) {
   EXPECT_EQ(Properties(info), expected);
 
   const std::filesystem::path self(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
-  Bytes block(quelbrin::GetFileVersionInfoSize(self), '\0');
-  ASSERT_TRUE(quelbrin::GetFileVersionInfo(self, block.size(), block.data()));
+  const Bytes block = quelbrin::ReadFileVersionInfo(self);
+  ASSERT_FALSE(block.empty());
   Bytes value;
   ASSERT_TRUE(quelbrin::VerQueryValue(block, "\\", value));
   quelbrin::FixedFileInfo fixed;

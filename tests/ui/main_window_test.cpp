@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolBar>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
@@ -28,6 +29,7 @@
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "conversion_run.h"
+#include "editor_lines.h"
 #include "file_errors.h"
 #include "line_split.h"
 #include "FileDialogs.h"
@@ -46,13 +48,8 @@ using quelbrin::Bytes;
 namespace {
 
 Bytes ReadFile(const QString& path) { return quelbrin::test::ReadFile(path.toStdString()); }
+using quelbrin::test::Lines;
 using quelbrin::test::WriteFile;
-
-std::vector<Bytes> Lines(TextEditor* editor) {
-  std::vector<Bytes> lines;
-  for (int i = 0; i < editor->LineCount(); ++i) lines.push_back(editor->LineBytes(i));
-  return lines;
-}
 
 // The editor that holds the keyboard focus, if one does.
 TextEditor* EditorOfFocus(TMainForm& form) {
@@ -141,6 +138,21 @@ TEST_F(MainWindow, AppliesSettingsFileAtStart) {
   EXPECT_TRUE(quelbrin::ConvertBackslashX);
 }
 
+// The layout names the command images; they come from the resources linked into the
+// program, so a button drawn blank means the program went without them.
+TEST_F(MainWindow, EveryToolbarButtonDrawsItsImage) {
+  TMainForm& form = Form();
+  const auto* toolbar = form.findChild<QToolBar*>();
+  ASSERT_NE(toolbar, nullptr);
+  int buttons = 0;
+  for (QAction* action : toolbar->actions()) {
+    if (action->isSeparator()) continue;
+    ++buttons;
+    EXPECT_FALSE(action->icon().pixmap(16, 16).isNull()) << action->objectName().toStdString();
+  }
+  EXPECT_GT(buttons, 0);
+}
+
 TEST_F(MainWindow, ClearFollowsTheInput) {
   TMainForm& form = Form();
   form.InputTxt->setFocus();
@@ -177,7 +189,7 @@ TEST_F(MainWindow, ConvertShowsStatusAndProgressThenReturnsToIdle) {
   EXPECT_EQ(form.ProgressBar1, nullptr);
   EXPECT_TRUE(form.ActionConv->isEnabled());
   EXPECT_FALSE(form.ActionStop->isEnabled());
-  EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"q=\x82\xa0\x82\xa2", "", "abc"}));
+  EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"q=\x82\xa0\x82\xa2", "", "abc"}));
   EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII"));
 }
 
@@ -190,7 +202,7 @@ TEST_F(MainWindow, CtrlEnterConvertsWithoutInsertingABreak) {
     form.OutputTxt->EmptyCompletely();
     QTest::keyClick(form.InputTxt, key, Qt::ControlModifier);
     EXPECT_EQ(form.InputTxt->LineCount(), 1);
-    EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"\x82\xa0\x82\xa2"});
+    EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"\x82\xa0\x82\xa2"});
     EXPECT_EQ(form.StatusText(), kStatusUtf8);
   }
 }
@@ -211,7 +223,7 @@ TEST_F(MainWindow, CutShortEscapeIsShownInTheErrorBox) {
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
   EXPECT_EQ(messages_[0].second, QStringLiteral("URL 表記用エンコード（%XX）文字列のエラー：位置 - 2."));
-  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"a"});
+  EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"a"});
   EXPECT_TRUE(form.ActionConv->isEnabled());
   EXPECT_EQ(form.ProgressBar1, nullptr);
 }
@@ -222,14 +234,14 @@ TEST_F(MainWindow, StopAndClearDuringARun) {
   form.InputTxtChange();
   QTimer::singleShot(0, &form, [&] { form.ActionStop->trigger(); });
   form.ActionConv->trigger();
-  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"a"});
+  EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"a"});
   EXPECT_FALSE(quelbrin::StopRequested);
   EXPECT_TRUE(form.ActionConv->isEnabled());
 
   QTimer::singleShot(0, &form, [&] { form.ActionClear->trigger(); });
   form.ActionConv->trigger();
   // The cleared input reads as empty lines; the run appends them to the emptied output.
-  EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"", "", ""}));
+  EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"", "", ""}));
 }
 
 TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
@@ -248,7 +260,7 @@ TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
   ASSERT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII"));
 
   form.FileOpen1Accept(path);
-  EXPECT_EQ(Lines(form.InputTxt), quelbrin::SplitLoadedLines(data));
+  EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(data));
   EXPECT_EQ(form.InputTxt->LineBytes(form.InputTxt->LineCount() - 1), "") << "a trailing break adds an empty line";
   EXPECT_EQ(form.OutputTxt->LineCount(), 0);
   EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII")) << "status is left alone";
@@ -289,8 +301,8 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
     EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
     EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + c.path + QStringLiteral("\". ") + c.reason +
                                        QStringLiteral(" は開けません."));
-    EXPECT_EQ(Lines(form.InputTxt), std::vector<Bytes>{"kept"});
-    EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"output"});
+    EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
+    EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
     EXPECT_TRUE(form.ActionClear->isEnabled());
   }
 }
@@ -307,8 +319,8 @@ TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + path +
                                      QStringLiteral("\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
                                                     "長い行は quelbrin-decode で変換してください."));
-  EXPECT_EQ(Lines(form.InputTxt), std::vector<Bytes>{"kept"});
-  EXPECT_EQ(Lines(form.OutputTxt), std::vector<Bytes>{"output"});
+  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
+  EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
 }
 
 TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
@@ -346,31 +358,39 @@ TEST_F(MainWindow, ClosingWritesFormSection) {
   EXPECT_EQ(text, expected);
 }
 
-TEST_F(MainWindow, ClosingWithAnUnwritableSettingsFileClosesAfterTheErrorBox) {
-  const struct {
-    const char* what;
-    std::function<void(const std::string&)> obstruct;
-  } cases[] = {
-      {"a folder in the file's place", [](const std::string& p) { std::filesystem::create_directory(p); }},
-      {"a file without write bits",
-       [](const std::string& p) {
-         WriteFile(p, "[Form]\r\nTop=1\r\n");
-         ::chmod(p.c_str(), 0444);
-       }},
-  };
-  for (const auto& c : cases) {
-    std::filesystem::remove_all(ini_);
-    c.obstruct(ini_);
-    messages_.clear();
-    TMainForm& form = Form();
-    EXPECT_TRUE(form.close()) << c.what;
-    EXPECT_FALSE(form.isVisible()) << c.what;
-    ASSERT_EQ(messages_.size(), 1u) << c.what;
-    EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
-    EXPECT_EQ(messages_[0].second, QString::fromStdString(ini_) + QStringLiteral(" に書き込めません.")) << c.what;
-    form_.reset();
-  }
+struct UnwritableCase {
+  const char* what;
+  std::function<void(const std::string&)> obstruct;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.what; }
+
+const UnwritableCase kUnwritableSettings[] = {
+    {"a folder in the file's place", [](const std::string& p) { std::filesystem::create_directory(p); }},
+    {"a file without write bits",
+     [](const std::string& p) {
+       WriteFile(p, "[Form]\r\nTop=1\r\n");
+       ::chmod(p.c_str(), 0444);
+     }},
+};
+
+class UnwritableSettingsFile : public MainWindow, public ::testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableSettingsFile, ClosesTheWindowAfterTheErrorBox) {
+  const UnwritableCase& c = GetParam();
+  std::filesystem::remove_all(ini_);
+  c.obstruct(ini_);
+  messages_.clear();
+  TMainForm& form = Form();
+  EXPECT_TRUE(form.close()) << c.what;
+  EXPECT_FALSE(form.isVisible()) << c.what;
+  ASSERT_EQ(messages_.size(), 1u) << c.what;
+  EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
+  EXPECT_EQ(messages_[0].second, QString::fromStdString(ini_) + QStringLiteral(" に書き込めません.")) << c.what;
+  form_.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, UnwritableSettingsFile, ::testing::ValuesIn(kUnwritableSettings));
 
 TEST_F(MainWindow, UnreadableSettingsFileAppliesNothing) {
   std::filesystem::create_symlink("/proc/self/mem", ini_);
@@ -397,34 +417,42 @@ TEST_F(MainWindow, SettingsBeyondTheScreenAreBoundedAndNeverOverflow) {
   EXPECT_EQ(Form().size(), QSize(326, 300)) << "the window's minimum size holds";
 }
 
-TEST_F(MainWindow, UpperPaneHeightIsAppliedAsReadAndComesBackUntouched) {
-  const struct {
-    const char* stored;
-    int shown;    // when the window has room for it; -1: all the window has, less 1
-    int written;  // on closing
-  } cases[] = {
-      {"150", 150, 150},
-      {"5", 5, 5},
-      {"0", 1, 0},  // the splitter shows at least a pixel of a pane
-      {"5000", -1, 5000},
-      {"-7", 1, 0},
-      {"99999", -1, 32767},
-  };
-  for (const auto& c : cases) {
-    WriteFile(ini_, std::string("[Form]\r\nSplitter=") + c.stored + "\r\n");
-    TMainForm& form = Form();
-    const int both = Panel("Panel1")->height() + Panel("Panel2")->height();
-    EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both - 1) << c.stored;
-    form.resize(form.width(), form.height() + 50);
-    QApplication::processEvents();
-    EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both + 50 - 1) << c.stored << ": grown window";
-    ASSERT_TRUE(form.close());
-    EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("\r\nSplitter=" + std::to_string(c.written) + "\r\n"),
-              std::string::npos)
-        << c.stored;
-    form_.reset();
-  }
+struct PaneHeightCase {
+  const char* stored;
+  int shown;    // when the window has room for it; -1: all the window has, less 1
+  int written;  // on closing
+};
+
+void PrintTo(const PaneHeightCase& c, std::ostream* os) { *os << "Splitter=" << c.stored; }
+
+const PaneHeightCase kPaneHeights[] = {
+    {"150", 150, 150},
+    {"5", 5, 5},
+    {"0", 1, 0},  // the splitter shows at least a pixel of a pane
+    {"5000", -1, 5000},
+    {"-7", 1, 0},
+    {"99999", -1, 32767},
+};
+
+class UpperPaneHeight : public MainWindow, public ::testing::WithParamInterface<PaneHeightCase> {};
+
+TEST_P(UpperPaneHeight, IsAppliedAsReadAndComesBackUntouched) {
+  const PaneHeightCase& c = GetParam();
+  WriteFile(ini_, std::string("[Form]\r\nSplitter=") + c.stored + "\r\n");
+  TMainForm& form = Form();
+  const int both = Panel("Panel1")->height() + Panel("Panel2")->height();
+  EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both - 1) << c.stored;
+  form.resize(form.width(), form.height() + 50);
+  QApplication::processEvents();
+  EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both + 50 - 1) << c.stored << ": grown window";
+  ASSERT_TRUE(form.close());
+  EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("\r\nSplitter=" + std::to_string(c.written) + "\r\n"),
+            std::string::npos)
+      << c.stored;
+  form_.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, UpperPaneHeight, ::testing::ValuesIn(kPaneHeights));
 
 TEST_F(MainWindow, DraggingTheSplitterKeepsBothPanesAtLeast100High) {
   WriteFile(ini_, "[Form]\r\nSplitter=20\r\n");
@@ -478,7 +506,7 @@ TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
   QTimer::singleShot(0, &form, [&] { form.close(); });
   form.ActionConv->trigger();
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(Lines(form.OutputTxt), (std::vector<Bytes>{"a", "b", "c"})) << "the run is not stopped by closing";
+  EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"a", "b", "c"})) << "the run is not stopped by closing";
   EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("[Form]\r\nTop="), std::string::npos);
 }
 

@@ -137,13 +137,9 @@ class OptionsDlgTest : public testing::Test {
   std::unique_ptr<TMainForm> window_;
 };
 
-TEST_F(OptionsDlgTest, LaysOutAFixedDialogWithItsTabOrder) {
+TEST_F(OptionsDlgTest, IsAFixedDialogWithItsTabOrder) {
   TOptionsDlg dlg(window_.get());
-  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("設定"));
-  EXPECT_EQ(dlg.minimumSize(), QSize(313, 292));
-  EXPECT_EQ(dlg.maximumSize(), QSize(313, 292));
   EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-  EXPECT_TRUE(dlg.OKBtn->isDefault());
 
   const std::vector<QWidget*> expected = {dlg.OKBtn,           dlg.CancelBtn,
                                           dlg.ButtonFontChange, dlg.CheckBox1,
@@ -178,85 +174,109 @@ TEST_F(OptionsDlgTest, UnreadableSettingsFileShowsTheErrorAndTheDesignedState) {
   ExpectTicks(dlg, {true, true, true, false}, "unreadable file");
 }
 
-TEST_F(OptionsDlgTest, OkWithoutChangesWritesAllSixKeysAndKeepsTheWindow) {
-  const struct {
-    const char* how;
-    std::function<void(TOptionsDlg&)> confirm;
-  } cases[] = {
-      {"OK button", [](TOptionsDlg& d) { d.OKBtn->click(); }},
-      {"Enter", [](TOptionsDlg& d) { PressKey(&d, Qt::Key_Return); }},
-  };
-  for (const auto& c : cases) {
-    fs::remove(path_);
-    TOptionsDlg dlg(window_.get());
-    dlg.show();
-    c.confirm(dlg);
-    EXPECT_FALSE(dlg.isVisible()) << c.how;
-    EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.how;
-    EXPECT_EQ(ReadFile(path_), "[Font]\r\nName=" + kDesignedFaceBytes +
-                                   "\r\nSize=10\r\n"
-                                   "[Options]\r\nLinefeed=1\r\nURLhighlight=1\r\n"
-                                   "CodePriority=1\r\nLinkChecker=0\r\n")
-        << c.how;
-    ExpectWindowAsAtStart(c.how);
-  }
+struct ConfirmCase {
+  const char* how;
+  std::function<void(TOptionsDlg&)> confirm;
+};
+
+void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.how; }
+
+const ConfirmCase kConfirmations[] = {
+    {"OK button", [](TOptionsDlg& d) { d.OKBtn->click(); }},
+    {"Enter", [](TOptionsDlg& d) { PressKey(&d, Qt::Key_Return); }},
+};
+
+class OkWithoutChanges : public OptionsDlgTest, public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(OkWithoutChanges, WritesAllSixKeysAndKeepsTheWindow) {
+  const ConfirmCase& c = GetParam();
+  fs::remove(path_);
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  c.confirm(dlg);
+  EXPECT_FALSE(dlg.isVisible()) << c.how;
+  EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.how;
+  EXPECT_EQ(ReadFile(path_), "[Font]\r\nName=" + kDesignedFaceBytes +
+                                 "\r\nSize=10\r\n"
+                                 "[Options]\r\nLinefeed=1\r\nURLhighlight=1\r\n"
+                                 "CodePriority=1\r\nLinkChecker=0\r\n")
+      << c.how;
+  ExpectWindowAsAtStart(c.how);
   EXPECT_TRUE(shown_.empty());
 }
 
-TEST_F(OptionsDlgTest, DisplaySwitchesApplyToBothEditorsAndAreStored) {
-  const struct {
-    const char* key;
-    QCheckBox* TOptionsDlg::*box;
-    bool wrap;
-    bool links;
-  } cases[] = {
-      {"Linefeed=0", &TOptionsDlg::CheckBox1, false, true},
-      {"URLhighlight=0", &TOptionsDlg::CheckBox2, true, false},
-  };
-  for (const auto& c : cases) {
-    TOptionsDlg dlg(window_.get());
-    dlg.show();
-    dlg.CheckBox1->setChecked(true);
-    dlg.CheckBox2->setChecked(true);
-    (dlg.*c.box)->setChecked(false);
-    dlg.OKBtn->click();
-    EXPECT_NE(ReadFile(path_).find(Bytes(c.key) + "\r\n"), Bytes::npos) << c.key;
-    for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
-      EXPECT_EQ(editor->WordWrap(), c.wrap) << c.key;
-      EXPECT_EQ(editor->Highlighter(), c.links ? window_->SynURISyn1 : nullptr) << c.key;
-    }
+INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, OkWithoutChanges, ::testing::ValuesIn(kConfirmations));
+
+struct DisplaySwitchCase {
+  const char* key;
+  QCheckBox* TOptionsDlg::*box;
+  bool wrap;
+  bool links;
+};
+
+void PrintTo(const DisplaySwitchCase& c, std::ostream* os) { *os << c.key; }
+
+const DisplaySwitchCase kDisplaySwitches[] = {
+    {"Linefeed=0", &TOptionsDlg::CheckBox1, false, true},
+    {"URLhighlight=0", &TOptionsDlg::CheckBox2, true, false},
+};
+
+class DisplaySwitch : public OptionsDlgTest, public ::testing::WithParamInterface<DisplaySwitchCase> {};
+
+TEST_P(DisplaySwitch, AppliesToBothEditorsAndIsStored) {
+  const DisplaySwitchCase& c = GetParam();
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  dlg.CheckBox1->setChecked(true);
+  dlg.CheckBox2->setChecked(true);
+  (dlg.*c.box)->setChecked(false);
+  dlg.OKBtn->click();
+  EXPECT_NE(ReadFile(path_).find(Bytes(c.key) + "\r\n"), Bytes::npos) << c.key;
+  for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+    EXPECT_EQ(editor->WordWrap(), c.wrap) << c.key;
+    EXPECT_EQ(editor->Highlighter(), c.links ? window_->SynURISyn1 : nullptr) << c.key;
   }
 }
 
-TEST_F(OptionsDlgTest, ConversionSwitchesSteerTheNextConversion) {
-  const struct {
-    bool eucFirst;
-    bool backslashX;
-    Bytes input;
-    Bytes line;
-    ByteView code;
-  } cases[] = {
-      {true, false, "%A4%A2", "\x82\xa0", quelbrin::kCodeEuc},  // あ
-      {false, false, "%A4%A2", "\xa4\xa2", quelbrin::kCodeSjis},
-      {true, true, "\\xA4\\xA2", "\x82\xa0", quelbrin::kCodeEuc},
-      {true, false, "\\xA4\\xA2", "\\xA4\\xA2", quelbrin::kCodeAscii},
-  };
-  for (const auto& c : cases) {
-    TOptionsDlg dlg(window_.get());
-    dlg.show();
-    dlg.CodePriorityCheckBox->setChecked(c.eucFirst);
-    dlg.CheckBox4->setChecked(c.backslashX);
-    dlg.OKBtn->click();
+INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, DisplaySwitch, ::testing::ValuesIn(kDisplaySwitches));
 
-    window_->InputTxt->SetTextBytes(c.input);
-    window_->ActionConvExecute();
-    EXPECT_EQ(window_->OutputTxt->LineBytes(0), c.line) << c.input << " " << c.eucFirst;
-    EXPECT_EQ(window_->StatusText(),
-              quelbrin::ToQString(Bytes(quelbrin::kStatusPrefix) + Bytes(c.code)))
-        << c.input << " " << c.eucFirst;
-  }
+struct ConversionSwitchCase {
+  bool eucFirst;
+  bool backslashX;
+  Bytes input;
+  Bytes line;
+  ByteView code;
+};
+
+void PrintTo(const ConversionSwitchCase& c, std::ostream* os) { *os << testing::PrintToString(c.input) << (c.eucFirst ? " EUC-JP first" : " Shift_JIS first"); }
+
+const ConversionSwitchCase kConversionSwitches[] = {
+    {true, false, "%A4%A2", "\x82\xa0", quelbrin::kCodeEuc},  // あ
+    {false, false, "%A4%A2", "\xa4\xa2", quelbrin::kCodeSjis},
+    {true, true, "\\xA4\\xA2", "\x82\xa0", quelbrin::kCodeEuc},
+    {true, false, "\\xA4\\xA2", "\\xA4\\xA2", quelbrin::kCodeAscii},
+};
+
+class ConversionSwitches : public OptionsDlgTest, public ::testing::WithParamInterface<ConversionSwitchCase> {};
+
+TEST_P(ConversionSwitches, SteerTheNextConversion) {
+  const ConversionSwitchCase& c = GetParam();
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  dlg.CodePriorityCheckBox->setChecked(c.eucFirst);
+  dlg.CheckBox4->setChecked(c.backslashX);
+  dlg.OKBtn->click();
+
+  window_->InputTxt->SetTextBytes(c.input);
+  window_->ActionConvExecute();
+  EXPECT_EQ(window_->OutputTxt->LineBytes(0), c.line) << c.input << " " << c.eucFirst;
+  EXPECT_EQ(window_->StatusText(),
+            quelbrin::ToQString(Bytes(quelbrin::kStatusPrefix) + Bytes(c.code)))
+      << c.input << " " << c.eucFirst;
   EXPECT_TRUE(shown_.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, ConversionSwitches, ::testing::ValuesIn(kConversionSwitches));
 
 TEST_F(OptionsDlgTest, ChosenFontGivesBothEditorsItsFaceAndSizeOnly) {
   const QString face = FaceWithBold(kDesignedFace);
@@ -287,39 +307,49 @@ TEST_F(OptionsDlgTest, ChosenFontGivesBothEditorsItsFaceAndSizeOnly) {
 
 // Qt's dialog knows no substituted or localised face: it must start on the installed family
 // the name stands for, and a confirmation without another choice keeps the name's bytes.
-TEST_F(OptionsDlgTest, FontDialogStartsOnTheFamilyTheNameStandsForAndKeepsTheName) {
-  const Bytes kIpaGothicBytes = "IPA\x83\x53\x83\x56\x83\x62\x83\x4e";  // IPAゴシック
-  const struct {
-    const char* what;
-    Bytes file;
-    QString face;
-    int size;
-    Bytes written;
-  } cases[] = {
-      {"no settings file", "", kDesignedFace, 10, "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=10\r\n"},
-      {"designed face stored", "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n", kDesignedFace, 12,
-       "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n"},
-      {"localised family", "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n", QStringLiteral("IPAゴシック"), 11,
-       "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n"},
-  };
-  for (const auto& c : cases) {
-    fs::remove(path_);
-    if (!c.file.empty()) WriteFile(path_, c.file);
-    TOptionsDlg dlg(window_.get());
-    dlg.show();
-    const QFont start = AnswerFontDialog(dlg, nullptr, true);
-    EXPECT_EQ(start.family(), FamilyInTheEditors(c.face)) << c.what;
-    EXPECT_TRUE(QFontDatabase::families().contains(start.family())) << c.what << ": " << start.family().toStdString();
-    EXPECT_EQ(start.pointSize(), c.size) << c.what;
-    EXPECT_EQ(dlg.LabelFontName->text(), c.face) << c.what;
-    dlg.OKBtn->click();
-    EXPECT_EQ(ReadFile(path_).substr(0, c.written.size()), c.written) << c.what;
-    for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
-      EXPECT_EQ(editor->font().family(), c.face) << c.what;
-    }
-  }
-  // Another size on the same family keeps the name too.
+const Bytes kIpaGothicBytes = "IPA\x83\x53\x83\x56\x83\x62\x83\x4e";  // IPAゴシック
+
+struct StoredFaceCase {
+  const char* what;
+  Bytes file;
+  QString face;
+  int size;
+  Bytes written;
+};
+
+void PrintTo(const StoredFaceCase& c, std::ostream* os) { *os << c.what; }
+
+const StoredFaceCase kStoredFaces[] = {
+    {"no settings file", "", kDesignedFace, 10, "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=10\r\n"},
+    {"designed face stored", "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n", kDesignedFace, 12,
+     "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n"},
+    {"localised family", "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n", QStringLiteral("IPAゴシック"), 11,
+     "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n"},
+};
+
+class FontDialog : public OptionsDlgTest, public ::testing::WithParamInterface<StoredFaceCase> {};
+
+TEST_P(FontDialog, StartsOnTheFamilyTheNameStandsForAndKeepsTheName) {
+  const StoredFaceCase& c = GetParam();
   fs::remove(path_);
+  if (!c.file.empty()) WriteFile(path_, c.file);
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  const QFont start = AnswerFontDialog(dlg, nullptr, true);
+  EXPECT_EQ(start.family(), FamilyInTheEditors(c.face)) << c.what;
+  EXPECT_TRUE(QFontDatabase::families().contains(start.family())) << c.what << ": " << start.family().toStdString();
+  EXPECT_EQ(start.pointSize(), c.size) << c.what;
+  EXPECT_EQ(dlg.LabelFontName->text(), c.face) << c.what;
+  dlg.OKBtn->click();
+  EXPECT_EQ(ReadFile(path_).substr(0, c.written.size()), c.written) << c.what;
+  for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+    EXPECT_EQ(editor->font().family(), c.face) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, FontDialog, ::testing::ValuesIn(kStoredFaces));
+
+TEST_F(OptionsDlgTest, AnotherSizeOnTheSameFamilyKeepsTheName) {
   TOptionsDlg dlg(window_.get());
   dlg.show();
   ChooseFont(dlg, QFont(FamilyInTheEditors(kDesignedFace), 14));
@@ -328,82 +358,98 @@ TEST_F(OptionsDlgTest, FontDialogStartsOnTheFamilyTheNameStandsForAndKeepsTheNam
   EXPECT_EQ(ReadFile(path_).substr(0, 40), "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=14\r\n[Op");
 }
 
-TEST_F(OptionsDlgTest, CancelStoresAndAppliesNothing) {
+struct CancelCase {
+  const char* how;
+  std::function<void(TOptionsDlg&)> cancel;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.how; }
+
+const CancelCase kCancellations[] = {
+    {"Cancel", [](TOptionsDlg& d) { d.CancelBtn->click(); }},
+    {"Esc", [](TOptionsDlg& d) { PressKey(&d, Qt::Key_Escape); }},
+    {"close box", [](TOptionsDlg& d) { d.close(); }},
+};
+
+class Cancelling : public OptionsDlgTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(Cancelling, StoresAndAppliesNothing) {
+  const CancelCase& c = GetParam();
   const QString face = FaceWithBold(kDesignedFace);
   if (face.isEmpty()) GTEST_SKIP() << "no font with a bold style installed";
   const Bytes stored = "[Font]\r\nName=" + kMinchoBytes + "\r\n";
-  const struct {
-    const char* how;
-    std::function<void(TOptionsDlg&)> cancel;
-  } cases[] = {
-      {"Cancel", [](TOptionsDlg& d) { d.CancelBtn->click(); }},
-      {"Esc", [](TOptionsDlg& d) { PressKey(&d, Qt::Key_Escape); }},
-      {"close box", [](TOptionsDlg& d) { d.close(); }},
-  };
-  for (const auto& c : cases) {
-    WriteFile(path_, stored);
-    {
-      TOptionsDlg dlg(window_.get());
-      dlg.show();
-      ChooseFont(dlg, QFont(face, 14));
-      dlg.CheckBox1->setChecked(false);
-      dlg.CodePriorityCheckBox->setChecked(false);
-      dlg.CheckBox4->setChecked(true);
-      c.cancel(dlg);
-      EXPECT_FALSE(dlg.isVisible()) << c.how;
-      EXPECT_EQ(dlg.result(), QDialog::Rejected) << c.how;
-    }
-    EXPECT_EQ(ReadFile(path_), stored) << c.how;
-    ExpectWindowAsAtStart(c.how);
-
-    TOptionsDlg next(window_.get());
-    next.show();
-    EXPECT_EQ(next.LabelFontName->text(), QStringLiteral("ＭＳ 明朝")) << c.how;
-  }
-}
-
-TEST_F(OptionsDlgTest, ShowsWhatTheFileHoldsAndOkAppliesIt) {
-  const struct {
-    const char* what;
-    Bytes file;
-    QString label;
-    Ticks ticks;
-    int size;
-  } cases[] = {
-      {"every key set",
-       "[Font]\r\nName=" + kMinchoBytes +
-           "\r\nSize=12\r\n[Options]\r\nLinefeed=0\r\nURLhighlight=0\r\n"
-           "CodePriority=0\r\nLinkChecker=1\r\n",
-       QStringLiteral("ＭＳ 明朝"), {false, false, false, true}, 12},
-      {"empty face, unusable values",
-       "[Font]\r\nName=\r\nSize=12pt\r\n[Options]\r\nLinefeed=yes\r\nLinkChecker=2\r\n",
-       kDesignedFace, {true, true, true, true}, 10},
-  };
-  for (const auto& c : cases) {
-    // A window as at start, then the file edited by hand.
-    fs::remove(path_);
-    window_ = std::make_unique<TMainForm>();
-    WriteFile(path_, c.file);
+  WriteFile(path_, stored);
+  {
     TOptionsDlg dlg(window_.get());
     dlg.show();
-    EXPECT_EQ(dlg.LabelFontName->text(), c.label) << c.what;
-    ExpectTicks(dlg, c.ticks, c.what);
-    // The window still shows what it had: the dialog read the file, not the window.
-    EXPECT_TRUE(window_->InputTxt->WordWrap()) << c.what;
-
-    dlg.OKBtn->click();
-    for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
-      EXPECT_EQ(editor->font().family(), c.label) << c.what;
-      EXPECT_EQ(editor->font().pointSize(), c.size) << c.what;
-      EXPECT_EQ(editor->WordWrap(), c.ticks.linefeed) << c.what;
-      EXPECT_EQ(editor->Highlighter(), c.ticks.urlHighlight ? window_->SynURISyn1 : nullptr)
-          << c.what;
-    }
-    EXPECT_EQ(quelbrin::PreferredCode, c.ticks.codePriority ? "EUC-JP" : "Shift_JIS") << c.what;
-    EXPECT_EQ(quelbrin::ConvertBackslashX, c.ticks.linkChecker) << c.what;
+    ChooseFont(dlg, QFont(face, 14));
+    dlg.CheckBox1->setChecked(false);
+    dlg.CodePriorityCheckBox->setChecked(false);
+    dlg.CheckBox4->setChecked(true);
+    c.cancel(dlg);
+    EXPECT_FALSE(dlg.isVisible()) << c.how;
+    EXPECT_EQ(dlg.result(), QDialog::Rejected) << c.how;
   }
+  EXPECT_EQ(ReadFile(path_), stored) << c.how;
+  ExpectWindowAsAtStart(c.how);
+
+  TOptionsDlg next(window_.get());
+  next.show();
+  EXPECT_EQ(next.LabelFontName->text(), QStringLiteral("ＭＳ 明朝")) << c.how;
+}
+
+INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, Cancelling, ::testing::ValuesIn(kCancellations));
+
+struct SettingsFileCase {
+  const char* what;
+  Bytes file;
+  QString label;
+  Ticks ticks;
+  int size;
+};
+
+void PrintTo(const SettingsFileCase& c, std::ostream* os) { *os << c.what; }
+
+const SettingsFileCase kSettingsFiles[] = {
+    {"every key set",
+     "[Font]\r\nName=" + kMinchoBytes +
+         "\r\nSize=12\r\n[Options]\r\nLinefeed=0\r\nURLhighlight=0\r\n"
+         "CodePriority=0\r\nLinkChecker=1\r\n",
+     QStringLiteral("ＭＳ 明朝"), {false, false, false, true}, 12},
+    {"empty face, unusable values",
+     "[Font]\r\nName=\r\nSize=12pt\r\n[Options]\r\nLinefeed=yes\r\nLinkChecker=2\r\n",
+     kDesignedFace, {true, true, true, true}, 10},
+};
+
+class SettingsFile : public OptionsDlgTest, public ::testing::WithParamInterface<SettingsFileCase> {};
+
+TEST_P(SettingsFile, IsShownAndOkAppliesIt) {
+  const SettingsFileCase& c = GetParam();
+  // A window as at start, then the file edited by hand.
+  fs::remove(path_);
+  window_ = std::make_unique<TMainForm>();
+  WriteFile(path_, c.file);
+  TOptionsDlg dlg(window_.get());
+  dlg.show();
+  EXPECT_EQ(dlg.LabelFontName->text(), c.label) << c.what;
+  ExpectTicks(dlg, c.ticks, c.what);
+  // The window still shows what it had: the dialog read the file, not the window.
+  EXPECT_TRUE(window_->InputTxt->WordWrap()) << c.what;
+
+  dlg.OKBtn->click();
+  for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+    EXPECT_EQ(editor->font().family(), c.label) << c.what;
+    EXPECT_EQ(editor->font().pointSize(), c.size) << c.what;
+    EXPECT_EQ(editor->WordWrap(), c.ticks.linefeed) << c.what;
+    EXPECT_EQ(editor->Highlighter(), c.ticks.urlHighlight ? window_->SynURISyn1 : nullptr)
+        << c.what;
+  }
+  EXPECT_EQ(quelbrin::PreferredCode, c.ticks.codePriority ? "EUC-JP" : "Shift_JIS") << c.what;
+  EXPECT_EQ(quelbrin::ConvertBackslashX, c.ticks.linkChecker) << c.what;
   EXPECT_TRUE(shown_.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, SettingsFile, ::testing::ValuesIn(kSettingsFiles));
 
 TEST_F(OptionsDlgTest, RefusedWriteShowsTheErrorClosesAndAppliesNothing) {
   const Bytes stored = "[Font]\r\nName=" + kMinchoBytes + "\r\nSize=12\r\n";

@@ -22,6 +22,7 @@
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "cp932.h"
+#include "editor_lines.h"
 #include "line_split.h"
 #include "test_bytes.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 using quelbrin::Bytes;
 
+using quelbrin::test::Lines;
 using quelbrin::test::ToHex;
 
 Bytes Encoded(std::initializer_list<char32_t> cps) {
@@ -41,12 +43,6 @@ QString Chars(std::initializer_list<char16_t> units) {
   QString s;
   for (char16_t u : units) s.append(QChar(u));
   return s;
-}
-
-std::vector<Bytes> Lines(const TextEditor& editor) {
-  std::vector<Bytes> lines;
-  for (int i = 0; i < editor.LineCount(); ++i) lines.push_back(editor.LineBytes(i));
-  return lines;
 }
 
 // Moves the caret to the end of line `index`.
@@ -609,6 +605,23 @@ TEST_F(Editor, LeavingATypedLineTrimsItsTrailingSpaces) {
   QTest::keyClick(&editor_, Qt::Key_Down);
   QTest::qWait(10);
   EXPECT_EQ(editor_.LineBytes(0), "kept  ");
+}
+
+// Text from the input method arrives as one edit block; the trim of the line it was typed
+// into joins that block, so one undo takes back both and the spaces never come back alone.
+TEST_F(Editor, OneUndoTakesBackTheInputMethodsTextWithItsTrim) {
+  editor_.SetLines({"top", ""});
+  CaretToEndOf(editor_, 1);
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("あ  "));
+  QCoreApplication::sendEvent(&editor_, &commit);
+  QTest::keyClick(&editor_, Qt::Key_Up);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return editor_.LineBytes(1) == "\x82\xA0"; }));
+  QTest::keyClick(&editor_, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{"top", ""}));
+  EXPECT_FALSE(editor_.CanUndo());
+  editor_.redo();
+  EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{"top", "\x82\xA0"}));
 }
 
 TEST_F(Editor, UndoTakesBackARunOfTypingAtOnce) {

@@ -27,65 +27,71 @@ std::vector<std::string> LinkTexts(const QString& line) {
   return texts;
 }
 
-TEST(FindLinks, SchemesWwwAndEmailWhereTheyEndAndWhatTheyLoseAtTheEnd) {
-  const LinkCase cases[] = {
-      // Every scheme, in any case.
-      {"ftp://a.b/c", {"ftp://a.b/c"}},
-      {"gopher://a", {"gopher://a"}},
-      {"see http://example.com/x?y=1&z=2 now", {"http://example.com/x?y=1&z=2"}},
-      {"HTTPS://Example.COM/", {"HTTPS://Example.COM/"}},
-      {"mailto:someone@example.com", {"mailto:someone@example.com"}},
-      {"news:comp.lang.c", {"news:comp.lang.c"}},
-      {"nntp://h/g", {"nntp://h/g"}},
-      {"prospero://h/p", {"prospero://h/p"}},
-      {"TeLnEt://host", {"TeLnEt://host"}},
-      {"wais://h/d", {"wais://h/d"}},
-      {"file://x/y smb://z", {}},
-      // A scheme alone, or inside a word, is no link.
-      {"http:// mailto:", {}},
-      {"xhttp://a.b", {}},
-      {"url=http://a.b/", {"http://a.b/"}},
-      // www addresses need one more dot.
-      {"www.example.com", {"www.example.com"}},
-      {"WWW.Example.co.jp/path", {"WWW.Example.co.jp/path"}},
-      {"www.example", {}},
-      {"www.example.", {}},
-      {"(www.a.b)", {"www.a.b"}},
-      {"awww.a.b", {}},
-      // Bare e-mail addresses.
-      {"mail john.doe@example.com today", {"john.doe@example.com"}},
-      {"to:x+y@a.b.", {"x+y@a.b"}},
-      {"user@localhost", {}},
-      {"@example.com", {}},
-      {"user@.com", {}},
-      // Where a link ends.
-      {"http://a.b/c d", {"http://a.b/c"}},
-      {"http://a.b/\"q\"", {"http://a.b/"}},
-      {"<http://a.b/c>", {"http://a.b/c"}},
-      {"http://a.b/c[1]", {"http://a.b/c"}},
-      {"http://a.b/c\\d", {"http://a.b/c"}},
-      {"http://a.b/^`{|}", {"http://a.b/"}},
-      {"http://a.b/c\td", {"http://a.b/c"}},
-      {"http://a.b/cあ", {"http://a.b/c"}},
-      {"http://a.b/c\u00E9", {"http://a.b/c"}},
-      {"http://a.b/c..d", {"http://a.b/c"}},
-      {"http://a.b/c/../d", {"http://a.b/c/../d"}},
-      {"http://a.b/c/..d", {"http://a.b/c/"}},
-      {"http://a.b/c../d", {"http://a.b/c"}},
-      // What is stripped from the end, repeatedly.
-      {"http://a.b/c!#%&()*+,-.:;=?_~@", {"http://a.b/c"}},
-      {"(see http://a.b/c).", {"http://a.b/c"}},
-      {"http://a.b/c/", {"http://a.b/c/"}},
-      {"http://a.b/$'", {"http://a.b/$'"}},
-      // Several in a line.
-      {"http://a.b www.c.d e@f.g", {"http://a.b", "www.c.d", "e@f.g"}},
-  };
-  for (const LinkCase& c : cases) {
-    const QString line = QString::fromUtf8(c.line);
-    std::vector<std::string> expected(c.links.begin(), c.links.end());
-    EXPECT_EQ(LinkTexts(line), expected) << c.line;
-  }
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.line; }
+
+const LinkCase kLinkLines[] = {
+    // Every scheme, in any case.
+    {"ftp://a.b/c", {"ftp://a.b/c"}},
+    {"gopher://a", {"gopher://a"}},
+    {"see http://example.com/x?y=1&z=2 now", {"http://example.com/x?y=1&z=2"}},
+    {"HTTPS://Example.COM/", {"HTTPS://Example.COM/"}},
+    {"mailto:someone@example.com", {"mailto:someone@example.com"}},
+    {"news:comp.lang.c", {"news:comp.lang.c"}},
+    {"nntp://h/g", {"nntp://h/g"}},
+    {"prospero://h/p", {"prospero://h/p"}},
+    {"TeLnEt://host", {"TeLnEt://host"}},
+    {"wais://h/d", {"wais://h/d"}},
+    {"file://x/y smb://z", {}},
+    // A scheme alone, or inside a word, is no link.
+    {"http:// mailto:", {}},
+    {"xhttp://a.b", {}},
+    {"url=http://a.b/", {"http://a.b/"}},
+    // www addresses need one more dot.
+    {"www.example.com", {"www.example.com"}},
+    {"WWW.Example.co.jp/path", {"WWW.Example.co.jp/path"}},
+    {"www.example", {}},
+    {"www.example.", {}},
+    {"(www.a.b)", {"www.a.b"}},
+    {"awww.a.b", {}},
+    // Bare e-mail addresses.
+    {"mail john.doe@example.com today", {"john.doe@example.com"}},
+    {"to:x+y@a.b.", {"x+y@a.b"}},
+    {"user@localhost", {}},
+    {"@example.com", {}},
+    {"user@.com", {}},
+    // Where a link ends.
+    {"http://a.b/c d", {"http://a.b/c"}},
+    {"http://a.b/\"q\"", {"http://a.b/"}},
+    {"<http://a.b/c>", {"http://a.b/c"}},
+    {"http://a.b/c[1]", {"http://a.b/c"}},
+    {"http://a.b/c\\d", {"http://a.b/c"}},
+    {"http://a.b/^`{|}", {"http://a.b/"}},
+    {"http://a.b/c\td", {"http://a.b/c"}},
+    {"http://a.b/cあ", {"http://a.b/c"}},
+    {"http://a.b/c\u00E9", {"http://a.b/c"}},
+    {"http://a.b/c..d", {"http://a.b/c"}},
+    {"http://a.b/c/../d", {"http://a.b/c/../d"}},
+    {"http://a.b/c/..d", {"http://a.b/c/"}},
+    {"http://a.b/c../d", {"http://a.b/c"}},
+    // What is stripped from the end, repeatedly.
+    {"http://a.b/c!#%&()*+,-.:;=?_~@", {"http://a.b/c"}},
+    {"(see http://a.b/c).", {"http://a.b/c"}},
+    {"http://a.b/c/", {"http://a.b/c/"}},
+    {"http://a.b/$'", {"http://a.b/$'"}},
+    // Several in a line.
+    {"http://a.b www.c.d e@f.g", {"http://a.b", "www.c.d", "e@f.g"}},
+};
+
+class LinksInALine : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinksInALine, SchemesWwwAndEmailWhereTheyEndAndWhatTheyLoseAtTheEnd) {
+  const LinkCase& c = GetParam();
+  const QString line = QString::fromUtf8(c.line);
+  std::vector<std::string> expected(c.links.begin(), c.links.end());
+  EXPECT_EQ(LinkTexts(line), expected) << c.line;
 }
+
+INSTANTIATE_TEST_SUITE_P(FindLinks, LinksInALine, ::testing::ValuesIn(kLinkLines));
 
 TEST(FindLinks, KindsAndPositions) {
   const QString line = QStringLiteral("a http://x.y www.x.y m@x.y");

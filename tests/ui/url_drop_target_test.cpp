@@ -29,9 +29,11 @@
 #include "Main.h"
 #include "TextEditor.h"
 #include "URLDropTarget.h"
+#include "editor_lines.h"
 #include "settings_path.h"
 
 using quelbrin::Bytes;
+using quelbrin::test::Lines;
 
 namespace {
 
@@ -292,31 +294,38 @@ TEST_F(DropTargetTest, WithoutHandlersEveryDragIsAccepted) {
   drag.Leave();
 }
 
-TEST_F(DropTargetTest, AnswerOfTheHandlerDecides) {
-  struct Case {
-    long enter, over;
-    bool entered, moved;
-    std::vector<std::string> log;
-  };
-  const Case cases[] = {
-      {0, 0, true, true, {"enter:", "over:", "leave:"}},
-      // Qt offers a refused drag no moves; nor is there a leave for a drag never let in.
-      {1, 0, false, false, {"enter:"}},
-      {0, -1, true, false, {"enter:", "over:", "leave:"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "enter " << c.enter << ", over " << c.over);
-    LogDragEvents(c.enter, c.over);
-    log_.clear();
-    auto data = PlainText("x");
-    ExternalDrag drag(&win_.window, data.get());
-    EXPECT_EQ(drag.Enter(Over(win_.input->viewport())), c.entered);
-    EXPECT_EQ(drag.Move(Over(win_.input->viewport())), c.moved);
-    drag.Leave();
-    QApplication::processEvents();
-    EXPECT_EQ(log_, c.log);
-  }
+struct AnswerCase {
+  long enter, over;
+  bool entered, moved;
+  std::vector<std::string> log;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << "enter " << c.enter << ", over " << c.over; }
+
+const AnswerCase kHandlerAnswers[] = {
+    {0, 0, true, true, {"enter:", "over:", "leave:"}},
+    // Qt offers a refused drag no moves; nor is there a leave for a drag never let in.
+    {1, 0, false, false, {"enter:"}},
+    {0, -1, true, false, {"enter:", "over:", "leave:"}},
+};
+
+class HandlersAnswer : public DropTargetTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(HandlersAnswer, DecidesWhetherTheDragEntersAndMoves) {
+  const AnswerCase& c = GetParam();
+  SCOPED_TRACE(testing::Message() << "enter " << c.enter << ", over " << c.over);
+  LogDragEvents(c.enter, c.over);
+  log_.clear();
+  auto data = PlainText("x");
+  ExternalDrag drag(&win_.window, data.get());
+  EXPECT_EQ(drag.Enter(Over(win_.input->viewport())), c.entered);
+  EXPECT_EQ(drag.Move(Over(win_.input->viewport())), c.moved);
+  drag.Leave();
+  QApplication::processEvents();
+  EXPECT_EQ(log_, c.log);
 }
+
+INSTANTIATE_TEST_SUITE_P(DropTargetTest, HandlersAnswer, ::testing::ValuesIn(kHandlerAnswers));
 
 TEST_F(DropTargetTest, RefusedDragEntersAgainOverAnotherWidget) {
   LogDragEvents(1);
@@ -458,12 +467,6 @@ TEST_F(DropTargetTest, SelectedTextDroppedBesideTheEditorsGoesNowhere) {
 
 // --- The main window ---
 
-std::vector<Bytes> Lines(const TextEditor* editor) {
-  std::vector<Bytes> lines;
-  for (int i = 0; i < editor->LineCount(); ++i) lines.push_back(editor->LineBytes(i));
-  return lines;
-}
-
 class MainWindowDrop : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -500,9 +503,9 @@ TEST_F(MainWindowDrop, TextReplacesTheInputWherever) {
 
     EXPECT_TRUE(DropText("https://example.jp/?q=%E3%81%82\r\n\xE3\x81\x82", over));
 
-    EXPECT_EQ(Lines(form_->InputTxt), (std::vector<Bytes>{"https://example.jp/?q=%E3%81%82", "\x82\xA0"}));
+    EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"https://example.jp/?q=%E3%81%82", "\x82\xA0"}));
     EXPECT_TRUE(form_->ActionClear->isEnabled());
-    EXPECT_EQ(Lines(form_->OutputTxt), std::vector<Bytes>{"result"});
+    EXPECT_EQ(Lines(*form_->OutputTxt), std::vector<Bytes>{"result"});
     EXPECT_EQ(form_->StatusText(), QStringLiteral("status"));
   }
 }
@@ -517,11 +520,11 @@ TEST_F(MainWindowDrop, TextWithALineLongerThanTheWindowTakesIsRefused) {
   DropText("short\r\n" + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'), form_->InputTxt->viewport());
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], TextEditor::LongLineRefusal() + u'.');
-  EXPECT_EQ(Lines(form_->InputTxt), std::vector<Bytes>{"kept"});
+  EXPECT_EQ(Lines(*form_->InputTxt), std::vector<Bytes>{"kept"});
   // What follows a NUL is never taken, so it does not count.
   EXPECT_TRUE(DropText("two\r\nlines" + QByteArray(1, '\0') + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'),
                        form_->InputTxt->viewport()));
-  EXPECT_EQ(Lines(form_->InputTxt), (std::vector<Bytes>{"two", "lines"}));
+  EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"two", "lines"}));
   EXPECT_EQ(shown.size(), 1u);
 }
 
@@ -560,8 +563,8 @@ TEST_F(MainWindowDrop, DropDuringAConversionFeedsTheLinesNotYetRead) {
 
   EXPECT_EQ(outputAtDrop, 1);
   // Line 1 is read from the dropped text; line 2 is past its end and reads as empty.
-  EXPECT_EQ(Lines(form_->OutputTxt), (std::vector<Bytes>{"a", "y!", ""}));
-  EXPECT_EQ(Lines(form_->InputTxt), (std::vector<Bytes>{"x", "y%21"}));
+  EXPECT_EQ(Lines(*form_->OutputTxt), (std::vector<Bytes>{"a", "y!", ""}));
+  EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"x", "y%21"}));
 }
 
 }  // namespace
