@@ -125,7 +125,9 @@ bool OverwriteInPlace(const std::string& path, ByteView bytes, int& error) {
 TextFileReader::TextFileReader(std::string path, std::uint64_t limit)
     // Non-blocking: a FIFO without a writer or a device would otherwise hold the open or
     // the first read for good.
-    : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)), limit_(limit) {
+    : path_(std::move(path)),
+      fd_(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)),
+      limit_(limit) {
   if (fd_.get() < 0) FailOpen(path_, {errno, {}});
   struct stat info {};
   if (::fstat(fd_.get(), &info) != 0) FailOpen(path_, {errno, {}});

@@ -189,7 +189,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   ui_->StatusBar1->setSizeGripEnabled(true);
 
   openTimer_.setSingleShot(true);
-  connect(&openTimer_, &QTimer::timeout, this, [this] { Guarded([this] { ContinueOpen(kOpenTurnMs); }); });
+  connect(&openTimer_, &QTimer::timeout, this,
+          [this] { Guarded([this] { ContinueOpen(kOpenTurnMs); }); });
 
   URLDropTarget1 = new TURLDropTarget(this);
   URLDropTarget1->OnDrop = [this](QObject*) { Guarded([this] { URLDropTarget1Drop(); }); };

@@ -381,9 +381,10 @@ void TextEditor::FlushPending() {
   if (lastSlice_.isValid() && lastSliceLines_ > 0) {
     const qint64 ms = std::max<qint64>(1, lastSlice_.elapsed());
     if (lastSliceLines_ == catchUpLines_ || ms > sliceMs) {
-      const auto scaled =
-          static_cast<std::size_t>(static_cast<double>(lastSliceLines_) * static_cast<double>(sliceMs) / static_cast<double>(ms));
-      catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, loadSlices_ ? kLoadFlushLinesMax : kCatchUpFlushLinesMax);
+      const auto scaled = static_cast<std::size_t>(static_cast<double>(lastSliceLines_) *
+                                                   static_cast<double>(sliceMs) / static_cast<double>(ms));
+      const std::size_t most = loadSlices_ ? kLoadFlushLinesMax : kCatchUpFlushLinesMax;
+      catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, most);
     }
   }
   lastSlice_.start();
