@@ -256,6 +256,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
+  CancelOpen();  // gives back the busy pointer of a file still being read
   // Child widgets give up the focus as they are destroyed, after this window has stopped
   // being one: nothing of it may answer that.
   disconnect(qApp, nullptr, this, nullptr);
