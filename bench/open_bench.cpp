@@ -1,7 +1,9 @@
 // Times Open, Convert and Save As of one file in the real window with the default settings
 // (word wrap and link highlighting on), and the longest wait for input in each: a timer asks
 // to run every 10 ms, and the longest gap between two of its runs is the longest that input
-// would have waited. Prints figures; asserts nothing.
+// would have waited. The first figure of each phase is until the display has every line; "every
+// line in" is when the editor held them all (Convert and Save As see every line from then on).
+// Prints figures; asserts nothing.
 //   open_bench FILE
 #include <sys/resource.h>
 
@@ -52,9 +54,13 @@ class InputWait {
   qint64 longestNs_ = 0;
 };
 
-// Lets the window finish what it does after a command: pending lines, layout, painting.
-void Settle(TMainForm& form, TextEditor* editor) {
+// Lets the window finish what it does after a command: a file still being read, pending
+// lines, layout, painting. `in` is set to the time the last line was in the editor (Open
+// reads a large file in turns; the display takes its lines in slices after that).
+void Settle(TMainForm& form, TextEditor* editor, const QElapsedTimer& since, double& in) {
   QApplication::processEvents();
+  while (form.OpenPending()) QApplication::processEvents();
+  in = static_cast<double>(since.nsecsElapsed()) / 1e9;
   while (editor->DisplayPending()) QApplication::processEvents();
   form.repaint();
   QApplication::processEvents();
@@ -87,9 +93,12 @@ int main(int argc, char** argv) {
     timer.start();
     command();
     const double commandS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    Settle(form, editor);
-    std::printf("%-10s %7.2f s (command %.2f s)   longest input wait %7.1f ms   peak memory %ld MB\n", name,
-                static_cast<double>(timer.nsecsElapsed()) / 1e9, commandS, wait.LongestMs(), PeakRssMb());
+    double inS = 0;
+    Settle(form, editor, timer, inS);
+    std::printf("%-10s %7.2f s (command %.2f s, every line in %.2f s)   longest input wait %7.1f ms"
+                "   peak memory %ld MB\n",
+                name, static_cast<double>(timer.nsecsElapsed()) / 1e9, commandS, inS, wait.LongestMs(),
+                PeakRssMb());
   };
   phase("open", [&] { form.FileOpen1Accept(path); }, form.InputTxt);
   std::printf("           %d lines in the input\n", form.InputTxt->LineCount());

@@ -1,5 +1,6 @@
 #include "engine/line_split.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quelbrin {
@@ -41,6 +42,42 @@ std::vector<Bytes> SplitTextLines(ByteView text) {
   const char last = text.back();
   if (last == '\n' || last == '\r') lines.pop_back();
   return lines;
+}
+
+void LoadedLineBuffer::Add(ByteView block) {
+  if (block.empty()) return;
+  any_ = true;
+  const char* s = block.data();
+  const std::size_t n = block.size();
+  std::size_t i = 0;
+  if (afterCr_ && s[0] == '\n') i = 1;
+  afterCr_ = false;
+  std::size_t start = i;
+  for (; i < n; ++i) {
+    if (s[i] != '\n' && s[i] != '\r') continue;
+    data_.append(s + start, i - start);
+    longest_ = std::max(longest_, open_ + (i - start));
+    open_ = 0;
+    ends_.push_back(data_.size());
+    if (s[i] == '\r') {
+      if (i + 1 == n) {
+        afterCr_ = true;
+      } else if (s[i + 1] == '\n') {
+        ++i;
+      }
+    }
+    start = i + 1;
+  }
+  data_.append(s + start, n - start);
+  open_ += n - start;
+  longest_ = std::max(longest_, open_);
+}
+
+void LoadedLineBuffer::Finish() {
+  if (any_) ends_.push_back(data_.size());
+  any_ = false;
+  open_ = 0;
+  afterCr_ = false;
 }
 
 Bytes JoinLinesCrLf(const std::vector<Bytes>& lines) {

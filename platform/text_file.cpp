@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -121,38 +122,53 @@ bool OverwriteInPlace(const std::string& path, ByteView bytes, int& error) {
 
 }  // namespace
 
-Bytes ReadTextFile(const std::string& path, std::uint64_t limit) {
-  // Non-blocking: a FIFO without a writer or a device would otherwise hold the open or
-  // the first read for good.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) FailOpen(path, {errno, {}});
+TextFileReader::TextFileReader(std::string path, std::uint64_t limit)
+    // Non-blocking: a FIFO without a writer or a device would otherwise hold the open or
+    // the first read for good.
+    : path_(std::move(path)),
+      fd_(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)),
+      limit_(limit) {
+  if (fd_.get() < 0) FailOpen(path_, {errno, {}});
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) FailOpen(path, {errno, {}});
-  if (S_ISDIR(info.st_mode)) FailOpen(path, {EISDIR, {}});
-  if (!S_ISREG(info.st_mode)) FailOpen(path, {0, NotRegularFile()});
-  if (static_cast<std::uint64_t>(info.st_size) > limit) FailOpen(path, {0, TooLarge(limit)});
+  if (::fstat(fd_.get(), &info) != 0) FailOpen(path_, {errno, {}});
+  if (S_ISDIR(info.st_mode)) FailOpen(path_, {EISDIR, {}});
+  if (!S_ISREG(info.st_mode)) FailOpen(path_, {0, NotRegularFile()});
+  sizeHint_ = static_cast<std::uint64_t>(info.st_size);
+  if (sizeHint_ > limit_) FailOpen(path_, {0, TooLarge(limit_)});
+}
 
+std::size_t TextFileReader::Read(char* buffer, std::size_t size) {
   // The size is only a hint (files under /proc say 0 and have more; a file may grow): read
   // to the end, but never more than one byte past the limit.
+  const std::uint64_t room = limit_ + 1 - total_;
+  if (size > room) size = static_cast<std::size_t>(room);
+  for (;;) {
+    const ssize_t n = ::read(fd_.get(), buffer, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailOpen(path_, {errno, {}});
+    }
+    total_ += static_cast<std::uint64_t>(n);
+    if (total_ > limit_) FailOpen(path_, {0, TooLarge(limit_)});
+    return static_cast<std::size_t>(n);
+  }
+}
+
+Bytes ReadTextFile(const std::string& path, std::uint64_t limit) {
+  TextFileReader reader(path, limit);
   Bytes data;
   std::size_t filled = 0;
-  std::size_t capacity = static_cast<std::size_t>(info.st_size) + 1;
+  std::size_t capacity = static_cast<std::size_t>(reader.SizeHint()) + 1;
   if (capacity < 65536) capacity = 65536;
   for (;;) {
     if (filled == capacity) {
-      if (capacity > limit) FailOpen(path, {0, TooLarge(limit)});
       capacity = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{capacity} * 2, limit + 1));
     }
     data.resize(capacity);
-    const ssize_t n = ::read(fd.get(), data.data() + filled, capacity - filled);
+    const std::size_t n = reader.Read(data.data() + filled, capacity - filled);
     if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailOpen(path, {errno, {}});
-    }
-    filled += static_cast<std::size_t>(n);
+    filled += n;
   }
-  if (filled > limit) FailOpen(path, {0, TooLarge(limit)});
   data.resize(filled);
   return data;
 }

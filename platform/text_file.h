@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bytes.h"
+#include "posix_file.h"
 
 namespace quelbrin {
 
@@ -16,6 +17,26 @@ inline constexpr std::uint64_t kMaxTextFileSize = std::uint64_t{1} << 30;
 // regular file is refused, and so is a file larger than `limit`, also one that grows past
 // it while it is read. Raises EFOpenError ("... は開けません") on every failure.
 Bytes ReadTextFile(const std::string& path, std::uint64_t limit = kMaxTextFileSize);
+
+// ReadTextFile a block at a time, so that a caller can read a large file in parts: the same
+// checks and the same messages.
+class TextFileReader {
+ public:
+  // Opens the file and makes the checks that need no reading. Raises EFOpenError.
+  explicit TextFileReader(std::string path, std::uint64_t limit = kMaxTextFileSize);
+  // Reads up to `size` bytes into `buffer`; 0 at the end of the file. Raises EFOpenError,
+  // also once the file has grown past the limit.
+  std::size_t Read(char* buffer, std::size_t size);
+  // The size the file had when it was opened (a hint: a file may grow, /proc says 0).
+  std::uint64_t SizeHint() const { return sizeHint_; }
+
+ private:
+  std::string path_;
+  FileDescriptor fd_;
+  std::uint64_t limit_;
+  std::uint64_t sizeHint_ = 0;
+  std::uint64_t total_ = 0;
+};
 
 // How WriteTextFile put the bytes in place.
 enum class WriteMethod {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -41,6 +42,9 @@ using quelbrin::Guarded;
 TMainForm* MainForm = nullptr;
 
 namespace {
+
+// Open reads a large file in turns of about this long, so that input is handled between them.
+constexpr qint64 kOpenTurnMs = 100;
 
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
@@ -169,6 +173,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   SetStatusPanelWidths(150, 100);
   ui_->StatusBar1->setSizeGripEnabled(true);
 
+  openTimer_.setSingleShot(true);
+  connect(&openTimer_, &QTimer::timeout, this,
+          [this] { Guarded([this] { ContinueOpen(kOpenTurnMs); }); });
+
   URLDropTarget1 = new TURLDropTarget(this);
   URLDropTarget1->OnDrop = [this](QObject*) { Guarded([this] { URLDropTarget1Drop(); }); };
 
@@ -233,6 +241,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
+  CancelOpen();  // gives back the busy pointer of a file still being read
   // Child widgets give up the focus as they are destroyed, after this window has stopped
   // being one: nothing of it may answer that.
   disconnect(qApp, nullptr, this, nullptr);
@@ -359,16 +368,22 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Settings that cannot be written are reported, and the window closes all the same:
   // keeping it open would keep nothing, as closing keeps no text anyway.
   Guarded([this] { FormClose(); });
+  CancelOpen();
   event->accept();
 }
 
 QString TMainForm::StatusText() const { return quelbrin::ToQString(statusText_); }
 
-void TMainForm::ActionConvExecute() { quelbrin::RunConversion(*this); }
+void TMainForm::ActionConvExecute() {
+  // Converting while Open reads converts the file: the rest of it is read first.
+  if (OpenPending()) ContinueOpen(-1);
+  quelbrin::RunConversion(*this);
+}
 
 void TMainForm::ActionStopExecute() { quelbrin::StopRequested = true; }
 
 void TMainForm::ActionClearExecute() {
+  CancelOpen();  // a file still being read does not come in after Clear
   quelbrin::ResetStatus(*this);
   InputTxt->EmptyCompletely();
   OutputTxt->EmptyCompletely();
@@ -394,17 +409,81 @@ void TMainForm::ActionAboutExecute() {
 }
 
 void TMainForm::FileOpen1Accept(const QString& fileName) {
-  Bytes bytes = quelbrin::ReadTextFile(LocalPath(fileName));
-  if (TextEditor::LongestLine(bytes) > TextEditor::kMaxLineBytes) {
-    throw quelbrin::EFOpenError(quelbrin::FromQString(
-        QStringLiteral("ファイル \"%1\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
-                       "長い行は quelbrin-decode で変換してください")
-            .arg(QFileInfo(fileName).absoluteFilePath())));
+  // A file that does not open leaves everything as it was, an Open under way included.
+  auto reader = std::make_unique<quelbrin::TextFileReader>(LocalPath(fileName));
+  CancelOpen();
+  openLines_ = quelbrin::LoadedLineBuffer();
+  openLines_.Reserve(static_cast<std::size_t>(reader->SizeHint()));
+  openReader_ = std::move(reader);
+  openName_ = fileName;
+  openBlock_.resize(kOpenBlockBytes);
+  ContinueOpen(0);
+}
+
+bool TMainForm::OpenPending() const { return openReader_ != nullptr; }
+
+// Reads blocks for about `turnMs` (at least one block); true once the file has ended. Reading
+// stops at the first line longer than the window takes.
+bool TMainForm::ReadOpenedFile(qint64 turnMs) {
+  QElapsedTimer turn;
+  turn.start();
+  for (;;) {
+    const std::size_t n = openReader_->Read(openBlock_.data(), openBlock_.size());
+    if (n == 0) return true;
+    openLines_.Add(ByteView(openBlock_.data(), n));
+    if (openLines_.Longest() > TextEditor::kMaxLineBytes) {
+      throw quelbrin::EFOpenError(quelbrin::FromQString(
+          QStringLiteral("ファイル \"%1\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
+                         "長い行は quelbrin-decode で変換してください")
+              .arg(QFileInfo(openName_).absoluteFilePath())));
+    }
+    // A short read is most likely the end, which one more read confirms.
+    if (n == openBlock_.size() && turnMs >= 0 && turn.elapsed() >= turnMs) return false;
   }
-  InputTxt->LoadBytes(std::move(bytes));
+}
+
+// One turn's share of Open; the turn that reads the end puts the lines in the input. Every
+// failure ends the Open with the window as it was before it.
+void TMainForm::ContinueOpen(qint64 turnMs) {
+  bool ended = false;
+  try {
+    ended = ReadOpenedFile(turnMs);
+  } catch (...) {
+    CancelOpen();
+    throw;
+  }
+  if (ended) {
+    FinishOpen();
+    return;
+  }
+  if (!openBusy_) {
+    // Reading goes on between the user's input; the pointer says so until the file is in.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    openBusy_ = true;
+  }
+  openTimer_.start(0);
+}
+
+void TMainForm::FinishOpen() {
+  openLines_.Finish();
+  InputTxt->LoadLines(std::move(openLines_.Data()), std::move(openLines_.Ends()));
+  lastFolder_ = QFileInfo(openName_).absolutePath();
+  CancelOpen();
   InputTxtChange();
   OutputTxt->EmptyCompletely();
-  lastFolder_ = QFileInfo(fileName).absolutePath();
+}
+
+// Ends an Open under way, if any, without touching the window's text.
+void TMainForm::CancelOpen() {
+  openTimer_.stop();
+  if (openBusy_) {
+    QApplication::restoreOverrideCursor();
+    openBusy_ = false;
+  }
+  openReader_.reset();
+  openLines_ = quelbrin::LoadedLineBuffer();
+  openBlock_ = Bytes();
+  openName_.clear();
 }
 
 void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding) {
@@ -431,6 +510,7 @@ void TMainForm::URLDropTarget1Drop() {
   if (TextEditor::LongestLine(dropped) > TextEditor::kMaxLineBytes) {
     throw quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal()));
   }
+  CancelOpen();  // the drop replaces the input, also a file still being read into it
   InputTxt->SetTextBytes(URLDropTarget1->DroppedText);
   InputTxtChange();
 }

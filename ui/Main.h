@@ -6,10 +6,14 @@
 #include <memory>
 
 #include "conversion_run.h"
+#include "line_split.h"
 #include "settings.h"
 
 namespace Ui {
 class TMainForm;
+}
+namespace quelbrin {
+class TextFileReader;
 }
 class QAction;
 class QMenu;
@@ -60,7 +64,13 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ActionOptionsExecute();
   void ActionAboutExecute();
   void InputTxtChange();
+  // Opens the file and reads its first block at once (a file of up to kOpenBlockBytes is in
+  // the input when this returns); a larger one is read on, a block at a time, in later turns
+  // of the event loop, and replaces the input only once it is whole and its lines fit.
   void FileOpen1Accept(const QString& fileName);
+  // True while Open is still reading a file.
+  bool OpenPending() const;
+  static constexpr std::size_t kOpenBlockBytes = std::size_t{4} << 20;
   // The output's bytes as they are, or each byte read by the code page table as UTF-8.
   enum class SaveEncoding { Cp932, Utf8 };
   void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
@@ -104,6 +114,10 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
   void SetStatusPanelWidths(int panel0, int panel1);
+  bool ReadOpenedFile(qint64 turnMs);
+  void ContinueOpen(qint64 turnMs);
+  void FinishOpen();
+  void CancelOpen();
 
   std::unique_ptr<Ui::TMainForm> ui_;
   QMenu* PopupMenu1 = nullptr;
@@ -119,6 +133,13 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   int upperPaneHeight_ = 125;
   // Open and Save As start where the last file opened or saved in this run was.
   QString lastFolder_;
+  // The file Open is reading, and its lines so far; null when no Open is under way.
+  std::unique_ptr<quelbrin::TextFileReader> openReader_;
+  QString openName_;
+  quelbrin::LoadedLineBuffer openLines_;
+  quelbrin::Bytes openBlock_;
+  QTimer openTimer_;
+  bool openBusy_ = false;  // the busy pointer is up for it
   // The editor that had the focus last, which the edit commands serve while a menu has it.
   TextEditor* lastFocusedEditor_ = nullptr;
 };

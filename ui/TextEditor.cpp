@@ -40,6 +40,12 @@ constexpr std::size_t kDeferredFlushLines = 1000;
 constexpr std::size_t kCatchUpFlushLinesMin = 200;
 constexpr std::size_t kCatchUpFlushLinesMax = 50000;
 constexpr qint64 kCatchUpSliceMs = 15;
+// A loaded file's lines go in by far larger slices: each slice has a cost of its own (layout
+// of the view, repaint, scroll bar), and input may wait a good deal longer than while output
+// streams in, though never near a second.
+constexpr qint64 kLoadSliceMs = 200;
+constexpr std::size_t kLoadFlushLinesMax = 500000;
+constexpr std::size_t kFirstLoadedLines = 2000;
 // Lines longer than this are wrapped anywhere (about 50 ms to lay out at word boundaries;
 // ten times as long a line takes a hundred times as long).
 constexpr int kLongLineChars = 10000;
@@ -242,6 +248,9 @@ void TextEditor::NoteLineLength(int characters) {
   if (characters <= kLongLineChars || longLines_) return;
   longLines_ = true;
   setWordWrapMode(QTextOption::WrapAnywhere);
+  // A long line wraps to more rows than fit: the scroll bar that then appears narrows the
+  // text and has Qt lay the whole line out again. Kept in place while such a line is there.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 void TextEditor::SetLines(const std::vector<Bytes>& lines) { ReplaceContents(lines); }
@@ -268,12 +277,20 @@ void TextEditor::LoadBytes(Bytes bytes) {
   kept += n - start;
   ends.push_back(kept);  // the text after the last break, empty when the file ends with one
   bytes.resize(kept);
-  pendingData_ = std::move(bytes);
+  LoadLines(std::move(bytes), std::move(ends));
+}
+
+void TextEditor::LoadLines(Bytes lineBytes, std::vector<std::size_t> ends) {
+  ReplaceContents({});
+  if (ends.empty()) return;
+  pendingData_ = std::move(lineBytes);
   pendingEnds_ = std::move(ends);
   pendingFirst_ = 0;
+  loadSlices_ = true;
   gutterDigits_ = GutterDigits();
   UpdateLineNumberAreaWidth();
-  FlushPending(catchUpLines_);
+  // The first screen at once; the slices that follow are sized by the time they take.
+  FlushPending(std::min(catchUpLines_, kFirstLoadedLines));
 }
 
 void TextEditor::SetTextBytes(ByteView text) { ReplaceContents(quelbrin::SplitTextLines(text)); }
@@ -283,6 +300,7 @@ void TextEditor::EmptyCompletely() { ReplaceContents({}); }
 void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   flushTimer_->stop();
   lastSlice_.invalidate();
+  loadSlices_ = false;
   pendingData_ = Bytes();
   pendingEnds_ = std::vector<std::size_t>();
   pendingFirst_ = 0;
@@ -303,6 +321,7 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   if (longLines_) {
     longLines_ = false;
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
   // Before the text goes in, so that it is never laid out at word boundaries.
   NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
@@ -320,6 +339,7 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
 }
 
 void TextEditor::AppendLine(ByteView line) {
+  loadSlices_ = false;
   pendingData_.append(line);
   pendingEnds_.push_back(pendingData_.size());
   if (!flushTimer_->isActive()) flushTimer_->start(kFlushIntervalMs);
@@ -357,12 +377,14 @@ void TextEditor::FlushPending() {
   // Taking a slice's lines is only part of its cost: the layout and repaint it causes run
   // after it, before the next slice begins, and input waits for all of it. So a slice is
   // measured from its start to the start of the next one.
+  const qint64 sliceMs = loadSlices_ ? kLoadSliceMs : kCatchUpSliceMs;
   if (lastSlice_.isValid() && lastSliceLines_ > 0) {
     const qint64 ms = std::max<qint64>(1, lastSlice_.elapsed());
-    if (lastSliceLines_ == catchUpLines_ || ms > kCatchUpSliceMs) {
-      const auto scaled =
-          static_cast<std::size_t>(static_cast<double>(lastSliceLines_) * kCatchUpSliceMs / static_cast<double>(ms));
-      catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, kCatchUpFlushLinesMax);
+    if (lastSliceLines_ == catchUpLines_ || ms > sliceMs) {
+      const auto scaled = static_cast<std::size_t>(static_cast<double>(lastSliceLines_) *
+                                                   static_cast<double>(sliceMs) / static_cast<double>(ms));
+      const std::size_t most = loadSlices_ ? kLoadFlushLinesMax : kCatchUpFlushLinesMax;
+      catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, most);
     }
   }
   lastSlice_.start();
@@ -446,6 +468,12 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
   for (QTextBlock block = first; block.isValid(); block = block.next()) {
     block.setUserState(-1);
     NoteLineLength(block.length());
+    // A long line gets its formats now, before its first layout, which comes right after
+    // this signal: formatting it when it is drawn would lay it out a second time.
+    if (block.length() > kLongLineChars) {
+      block.layout()->setCacheEnabled(true);
+      DecorateBlock(block);
+    }
     if (byUser) {
       const auto* kept = static_cast<const LineData*>(block.userData());
       if (kept != nullptr && kept->text != block.text()) block.setUserData(nullptr);  // loosened
@@ -758,18 +786,24 @@ void TextEditor::DecorateVisibleBlocks() {
   const qreal bottom = viewport()->rect().bottom();
   for (; block.isValid() && top <= bottom; block = block.next()) {
     if (block.userState() != decorationGeneration_) {
-      QList<QTextLayout::FormatRange> formats = BlockFormats(block.text());
-      // Only a change of formats is worth a new layout (a long line takes a second).
-      if (formats != block.layout()->formats()) {
-        block.layout()->setFormats(formats);
+      if (DecorateBlock(block)) {
         // Hands the format change to the layout at once, so that it never joins the range
         // of the next edit (which would count as an edit of this line).
         document()->markContentsDirty(block.position(), block.length());
       }
-      block.setUserState(decorationGeneration_);
     }
     top += blockBoundingRect(block).height();
   }
+}
+
+// Gives a block the link and stand-in formats of its text; true when they changed (only a
+// change of formats is worth a new layout: a long line takes a good part of a second).
+bool TextEditor::DecorateBlock(QTextBlock& block) {
+  QList<QTextLayout::FormatRange> formats = BlockFormats(block.text());
+  const bool changed = formats != block.layout()->formats();
+  if (changed) block.layout()->setFormats(formats);
+  block.setUserState(decorationGeneration_);
+  return changed;
 }
 
 void TextEditor::Redecorate() {

@@ -47,6 +47,9 @@ class TextEditor : public QPlainTextEdit {
   // SplitLoadedLines splits them. The lines count at once; the display takes them in slices
   // that keep the window answering, like appended lines after a run.
   void LoadBytes(quelbrin::Bytes bytes);
+  // The same with the lines already split (LoadedLineBuffer): line k is
+  // lineBytes[ends[k-1], ends[k]).
+  void LoadLines(quelbrin::Bytes lineBytes, std::vector<std::size_t> ends);
   // "text (write)": ends at the first NUL, split at CR LF / CR / LF, a final break adds no line.
   void SetTextBytes(quelbrin::ByteView text);
   // Removes every line and the whole undo/redo history; clears the modified flag.
@@ -133,6 +136,7 @@ class TextEditor : public QPlainTextEdit {
   void InsertTabSpaces();
   void TrimLeftLine();
   void DecorateVisibleBlocks();
+  bool DecorateBlock(QTextBlock& block);
   QList<QTextLayout::FormatRange> BlockFormats(const QString& text) const;
   void Redecorate();
   bool IsExternalDrag(const QDropEvent* e) const;
@@ -168,6 +172,9 @@ class TextEditor : public QPlainTextEdit {
   mutable int lastReadNumber_ = -1;
   bool displayDeferred_ = false;
   std::size_t catchUpLines_ = 2000;  // lines per slice after a run, fitted to the machine
+  // Set while the lines of a loaded file are going into the display: its slices may be far
+  // longer than those after a run, since nothing else is being shown meanwhile.
+  bool loadSlices_ = false;
   // When the last catch-up slice began, and how many lines it took.
   QElapsedTimer lastSlice_;
   std::size_t lastSliceLines_ = 0;

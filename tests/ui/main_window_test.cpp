@@ -323,6 +323,116 @@ TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
 }
 
+// A file larger than Open's first block is read on in later turns of the event loop. Until
+// it is whole, the window keeps what it had; then every line comes in at once.
+Bytes LargerThanOneBlock() {
+  Bytes file;
+  for (int i = 0; file.size() <= TMainForm::kOpenBlockBytes + (std::size_t{1} << 20); ++i) {
+    for (int k = 0; k < 300; ++k) file += "%41";
+    file += std::to_string(i) + (i % 2 ? "\r\n" : "\n");
+  }
+  return file;
+}
+
+TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
+  TMainForm& form = Form();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("large.txt"));
+  const Bytes file = LargerThanOneBlock();
+  WriteFile(path.toStdString(), file);
+  form.InputTxt->SetLines({"kept"});
+  form.OutputTxt->AppendLine("output");
+
+  form.FileOpen1Accept(path);
+  ASSERT_TRUE(form.OpenPending());
+  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"}) << "nothing of the file before all of it";
+  EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
+  EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(file));
+  EXPECT_EQ(form.OutputTxt->LineCount(), 0);
+  EXPECT_TRUE(form.ActionClear->isEnabled());
+  EXPECT_TRUE(messages_.empty());
+}
+
+// What the user can do while Open still reads: each command sees every line of the file or
+// none of it, and what it leaves stays.
+TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("large.txt"));
+  const Bytes file = LargerThanOneBlock();
+  WriteFile(path.toStdString(), file);
+  const std::vector<Bytes> fileLines = quelbrin::SplitLoadedLines(file);
+  const QString small = dir.filePath(QStringLiteral("small.txt"));
+  WriteFile(small.toStdString(), "one\ntwo");
+  const QString saved = dir.filePath(QStringLiteral("saved.txt"));
+  const QString longLine = dir.filePath(QStringLiteral("long.txt"));
+  WriteFile(longLine.toStdString(), file + Bytes(TextEditor::kMaxLineBytes + 1, 'a'));
+
+  enum class Input { Kept, File, Small, Empty };
+  const struct {
+    const char* name;
+    QString opened;
+    std::function<void(TMainForm&)> command;
+    Input input;
+    std::vector<Bytes> output;  // unless Convert's
+    std::size_t messages;
+  } cases[] = {
+      {"nothing", path, [](TMainForm&) {}, Input::File, {}, 0},
+      {"Convert", path, [](TMainForm& form) { form.ActionConv->trigger(); }, Input::File, {}, 0},
+      {"Clear", path, [](TMainForm& form) { form.ActionClear->trigger(); }, Input::Empty, {}, 0},
+      {"a second Open", path, [&](TMainForm& form) { form.FileOpen1Accept(small); }, Input::Small, {}, 0},
+      {"a second Open that fails", path,
+       [&](TMainForm& form) { quelbrin::Guarded([&] { form.FileOpen1Accept(dir.filePath(QStringLiteral("no"))); }); },
+       Input::File, {}, 1},
+      {"Save As", path, [&](TMainForm& form) { form.FileSaveAs1Accept(saved); }, Input::File, {}, 0},
+      {"closing", path, [](TMainForm& form) { form.close(); }, Input::Kept, {"output"}, 0},
+      {"nothing, and a line too long after the first block", longLine, [](TMainForm&) {}, Input::Kept, {"output"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainForm& form = Form();
+    form.InputTxt->SetLines({"kept"});
+    form.InputTxtChange();
+    form.OutputTxt->EmptyCompletely();
+    form.OutputTxt->AppendLine("output");
+    messages_.clear();
+    QFile::remove(saved);
+
+    form.FileOpen1Accept(c.opened);
+    ASSERT_TRUE(form.OpenPending());
+    c.command(form);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
+    QApplication::processEvents();
+
+    switch (c.input) {
+      case Input::Kept:
+        EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
+        break;
+      case Input::File:
+        EXPECT_EQ(Lines(*form.InputTxt), fileLines);
+        break;
+      case Input::Small:
+        EXPECT_EQ(Lines(*form.InputTxt), (std::vector<Bytes>{"one", "two"}));
+        break;
+      case Input::Empty:
+        EXPECT_EQ(form.InputTxt->LineCount(), 0);
+        break;
+    }
+    if (std::string(c.name) == "Convert") {
+      EXPECT_EQ(form.OutputTxt->LineCount(), static_cast<int>(fileLines.size())) << "every line converted";
+      EXPECT_EQ(form.OutputTxt->LineBytes(0), Bytes(300, 'A') + "0");
+      EXPECT_EQ(form.OutputTxt->LineBytes(form.OutputTxt->LineCount() - 1), "");
+    } else {
+      EXPECT_EQ(Lines(*form.OutputTxt), c.output);
+    }
+    if (std::string(c.name) == "Save As") {
+      EXPECT_EQ(ReadFile(saved), "output") << "the output as it was shown";
+    }
+    EXPECT_EQ(messages_.size(), c.messages);
+    form_.reset();
+  }
+}
+
 TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
   TMainForm& form = Form();
   QTemporaryDir dir;

@@ -388,7 +388,8 @@ TEST_F(Editor, DeferredDisplayKeepsEveryLineCountedAndCatchesUpAfterwards) {
 
 // What follows a slice before the next one (layout, repaint, the user's input) counts as the
 // slice's cost: here 40 ms of it after every slice, which taking the lines alone never shows.
-// The slices shrink to what fits the window's time for one; every line still arrives.
+// The slices after a run shrink to what fits the window's time for one; every line still
+// arrives.
 TEST_F(Editor, CatchUpSlicesShrinkWhenTheWorkAfterEachIsSlow) {
   Bytes file;
   for (int i = 0; i < 30000; ++i) file += "line " + std::to_string(i) + "\n";
@@ -397,11 +398,11 @@ TEST_F(Editor, CatchUpSlicesShrinkWhenTheWorkAfterEachIsSlow) {
     counts.push_back(count);
     QTimer::singleShot(0, [] { QThread::msleep(40); });
   });
-  editor_.LoadBytes(file);
+  for (const Bytes& line : quelbrin::SplitLoadedLines(file)) editor_.AppendLine(line);
   ASSERT_TRUE(QTest::qWaitFor([&] { return counts.size() >= 7 || !editor_.DisplayPending(); }, 20000));
   QObject::disconnect(connection);
   ASSERT_GE(counts.size(), 7U) << "every line went in within a few slices";
-  const int first = counts[1] - counts[0];
+  const int first = counts[0];  // the first slice went into the empty editor
   const int last = counts[6] - counts[5];
   EXPECT_LE(last * 4, first) << "slices of " << first << " lines, later " << last;
   editor_.ShowAllLines();

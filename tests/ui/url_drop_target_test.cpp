@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
@@ -525,6 +526,40 @@ TEST_F(MainWindowDrop, TextWithALineLongerThanTheWindowTakesIsRefused) {
   EXPECT_TRUE(DropText("two\r\nlines" + QByteArray(1, '\0') + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'),
                        form_->InputTxt->viewport()));
   EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"two", "lines"}));
+  EXPECT_EQ(shown.size(), 1u);
+}
+
+// Open reads a file larger than its first block in later turns. A drop meanwhile replaces the
+// input, and the file does not come in over it afterwards; a refused drop changes nothing,
+// so the file still comes in.
+TEST_F(MainWindowDrop, DropWhileOpenReadsAFileWinsOverTheFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("large.txt"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray line = QByteArray(99, 'x') + '\n';
+    for (std::size_t written = 0; written <= TMainForm::kOpenBlockBytes + line.size(); written += line.size()) {
+      ASSERT_EQ(file.write(line), line.size());
+    }
+  }
+  std::vector<QString> shown;
+  quelbrin::SetMessageHandler([&](quelbrin::MessageKind, const QString& text) { shown.push_back(text); });
+  form_->InputTxt->SetLines({"kept"});
+  form_->FileOpen1Accept(path);
+  ASSERT_TRUE(form_->OpenPending());
+  DropText(QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'), form_->InputTxt->viewport());
+  EXPECT_EQ(shown.size(), 1u) << "too long a line is refused";
+  EXPECT_TRUE(form_->OpenPending()) << "and the file is still on its way";
+
+  ASSERT_TRUE(DropText("dropped", form_->InputTxt->viewport()));
+  EXPECT_FALSE(form_->OpenPending());
+  QApplication::processEvents();
+  EXPECT_EQ(Lines(*form_->InputTxt), std::vector<Bytes>{"dropped"});
+
+  form_->FileOpen1Accept(path);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->OpenPending(); }, 30000));
+  EXPECT_GT(form_->InputTxt->LineCount(), 40000) << "without a drop the file comes in";
   EXPECT_EQ(shown.size(), 1u);
 }
 
