@@ -2,6 +2,7 @@
 // The editor of both panes: a plain-text editor with a line-number gutter that keeps the
 // user's bytes. A line the user has not edited since the program put it there gives back
 // exactly its bytes; an edited line is encoded by the code page table.
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -96,6 +97,11 @@ class TextEditor : public QPlainTextEdit {
  protected:
   bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -123,6 +129,10 @@ class TextEditor : public QPlainTextEdit {
   quelbrin::ByteView PendingLine(std::size_t index) const;
   quelbrin::ByteView BufferedLine(std::size_t k) const;
   static bool IsEditKey(const QEvent* e);
+  bool Preediting() const;
+  bool TakesPress(const QMouseEvent* e) const;
+  void MoveCaretTo(const QPoint& viewportPos, QTextCursor::MoveMode mode);
+  void StartSelectionDrag();
   void FlushPending();
   void FlushPending(std::size_t most);
   void ReplaceContents(const std::vector<quelbrin::Bytes>& lines);
@@ -178,6 +188,15 @@ class TextEditor : public QPlainTextEdit {
   // The line the user last typed into, trimmed of trailing spaces once the caret leaves it.
   QTextCursor typedLine_;
   bool passExternalDrops_ = true;
+  // A left press the editor handles itself (Qt's own handling of a press walks every line
+  // of the document), and what it needs until the button is released.
+  bool ownPress_ = false;
+  bool mightDrag_ = false;
+  QPoint pressPos_;
+  QBasicTimer autoScroll_;
+  // Where and when the last double click was: a press there soon after is a triple click.
+  QElapsedTimer doubleClicked_;
+  QPoint doubleClickPos_;
   // Set once a line of more than kLongLineChars characters is in the document: Qt's
   // layout at word boundaries takes time quadratic in the length of a line without any,
   // so wrapping breaks anywhere while such a line is there.
