@@ -644,12 +644,16 @@ void TextEditor::timerEvent(QTimerEvent* e) {
     QPlainTextEdit::timerEvent(e);
     return;
   }
-  // While the button is held outside the text, the view scrolls towards the pointer and the
-  // selection follows it.
+  // While the button is held outside the text the selection follows the pointer, and the
+  // view scrolls towards it, the faster the farther away it is.
   const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+  MoveCaretTo(pos, QTextCursor::KeepAnchor);
   const QRect visible = viewport()->rect();
   const int deltaY = std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
   const int deltaX = std::max(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
+  const int delta = std::max({deltaX, deltaY, 7});
+  if (std::max(deltaX, deltaY) < 0) return;
+  autoScroll_.start(4900 / (delta * delta), this);
   if (deltaY > 0) {
     verticalScrollBar()->triggerAction(pos.y() < visible.center().y() ? QAbstractSlider::SliderSingleStepSub
                                                                       : QAbstractSlider::SliderSingleStepAdd);
@@ -658,7 +662,6 @@ void TextEditor::timerEvent(QTimerEvent* e) {
     horizontalScrollBar()->triggerAction(pos.x() < visible.center().x() ? QAbstractSlider::SliderSingleStepSub
                                                                         : QAbstractSlider::SliderSingleStepAdd);
   }
-  MoveCaretTo(pos, QTextCursor::KeepAnchor);
 }
 
 void TextEditor::BeginTyping() {
