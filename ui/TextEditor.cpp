@@ -288,6 +288,7 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   pendingData_ = Bytes();
   pendingEnds_ = std::vector<std::size_t>();
   pendingFirst_ = 0;
+  reservedLines_ = 0;
   lastRead_ = QTextBlock();
   typedLine_ = QTextCursor();
 
@@ -330,6 +331,21 @@ void TextEditor::AppendLine(ByteView line) {
     gutterDigits_ = GutterDigits();
     UpdateLineNumberAreaWidth();
   }
+}
+
+std::size_t TextEditor::ByteCountEstimate() const {
+  if (appendOnly_) return pendingData_.size();
+  return static_cast<std::size_t>(std::max(0, document()->characterCount())) + pendingData_.size();
+}
+
+void TextEditor::ReserveAppend(std::size_t lines, std::size_t bytes) {
+  pendingData_.reserve(pendingData_.size() + bytes);
+  pendingEnds_.reserve(pendingEnds_.size() + lines);
+  // A wider gutter narrows the text, and Qt lays out every displayed line again for it: a
+  // third of a million of them took half a second when the millionth line was counted.
+  reservedLines_ = static_cast<std::size_t>(LineCount()) + lines;
+  gutterDigits_ = GutterDigits();
+  UpdateLineNumberAreaWidth();
 }
 
 void TextEditor::SetDisplayDeferred(bool deferred) {
@@ -963,7 +979,9 @@ void TextEditor::ShowScrollHint() {
 
 int TextEditor::GutterDigits() const {
   int digits = 1;
-  for (int n = std::max(1, std::max(LineCount(), document()->blockCount())); n >= 10; n /= 10) ++digits;
+  std::size_t n = std::max({std::size_t{1}, static_cast<std::size_t>(std::max(LineCount(), document()->blockCount())),
+                            reservedLines_});
+  for (; n >= 10; n /= 10) ++digits;
   return digits;
 }
 

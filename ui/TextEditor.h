@@ -56,6 +56,14 @@ class TextEditor : public QPlainTextEdit {
   // catches up at its next paint, not per call.
   void AppendLine(quelbrin::ByteView line);
 
+  // About the bytes of all lines, without joining them: exact while the editor holds only
+  // appended or loaded lines, otherwise one byte per character shown.
+  std::size_t ByteCountEstimate() const;
+  // Room for `lines` more appended lines of `bytes` bytes in all: a long run then never copies
+  // the lines it has already appended to make room for more, and the gutter is as wide as
+  // their numbers need until the editor is emptied.
+  void ReserveAppend(std::size_t lines, std::size_t bytes);
+
   // While deferred (during a conversion run), appended lines reach the display a small
   // share at a time; afterwards the rest follows in slices. The lines themselves count at
   // once either way.
@@ -182,6 +190,8 @@ class TextEditor : public QPlainTextEdit {
   QElapsedTimer lastSlice_;
   std::size_t lastSliceLines_ = 0;
   int gutterDigits_ = 1;
+  // The line count the gutter is made wide enough for, ahead of the lines (ReserveAppend).
+  std::size_t reservedLines_ = 0;
   QTimer* flushTimer_;
   // Blocks whose state differs from this carry stale link and stand-in formats.
   int decorationGeneration_ = 1;

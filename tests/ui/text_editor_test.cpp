@@ -536,6 +536,35 @@ TEST_F(Editor, GutterKeepsItsOwnFontWhateverFontTheTextTakes) {
   }
 }
 
+// A run reserves room for the lines it is about to append: the gutter takes the width their
+// numbers will need at once, so the text is not narrowed (and every displayed line laid out
+// again) while they arrive. Emptying the editor gives the room back.
+TEST_F(Editor, ReservedLinesWidenTheGutterAheadOfThem) {
+  editor_.EmptyCompletely();
+  const int narrow = editor_.viewport()->x();
+  editor_.ReserveAppend(100000, 1000000);
+  const int reserved = editor_.viewport()->x();
+  EXPECT_GT(reserved, narrow);
+  std::vector<int> widths;
+  editor_.SetDisplayDeferred(true);
+  for (int i = 0; i < 100000; ++i) {
+    editor_.AppendLine("line " + std::to_string(i));
+    if (i % 9973 == 0) widths.push_back(editor_.viewport()->x());
+  }
+  editor_.SetDisplayDeferred(false);
+  editor_.ShowAllLines();
+  QApplication::processEvents();
+  widths.push_back(editor_.viewport()->x());
+  EXPECT_EQ(widths, std::vector<int>(widths.size(), reserved));
+  EXPECT_EQ(editor_.LineCount(), 100000);
+  EXPECT_EQ(editor_.LineBytes(99999), "line 99999");
+
+  editor_.EmptyCompletely();
+  EXPECT_EQ(editor_.viewport()->x(), narrow);
+  for (int i = 0; i < 100000; ++i) editor_.AppendLine("x");
+  EXPECT_EQ(editor_.viewport()->x(), reserved) << "the same width the lines themselves give";
+}
+
 TEST_F(Editor, DraggingTheScrollThumbShowsTheTopLineNumber) {
   editor_.SetWordWrap(false);
   std::vector<Bytes> lines;
