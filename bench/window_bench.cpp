@@ -28,8 +28,9 @@
 
 namespace {
 
-// A user's turn in the output: a click, a turn of the wheel, Ctrl+End and Shift+Up. Measures
-// how long it waits, from posting its events until the last of them has been handled.
+// A user's turn in the output: the pointer moves in, a click, a turn of the wheel, Ctrl+End
+// and Shift+Up. Measures how long it waits, from posting its events until the last of them
+// has been handled.
 class InputProbe : public QObject {
  public:
   explicit InputProbe(TextEditor* editor) : editor_(editor) { editor->viewport()->installEventFilter(this); }
@@ -41,6 +42,9 @@ class InputProbe : public QObject {
     QWidget* viewport = editor_->viewport();
     const QPointF at(viewport->width() / 2, viewport->height() / 2);
     const QPointF global = viewport->mapToGlobal(at);
+    // The output tracks the pointer (for the link pointer), so a move without a button reaches it.
+    QCoreApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton,
+                                                          Qt::NoModifier));
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
       const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
       QCoreApplication::postEvent(viewport,

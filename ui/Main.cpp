@@ -521,7 +521,13 @@ int TMainForm::InputLineCount() { return InputTxt->LineCount(); }
 
 Bytes TMainForm::InputLine(int index) { return InputTxt->LineBytes(index); }
 
-void TMainForm::ClearOutput() { OutputTxt->EmptyCompletely(); }
+void TMainForm::ClearOutput() {
+  OutputTxt->EmptyCompletely();
+  // The run appends about as many lines and bytes as the input holds (decoding and converting
+  // shorten a line, if anything). Growing a buffer of a hundred megabytes a step at a time
+  // copied it whole at each step, and input waited for the copy.
+  OutputTxt->ReserveAppend(static_cast<std::size_t>(InputTxt->LineCount()), InputTxt->ByteCountEstimate());
+}
 
 void TMainForm::AppendOutput(ByteView line) { OutputTxt->AppendLine(line); }
 

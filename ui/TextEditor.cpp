@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -304,6 +306,7 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   pendingData_ = Bytes();
   pendingEnds_ = std::vector<std::size_t>();
   pendingFirst_ = 0;
+  reservedLines_ = 0;
   lastRead_ = QTextBlock();
   typedLine_ = QTextCursor();
 
@@ -348,6 +351,21 @@ void TextEditor::AppendLine(ByteView line) {
     gutterDigits_ = GutterDigits();
     UpdateLineNumberAreaWidth();
   }
+}
+
+std::size_t TextEditor::ByteCountEstimate() const {
+  if (appendOnly_) return pendingData_.size();
+  return static_cast<std::size_t>(std::max(0, document()->characterCount())) + pendingData_.size();
+}
+
+void TextEditor::ReserveAppend(std::size_t lines, std::size_t bytes) {
+  pendingData_.reserve(pendingData_.size() + bytes);
+  pendingEnds_.reserve(pendingEnds_.size() + lines);
+  // A wider gutter narrows the text, and Qt lays out every displayed line again for it: a
+  // third of a million of them took half a second when the millionth line was counted.
+  reservedLines_ = static_cast<std::size_t>(LineCount()) + lines;
+  gutterDigits_ = GutterDigits();
+  UpdateLineNumberAreaWidth();
 }
 
 void TextEditor::SetDisplayDeferred(bool deferred) {
@@ -551,6 +569,143 @@ void TextEditor::inputMethodEvent(QInputMethodEvent* e) {
   BeginTyping();
   QPlainTextEdit::inputMethodEvent(e);
   EndTyping(false);
+}
+
+// Qt's text control answers every left press, and every move of the mouse without a button,
+// by looking through all lines of the document for a list marker under the pointer, which a
+// plain text never has: about a tenth of a second per event once the output holds a million
+// lines. So the editor places the caret, selects by dragging and starts a drag of the
+// selection itself, as Qt does; triple clicks, Shift+clicks and presses during input-method
+// composition are rare and still go to Qt.
+bool TextEditor::Preediting() const {
+  const QTextLayout* layout = textCursor().block().layout();
+  return layout != nullptr && !layout->preeditAreaText().isEmpty();
+}
+
+bool TextEditor::TakesPress(const QMouseEvent* e) const {
+  if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier) || Preediting()) return false;
+  const bool tripleClick = doubleClicked_.isValid() && doubleClicked_.elapsed() < QApplication::doubleClickInterval() &&
+                           (e->position().toPoint() - doubleClickPos_).manhattanLength() < QApplication::startDragDistance();
+  return !tripleClick;
+}
+
+void TextEditor::MoveCaretTo(const QPoint& viewportPos, QTextCursor::MoveMode mode) {
+  QTextCursor cursor = textCursor();
+  cursor.setPosition(cursorForPosition(viewportPos).position(), mode);
+  // Setting the cursor scrolls to it. Qt scrolls to the caret on a press only in an editable
+  // editor, and while the user drags only by the timer that scrolls towards the pointer.
+  const bool keepView = mode == QTextCursor::KeepAnchor || isReadOnly();
+  const int vertical = verticalScrollBar()->value();
+  const int horizontal = horizontalScrollBar()->value();
+  setTextCursor(cursor);
+  if (keepView) {
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
+  }
+}
+
+void TextEditor::mousePressEvent(QMouseEvent* e) {
+  if (!TakesPress(e)) {
+    ownPress_ = false;
+    mightDrag_ = false;
+    QPlainTextEdit::mousePressEvent(e);
+    return;
+  }
+  ownPress_ = true;
+  pressPos_ = e->position().toPoint();
+  const QTextCursor cursor = textCursor();
+  const int at = cursorForPosition(pressPos_).position();
+  // A press on the selection may begin dragging it; the caret moves only on release.
+  mightDrag_ = cursor.hasSelection() && at >= cursor.selectionStart() && at <= cursor.selectionEnd();
+  if (!mightDrag_) MoveCaretTo(pressPos_, QTextCursor::MoveAnchor);
+  e->accept();
+}
+
+void TextEditor::mouseMoveEvent(QMouseEvent* e) {
+  if (!ownPress_) {
+    // A move without a button changes nothing in a plain text, unless the input method is
+    // composing; dragging after a double or triple click is Qt's, word or line at a time.
+    if ((e->buttons() != Qt::NoButton) || Preediting()) QPlainTextEdit::mouseMoveEvent(e);
+    return;
+  }
+  if (!(e->buttons() & Qt::LeftButton)) return;
+  const QPoint pos = e->position().toPoint();
+  if (mightDrag_) {
+    if ((pos - pressPos_).manhattanLength() > QApplication::startDragDistance()) StartSelectionDrag();
+    return;
+  }
+  MoveCaretTo(pos, QTextCursor::KeepAnchor);
+  if (viewport()->rect().contains(pos)) {
+    autoScroll_.stop();
+  } else if (!autoScroll_.isActive()) {
+    autoScroll_.start(100, this);
+  }
+}
+
+void TextEditor::mouseReleaseEvent(QMouseEvent* e) {
+  if (ownPress_ && e->button() == Qt::LeftButton) {
+    ownPress_ = false;
+    autoScroll_.stop();
+    if (mightDrag_) {
+      // Pressed on the selection and let go without dragging: a plain click.
+      mightDrag_ = false;
+      MoveCaretTo(e->position().toPoint(), QTextCursor::MoveAnchor);
+    } else if (textCursor().hasSelection() && QApplication::clipboard()->supportsSelection()) {
+      QApplication::clipboard()->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+    }
+  }
+  // Qt's release ends what its press began; after a press of ours it only repaints and, in an
+  // editable editor, offers the input panel.
+  QPlainTextEdit::mouseReleaseEvent(e);
+}
+
+void TextEditor::mouseDoubleClickEvent(QMouseEvent* e) {
+  // The second press of a double click came first; from here on Qt selects by words.
+  ownPress_ = false;
+  mightDrag_ = false;
+  autoScroll_.stop();
+  if (e->button() == Qt::LeftButton) {
+    doubleClicked_.start();
+    doubleClickPos_ = e->position().toPoint();
+  }
+  QPlainTextEdit::mouseDoubleClickEvent(e);
+}
+
+// As Qt drags a selection: a copy out of the read-only output, a move out of the input
+// (the text leaves the input unless it was dropped back into it, where the drop moved it).
+void TextEditor::StartSelectionDrag() {
+  ownPress_ = false;
+  mightDrag_ = false;
+  auto* drag = new QDrag(viewport());
+  drag->setMimeData(createMimeDataFromSelection());
+  const Qt::DropAction action = isReadOnly() ? drag->exec(Qt::CopyAction, Qt::CopyAction)
+                                             : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  if (action == Qt::MoveAction && drag->target() != viewport()) textCursor().removeSelectedText();
+}
+
+void TextEditor::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != autoScroll_.timerId()) {
+    QPlainTextEdit::timerEvent(e);
+    return;
+  }
+  // While the button is held outside the text the selection follows the pointer, and the
+  // view scrolls towards it, the faster the farther away it is.
+  const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+  MoveCaretTo(pos, QTextCursor::KeepAnchor);
+  const QRect visible = viewport()->rect();
+  const int deltaY = std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
+  const int deltaX = std::max(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
+  const int delta = std::max({deltaX, deltaY, 7});
+  if (std::max(deltaX, deltaY) < 0) return;
+  autoScroll_.start(4900 / (delta * delta), this);
+  if (deltaY > 0) {
+    verticalScrollBar()->triggerAction(pos.y() < visible.center().y() ? QAbstractSlider::SliderSingleStepSub
+                                                                      : QAbstractSlider::SliderSingleStepAdd);
+  }
+  if (deltaX > 0) {
+    horizontalScrollBar()->triggerAction(pos.x() < visible.center().x() ? QAbstractSlider::SliderSingleStepSub
+                                                                        : QAbstractSlider::SliderSingleStepAdd);
+  }
 }
 
 void TextEditor::BeginTyping() {
@@ -858,7 +1013,9 @@ void TextEditor::ShowScrollHint() {
 
 int TextEditor::GutterDigits() const {
   int digits = 1;
-  for (int n = std::max(1, std::max(LineCount(), document()->blockCount())); n >= 10; n /= 10) ++digits;
+  std::size_t n = std::max({std::size_t{1}, static_cast<std::size_t>(std::max(LineCount(), document()->blockCount())),
+                            reservedLines_});
+  for (; n >= 10; n /= 10) ++digits;
   return digits;
 }
 

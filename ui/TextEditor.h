@@ -2,6 +2,7 @@
 // The editor of both panes: a plain-text editor with a line-number gutter that keeps the
 // user's bytes. A line the user has not edited since the program put it there gives back
 // exactly its bytes; an edited line is encoded by the code page table.
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -58,6 +59,14 @@ class TextEditor : public QPlainTextEdit {
   // catches up at its next paint, not per call.
   void AppendLine(quelbrin::ByteView line);
 
+  // About the bytes of all lines, without joining them: exact while the editor holds only
+  // appended or loaded lines, otherwise one byte per character shown.
+  std::size_t ByteCountEstimate() const;
+  // Room for `lines` more appended lines of `bytes` bytes in all: a long run then never copies
+  // the lines it has already appended to make room for more, and the gutter is as wide as
+  // their numbers need until the editor is emptied.
+  void ReserveAppend(std::size_t lines, std::size_t bytes);
+
   // While deferred (during a conversion run), appended lines reach the display a small
   // share at a time; afterwards the rest follows in slices. The lines themselves count at
   // once either way.
@@ -99,6 +108,11 @@ class TextEditor : public QPlainTextEdit {
  protected:
   bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -126,6 +140,10 @@ class TextEditor : public QPlainTextEdit {
   quelbrin::ByteView PendingLine(std::size_t index) const;
   quelbrin::ByteView BufferedLine(std::size_t k) const;
   static bool IsEditKey(const QEvent* e);
+  bool Preediting() const;
+  bool TakesPress(const QMouseEvent* e) const;
+  void MoveCaretTo(const QPoint& viewportPos, QTextCursor::MoveMode mode);
+  void StartSelectionDrag();
   void FlushPending();
   void FlushPending(std::size_t most);
   void ReplaceContents(const std::vector<quelbrin::Bytes>& lines);
@@ -179,12 +197,23 @@ class TextEditor : public QPlainTextEdit {
   QElapsedTimer lastSlice_;
   std::size_t lastSliceLines_ = 0;
   int gutterDigits_ = 1;
+  // The line count the gutter is made wide enough for, ahead of the lines (ReserveAppend).
+  std::size_t reservedLines_ = 0;
   QTimer* flushTimer_;
   // Blocks whose state differs from this carry stale link and stand-in formats.
   int decorationGeneration_ = 1;
   // The line the user last typed into, trimmed of trailing spaces once the caret leaves it.
   QTextCursor typedLine_;
   bool passExternalDrops_ = true;
+  // A left press the editor handles itself (Qt's own handling of a press walks every line
+  // of the document), and what it needs until the button is released.
+  bool ownPress_ = false;
+  bool mightDrag_ = false;
+  QPoint pressPos_;
+  QBasicTimer autoScroll_;
+  // Where and when the last double click was: a press there soon after is a triple click.
+  QElapsedTimer doubleClicked_;
+  QPoint doubleClickPos_;
   // Set once a line of more than kLongLineChars characters is in the document: Qt's
   // layout at word boundaries takes time quadratic in the length of a line without any,
   // so wrapping breaks anywhere while such a line is there.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QSignalSpy>
@@ -532,6 +533,35 @@ TEST_F(Editor, GutterKeepsItsOwnFontWhateverFontTheTextTakes) {
   }
 }
 
+// A run reserves room for the lines it is about to append: the gutter takes the width their
+// numbers will need at once, so the text is not narrowed (and every displayed line laid out
+// again) while they arrive. Emptying the editor gives the room back.
+TEST_F(Editor, ReservedLinesWidenTheGutterAheadOfThem) {
+  editor_.EmptyCompletely();
+  const int narrow = editor_.viewport()->x();
+  editor_.ReserveAppend(100000, 1000000);
+  const int reserved = editor_.viewport()->x();
+  EXPECT_GT(reserved, narrow);
+  std::vector<int> widths;
+  editor_.SetDisplayDeferred(true);
+  for (int i = 0; i < 100000; ++i) {
+    editor_.AppendLine("line " + std::to_string(i));
+    if (i % 9973 == 0) widths.push_back(editor_.viewport()->x());
+  }
+  editor_.SetDisplayDeferred(false);
+  editor_.ShowAllLines();
+  QApplication::processEvents();
+  widths.push_back(editor_.viewport()->x());
+  EXPECT_EQ(widths, std::vector<int>(widths.size(), reserved));
+  EXPECT_EQ(editor_.LineCount(), 100000);
+  EXPECT_EQ(editor_.LineBytes(99999), "line 99999");
+
+  editor_.EmptyCompletely();
+  EXPECT_EQ(editor_.viewport()->x(), narrow);
+  for (int i = 0; i < 100000; ++i) editor_.AppendLine("x");
+  EXPECT_EQ(editor_.viewport()->x(), reserved) << "the same width the lines themselves give";
+}
+
 TEST_F(Editor, DraggingTheScrollThumbShowsTheTopLineNumber) {
   editor_.SetWordWrap(false);
   std::vector<Bytes> lines;
@@ -702,6 +732,99 @@ TEST_F(Editor, TextDraggedFromOtherProgramsIsLeftToTheWindowUnlessAsked) {
     QDragEnterEvent enter(inside, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(editor_.viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
+  }
+}
+
+// --- The mouse ---------------------------------------------------------------------------
+
+// Mouse events as the window system delivers them to the text: the button state of a move is
+// the buttons held, a double click is a second press followed by its double-click event.
+class Mouse {
+ public:
+  explicit Mouse(TextEditor& editor) : editor_(editor) {}
+  // The middle of the caret at `position`.
+  QPoint At(int position) const {
+    QTextCursor cursor(editor_.document());
+    cursor.setPosition(position);
+    return editor_.cursorRect(cursor).center();
+  }
+  void Press(int position, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Send(QEvent::MouseButtonPress, At(position), Qt::LeftButton, Qt::LeftButton, modifiers);
+  }
+  void Move(int position) { Send(QEvent::MouseMove, At(position), Qt::NoButton, Qt::LeftButton, Qt::NoModifier); }
+  void Release(int position, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Send(QEvent::MouseButtonRelease, At(position), Qt::LeftButton, Qt::NoButton, modifiers);
+  }
+  void Click(int position, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Press(position, modifiers);
+    Release(position, modifiers);
+  }
+  // Leaves the button down.
+  void DoublePress(int position) {
+    Click(position);
+    Press(position);
+    Send(QEvent::MouseButtonDblClick, At(position), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  }
+  void DoubleClick(int position) {
+    DoublePress(position);
+    Release(position);
+  }
+
+ private:
+  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+            Qt::KeyboardModifiers modifiers) {
+    QWidget* viewport = editor_.viewport();
+    QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QCoreApplication::sendEvent(viewport, &event);
+  }
+  TextEditor& editor_;
+};
+
+struct MouseCase {
+  const char* name;
+  std::function<void(Mouse&)> act;
+  int position;  // where the caret ends
+  QString selected;
+};
+
+// The editor answers the left button itself (Qt's own answer looks at every line of the
+// document); in both editors the mouse places the caret and selects as in any Qt editor.
+TEST_F(Editor, MousePlacesTheCaretAndSelectsInBothEditors) {
+  // "abc def" is line 0 (positions 0-7), "ghi jkl" line 1 (8-15).
+  const MouseCase cases[] = {
+      {"click", [](Mouse& m) { m.Click(5); }, 5, QString()},
+      {"drag", [](Mouse& m) { m.Press(1); m.Move(4); m.Move(10); m.Release(10); }, 10, QStringLiteral("bc def\u2029gh")},
+      {"drag backwards", [](Mouse& m) { m.Press(10); m.Move(2); m.Release(2); }, 2, QStringLiteral("c def\u2029gh")},
+      {"click on the selection",
+       [](Mouse& m) { m.Press(1); m.Move(6); m.Release(6); m.Click(3); }, 3, QString()},
+      {"shift click", [](Mouse& m) { m.Click(2); m.Click(13, Qt::ShiftModifier); }, 13, QStringLiteral("c def\u2029ghi j")},
+      {"ctrl click", [](Mouse& m) { m.Click(12, Qt::ControlModifier); }, 12, QString()},
+      {"double click", [](Mouse& m) { m.DoubleClick(13); }, 15, QStringLiteral("jkl")},
+      {"double click and drag", [](Mouse& m) { m.DoublePress(5); m.Move(1); m.Release(1); }, 0, QStringLiteral("abc def")},
+      {"triple click", [](Mouse& m) { m.DoubleClick(1); m.Click(1); }, 8, QStringLiteral("abc def\u2029")},
+  };
+  for (const bool readOnly : {false, true}) {
+    for (const MouseCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (readOnly ? " in the read-only editor" : " in the editable one"));
+      TextEditor editor;
+      editor.resize(400, 300);
+      editor.setReadOnly(readOnly);
+      editor.SetLines({"abc def", "ghi jkl"});
+      editor.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+      QSignalSpy moved(&editor, &QPlainTextEdit::cursorPositionChanged);
+      QSignalSpy copyable(&editor, &QPlainTextEdit::copyAvailable);
+      Mouse mouse(editor);
+      c.act(mouse);
+      EXPECT_EQ(editor.textCursor().position(), c.position);
+      EXPECT_EQ(editor.textCursor().selectedText(), c.selected);
+      EXPECT_GT(moved.count(), 0);
+      if (!c.selected.isEmpty()) {
+        ASSERT_GT(copyable.count(), 0);
+        EXPECT_TRUE(copyable.last().at(0).toBool()) << "the Copy command learns of the selection";
+      }
+      EXPECT_EQ(Lines(editor), (std::vector<Bytes>{"abc def", "ghi jkl"})) << "the mouse changes no text";
+    }
   }
 }
 
