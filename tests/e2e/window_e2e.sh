@@ -10,6 +10,8 @@ set -euo pipefail
 program=$1
 artifacts=$2
 mkdir -p "$artifacts"
+# The real window on the X display, whatever platform the caller's widget tests use.
+unset QT_QPA_PLATFORM
 
 if [ -z "${DISPLAY_READY:-}" ]; then
   exec env DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
