@@ -37,9 +37,9 @@ constexpr int kGutterPixelSize = 11;
 constexpr int kFlushIntervalMs = 33;
 // Lines that go into the document per update while a run goes on, and per slice afterwards
 // (catchUpLines_, 2000 to start with). A slice is the longest wait for input, so each one
-// sizes the next to take about kCatchUpSliceMs on the machine as it is loaded now.
+// sizes the next to take about kCatchUpSliceMs on the machine as it is loaded now
+// (PendingLines::NextSliceLines).
 constexpr std::size_t kDeferredFlushLines = 1000;
-constexpr std::size_t kCatchUpFlushLinesMin = 200;
 constexpr std::size_t kCatchUpFlushLinesMax = 50000;
 constexpr qint64 kCatchUpSliceMs = 15;
 // A loaded file's lines go in by far larger slices: each slice has a cost of its own (layout
@@ -143,24 +143,13 @@ TextEditor::~TextEditor() = default;
 
 int TextEditor::DocumentLineCount() const { return noLines_ ? 0 : document()->blockCount(); }
 
-int TextEditor::LineCount() const { return DocumentLineCount() + static_cast<int>(PendingCount()); }
-
-std::size_t TextEditor::PendingCount() const { return pendingEnds_.size() - pendingFirst_; }
-
-// Pending line `index`, counted from the first line not yet in the document.
-ByteView TextEditor::PendingLine(std::size_t index) const { return BufferedLine(pendingFirst_ + index); }
-
-// Line `k` of the append buffer.
-ByteView TextEditor::BufferedLine(std::size_t k) const {
-  const std::size_t begin = k == 0 ? 0 : pendingEnds_[k - 1];
-  return ByteView(pendingData_).substr(begin, pendingEnds_[k] - begin);
-}
+int TextEditor::LineCount() const { return DocumentLineCount() + static_cast<int>(pending_.Count()); }
 
 Bytes TextEditor::LineBytes(int index) const {
   if (index < 0) return {};
-  if (appendOnly_) {
+  if (pending_.AppendOnly()) {
     const auto k = static_cast<std::size_t>(index);
-    return k < pendingEnds_.size() ? Bytes(BufferedLine(k)) : Bytes();
+    return k < pending_.Held() ? Bytes(pending_.Line(k)) : Bytes();
   }
   const int documentLines = DocumentLineCount();
   if (index < documentLines) {
@@ -174,18 +163,18 @@ Bytes TextEditor::LineBytes(int index) const {
     return BlockBytes(lastRead_);
   }
   const auto pending = static_cast<std::size_t>(index - documentLines);
-  if (pending < PendingCount()) return Bytes(PendingLine(pending));
+  if (pending < pending_.Count()) return Bytes(pending_.Pending(pending));
   return {};
 }
 
 Bytes TextEditor::TextBytes() const {
   Bytes text;
-  if (appendOnly_) {
+  if (pending_.AppendOnly()) {
     // Every line is in the buffer: one copy of its bytes with the breaks put in.
-    text.reserve(pendingData_.size() + 2 * pendingEnds_.size());
-    for (std::size_t k = 0; k < pendingEnds_.size(); ++k) {
+    text.reserve(pending_.HeldBytes() + 2 * pending_.Held());
+    for (std::size_t k = 0; k < pending_.Held(); ++k) {
       if (k > 0) text += "\r\n";
-      text += BufferedLine(k);
+      text += pending_.Line(k);
     }
     return text;
   }
@@ -198,7 +187,7 @@ Bytes TextEditor::TextBytes() const {
   if (DocumentLineCount() > 0) {
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) add(BlockBytes(block));
   }
-  for (std::size_t i = 0; i < PendingCount(); ++i) add(PendingLine(i));
+  for (std::size_t i = 0; i < pending_.Count(); ++i) add(pending_.Pending(i));
   return text;
 }
 
@@ -285,9 +274,7 @@ void TextEditor::LoadBytes(Bytes bytes) {
 void TextEditor::LoadLines(Bytes lineBytes, std::vector<std::size_t> ends) {
   ReplaceContents({});
   if (ends.empty()) return;
-  pendingData_ = std::move(lineBytes);
-  pendingEnds_ = std::move(ends);
-  pendingFirst_ = 0;
+  pending_.Assign(std::move(lineBytes), std::move(ends));
   loadSlices_ = true;
   gutterDigits_ = GutterDigits();
   UpdateLineNumberAreaWidth();
@@ -303,9 +290,7 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   flushTimer_->stop();
   lastSlice_.invalidate();
   loadSlices_ = false;
-  pendingData_ = Bytes();
-  pendingEnds_ = std::vector<std::size_t>();
-  pendingFirst_ = 0;
+  pending_.Clear();
   reservedLines_ = 0;
   lastRead_ = QTextBlock();
   typedLine_ = QTextCursor();
@@ -337,14 +322,13 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
     block.setUserData(new LineData(lines[i], block.text(), loosened_));
   }
   noLines_ = lines.empty();
-  appendOnly_ = lines.empty();
+  pending_.SetAppendOnly(lines.empty());
   document()->setModified(false);
 }
 
 void TextEditor::AppendLine(ByteView line) {
   loadSlices_ = false;
-  pendingData_.append(line);
-  pendingEnds_.push_back(pendingData_.size());
+  pending_.Append(line);
   if (!flushTimer_->isActive()) flushTimer_->start(kFlushIntervalMs);
   const int count = LineCount();
   if (count >= 10 && count % 10 == 0 && GutterDigits() != gutterDigits_) {
@@ -354,13 +338,12 @@ void TextEditor::AppendLine(ByteView line) {
 }
 
 std::size_t TextEditor::ByteCountEstimate() const {
-  if (appendOnly_) return pendingData_.size();
-  return static_cast<std::size_t>(std::max(0, document()->characterCount())) + pendingData_.size();
+  if (pending_.AppendOnly()) return pending_.HeldBytes();
+  return static_cast<std::size_t>(std::max(0, document()->characterCount())) + pending_.HeldBytes();
 }
 
 void TextEditor::ReserveAppend(std::size_t lines, std::size_t bytes) {
-  pendingData_.reserve(pendingData_.size() + bytes);
-  pendingEnds_.reserve(pendingEnds_.size() + lines);
+  pending_.Reserve(lines, bytes);
   // A wider gutter narrows the text, and Qt lays out every displayed line again for it: a
   // third of a million of them took half a second when the millionth line was counted.
   reservedLines_ = static_cast<std::size_t>(LineCount()) + lines;
@@ -370,10 +353,10 @@ void TextEditor::ReserveAppend(std::size_t lines, std::size_t bytes) {
 
 void TextEditor::SetDisplayDeferred(bool deferred) {
   displayDeferred_ = deferred;
-  if (!deferred && PendingCount() > 0) flushTimer_->start(0);
+  if (!deferred && pending_.Count() > 0) flushTimer_->start(0);
 }
 
-bool TextEditor::DisplayPending() const { return PendingCount() > 0; }
+bool TextEditor::DisplayPending() const { return pending_.Count() > 0; }
 
 // Moves appended lines into the document, many in one edit, so that the display follows a
 // long run of appends at a few updates a second instead of one per line. Taking a line costs
@@ -383,7 +366,7 @@ bool TextEditor::DisplayPending() const { return PendingCount() > 0; }
 // scrolling never wait for the rest: a selection that reaches the end of what is shown
 // stands for one that reaches the end of the output (CopySelection, FlushPending).
 void TextEditor::ShowAllLines() {
-  if (PendingCount() > 0) FlushPending(PendingCount());
+  if (pending_.Count() > 0) FlushPending(pending_.Count());
 }
 
 void TextEditor::FlushPending() {
@@ -396,33 +379,29 @@ void TextEditor::FlushPending() {
   // after it, before the next slice begins, and input waits for all of it. So a slice is
   // measured from its start to the start of the next one.
   const qint64 sliceMs = loadSlices_ ? kLoadSliceMs : kCatchUpSliceMs;
-  if (lastSlice_.isValid() && lastSliceLines_ > 0) {
-    const qint64 ms = std::max<qint64>(1, lastSlice_.elapsed());
-    if (lastSliceLines_ == catchUpLines_ || ms > sliceMs) {
-      const auto scaled = static_cast<std::size_t>(static_cast<double>(lastSliceLines_) *
-                                                   static_cast<double>(sliceMs) / static_cast<double>(ms));
-      const std::size_t most = loadSlices_ ? kLoadFlushLinesMax : kCatchUpFlushLinesMax;
-      catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, most);
-    }
+  if (lastSlice_.isValid()) {
+    const std::size_t most = loadSlices_ ? kLoadFlushLinesMax : kCatchUpFlushLinesMax;
+    catchUpLines_ =
+        quelbrin::PendingLines::NextSliceLines(catchUpLines_, lastSliceLines_, lastSlice_.elapsed(), sliceMs, most);
   }
   lastSlice_.start();
-  lastSliceLines_ = std::min(PendingCount(), catchUpLines_);
+  lastSliceLines_ = std::min(pending_.Count(), catchUpLines_);
   FlushPending(lastSliceLines_);
 }
 
 void TextEditor::FlushPending(std::size_t most) {
   flushTimer_->stop();
-  const std::size_t count = std::min(PendingCount(), most);
+  const std::size_t count = std::min(pending_.Count(), most);
   if (count == 0) return;
   QString text;
-  const std::size_t bytes = pendingEnds_[pendingFirst_ + count - 1] - (pendingFirst_ == 0 ? 0 : pendingEnds_[pendingFirst_ - 1]);
+  const std::size_t bytes = pending_.PendingBytes(count);
   text.reserve(static_cast<qsizetype>(bytes + count));
   std::vector<std::size_t> keepBytes;
   std::size_t longest = 0;
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0 || !noLines_) text += u'\n';
-    if (!quelbrin::AppendDisplayString(PendingLine(i), text)) keepBytes.push_back(i);
-    longest = std::max(longest, PendingLine(i).size());
+    if (!quelbrin::AppendDisplayString(pending_.Pending(i), text)) keepBytes.push_back(i);
+    longest = std::max(longest, pending_.Pending(i).size());
   }
   NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
   const int firstBlock = DocumentLineCount();
@@ -451,26 +430,13 @@ void TextEditor::FlushPending(std::size_t most) {
   }
   for (std::size_t i : keepBytes) {
     QTextBlock block = document()->findBlockByNumber(firstBlock + static_cast<int>(i));
-    block.setUserData(new LineData(Bytes(PendingLine(i)), block.text(), loosened_));
+    block.setUserData(new LineData(Bytes(pending_.Pending(i)), block.text(), loosened_));
   }
   noLines_ = false;
-  pendingFirst_ += count;
-  if (PendingCount() == 0) {
+  pending_.Took(count);
+  if (pending_.Count() == 0) {
     lastSlice_.invalidate();
-    if (!appendOnly_) {
-      pendingData_.clear();
-      pendingEnds_.clear();
-      pendingFirst_ = 0;
-    }
     return;
-  }
-  if (!appendOnly_ && pendingFirst_ * 2 > pendingEnds_.size()) {
-    // Drop what the document holds now, so the buffer does not keep every line twice.
-    const std::size_t base = pendingEnds_[pendingFirst_ - 1];
-    pendingData_.erase(0, base);
-    pendingEnds_.erase(pendingEnds_.begin(), pendingEnds_.begin() + static_cast<std::ptrdiff_t>(pendingFirst_));
-    for (std::size_t& end : pendingEnds_) end -= base;
-    pendingFirst_ = 0;
   }
   flushTimer_->start(displayDeferred_ ? kFlushIntervalMs : 0);
 }
@@ -516,7 +482,7 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
   loosened_->clear();  // what found no line again belonged to lines the edit changed
   if (!byUser) return;
   noLines_ = false;
-  appendOnly_ = false;
+  pending_.SetAppendOnly(false);
   if (typing_) {
     typedText_ = true;
   } else {
@@ -528,7 +494,7 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
 bool TextEditor::event(QEvent* e) {
   // An edit must see every line of a file still being shown: taking the rest afterwards
   // would clear the undo history the edit just made.
-  if (!isReadOnly() && PendingCount() > 0 && (e->type() == QEvent::InputMethod || IsEditKey(e))) ShowAllLines();
+  if (!isReadOnly() && pending_.Count() > 0 && (e->type() == QEvent::InputMethod || IsEditKey(e))) ShowAllLines();
   if (e->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(e);
     // Ctrl+Enter belongs to the window's Convert shortcut; left unclaimed it still comes
@@ -805,26 +771,26 @@ UriHighlighter* TextEditor::Highlighter() const { return highlighter_; }
 void TextEditor::CopySelection() {
   const QTextCursor cursor = textCursor();
   if (!cursor.hasSelection()) return;
-  if ((PendingCount() == 0 && !appendOnly_) || cursor.selectionEnd() < document()->characterCount() - 1) {
+  if ((pending_.Count() == 0 && !pending_.AppendOnly()) || cursor.selectionEnd() < document()->characterCount() - 1) {
     copy();
     return;
   }
   QString text;
-  if (appendOnly_) {
+  if (pending_.AppendOnly()) {
     // The lines after the selection's first one are all in the buffer, which is quicker to
     // read than the document.
     const QTextBlock first = document()->findBlock(cursor.selectionStart());
     text = first.text().mid(cursor.selectionStart() - first.position());
-    text.reserve(static_cast<qsizetype>(pendingData_.size() + pendingEnds_.size()));
-    for (auto k = static_cast<std::size_t>(first.blockNumber()) + 1; k < pendingEnds_.size(); ++k) {
+    text.reserve(static_cast<qsizetype>(pending_.HeldBytes() + pending_.Held()));
+    for (auto k = static_cast<std::size_t>(first.blockNumber()) + 1; k < pending_.Held(); ++k) {
       text += u'\n';
-      quelbrin::AppendDisplayString(BufferedLine(k), text);
+      quelbrin::AppendDisplayString(pending_.Line(k), text);
     }
   } else {
     text = cursor.selectedText();
-    for (std::size_t i = 0; i < PendingCount(); ++i) {
+    for (std::size_t i = 0; i < pending_.Count(); ++i) {
       text += u'\n';
-      quelbrin::AppendDisplayString(PendingLine(i), text);
+      quelbrin::AppendDisplayString(pending_.Pending(i), text);
     }
   }
   // The same plain text Qt's own copy gives.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "PendingLines.h"
 #include "bytes.h"
 
 class LineNumberArea;
@@ -136,9 +137,6 @@ class TextEditor : public QPlainTextEdit {
   class ProgramEdit;
 
   int DocumentLineCount() const;
-  std::size_t PendingCount() const;
-  quelbrin::ByteView PendingLine(std::size_t index) const;
-  quelbrin::ByteView BufferedLine(std::size_t k) const;
   static bool IsEditKey(const QEvent* e);
   bool Preediting() const;
   bool TakesPress(const QMouseEvent* e) const;
@@ -175,14 +173,8 @@ class TextEditor : public QPlainTextEdit {
   // Set while a key press or input method event is handled, and whether it changed the text.
   bool typing_ = false;
   bool typedText_ = false;
-  // Lines appended, one after another, with their ends; those from pendingFirst_ on are not
-  // in the document yet. While the document holds nothing but appended lines (the output:
-  // emptied, then appended to, never edited) the buffer keeps them all and answers for
-  // every line; otherwise it lets go of the lines the document has taken.
-  quelbrin::Bytes pendingData_;
-  std::vector<std::size_t> pendingEnds_;
-  std::size_t pendingFirst_ = 0;
-  bool appendOnly_ = true;
+  // Lines appended or loaded and not yet all in the document.
+  quelbrin::PendingLines pending_;
   // The line LineBytes read last; any change of the document forgets it.
   mutable QTextBlock lastRead_;
   // Filled while an edit removes blocks that carried bytes; emptied when the edit is over.
