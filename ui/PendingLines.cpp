@@ -10,11 +10,6 @@ ByteView PendingLines::Line(std::size_t k) const {
   return ByteView(data_).substr(begin, ends_[k] - begin);
 }
 
-std::size_t PendingLines::PendingBytes(std::size_t count) const {
-  if (count == 0) return 0;
-  return ends_[first_ + count - 1] - (first_ == 0 ? 0 : ends_[first_ - 1]);
-}
-
 void PendingLines::Append(ByteView line) {
   data_.append(line);
   ends_.push_back(data_.size());

@@ -22,8 +22,6 @@ class PendingLines {
   ByteView Line(std::size_t k) const;
   // Waiting line i, counted from the first line not yet taken.
   ByteView Pending(std::size_t i) const { return Line(first_ + i); }
-  // Bytes of the first `count` waiting lines, without breaks.
-  std::size_t PendingBytes(std::size_t count) const;
 
   // While the editor holds nothing but these lines (the output: emptied, then appended to,
   // never edited) the buffer keeps every line and answers for all of them; otherwise it lets

@@ -52,37 +52,7 @@ constexpr std::size_t kFirstLoadedLines = 2000;
 // ten times as long a line takes a hundred times as long).
 constexpr int kLongLineChars = 10000;
 
-// The bytes a line had when the program put it there. Only lines whose text the table
-// would encode to other bytes carry them; every other line's text encodes back exactly.
-// Bytes of lines whose blocks were removed by the edit under way, so that a line an edit
-// only moved (a neighbour joined or split off) gets them back.
-using LoosenedLine = TextEditor::LoosenedLine;
-using LoosenedLines = std::vector<LoosenedLine>;
-
-class LineData : public QTextBlockUserData {
- public:
-  LineData(Bytes lineBytes, QString lineText, std::shared_ptr<LoosenedLines> loosened)
-      : bytes(std::move(lineBytes)), text(std::move(lineText)), loosened_(std::move(loosened)) {}
-  // The document deletes the data of a block it merges away in the middle of an edit.
-  ~LineData() override {
-    if (loosened_) loosened_->push_back({std::move(text), std::move(bytes)});
-  }
-  LineData(const LineData&) = delete;
-  LineData& operator=(const LineData&) = delete;
-
-  Bytes bytes;
-  QString text;  // what the block showed when it got the bytes
-
- private:
-  std::shared_ptr<LoosenedLines> loosened_;
-};
-
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t'; }
-
-Bytes BlockBytes(const QTextBlock& block) {
-  if (const auto* data = static_cast<const LineData*>(block.userData())) return data->bytes;
-  return quelbrin::FromDisplayString(block.text());
-}
 
 }  // namespace
 
@@ -160,7 +130,7 @@ Bytes TextEditor::LineBytes(int index) const {
       lastRead_ = document()->findBlockByNumber(index);
     }
     lastReadNumber_ = index;
-    return BlockBytes(lastRead_);
+    return quelbrin::KeptBytes::Of(lastRead_);
   }
   const auto pending = static_cast<std::size_t>(index - documentLines);
   if (pending < pending_.Count()) return Bytes(pending_.Pending(pending));
@@ -185,7 +155,7 @@ Bytes TextEditor::TextBytes() const {
     text += line;
   };
   if (DocumentLineCount() > 0) {
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) add(BlockBytes(block));
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) add(quelbrin::KeptBytes::Of(block));
   }
   for (std::size_t i = 0; i < pending_.Count(); ++i) add(pending_.Pending(i));
   return text;
@@ -295,32 +265,19 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   lastRead_ = QTextBlock();
   typedLine_ = QTextCursor();
 
-  std::size_t length = lines.size();
-  for (const Bytes& line : lines) length += line.size();
-  QString text;
-  text.reserve(static_cast<qsizetype>(length));
-  std::vector<std::size_t> keepBytes;
-  std::size_t longest = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += u'\n';
-    if (!quelbrin::AppendDisplayString(lines[i], text)) keepBytes.push_back(i);
-    longest = std::max(longest, lines[i].size());
-  }
   if (longLines_) {
     longLines_ = false;
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
-  // Before the text goes in, so that it is never laid out at word boundaries.
-  NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
-  {
-    ProgramEdit edit(this);
-    setPlainText(text);
-  }
-  for (std::size_t i : keepBytes) {
-    QTextBlock block = document()->findBlockByNumber(static_cast<int>(i));
-    block.setUserData(new LineData(lines[i], block.text(), loosened_));
-  }
+  keptBytes_.InsertLines(
+      document(), 0, lines.size(), [&lines](std::size_t i) { return ByteView(lines[i]); },
+      [this](const QString& text, std::size_t longest) {
+        // Before the text goes in, so that it is never laid out at word boundaries.
+        NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
+        ProgramEdit edit(this);
+        setPlainText(text);
+      });
   noLines_ = lines.empty();
   pending_.SetAppendOnly(lines.empty());
   document()->setModified(false);
@@ -393,17 +350,6 @@ void TextEditor::FlushPending(std::size_t most) {
   flushTimer_->stop();
   const std::size_t count = std::min(pending_.Count(), most);
   if (count == 0) return;
-  QString text;
-  const std::size_t bytes = pending_.PendingBytes(count);
-  text.reserve(static_cast<qsizetype>(bytes + count));
-  std::vector<std::size_t> keepBytes;
-  std::size_t longest = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0 || !noLines_) text += u'\n';
-    if (!quelbrin::AppendDisplayString(pending_.Pending(i), text)) keepBytes.push_back(i);
-    longest = std::max(longest, pending_.Pending(i).size());
-  }
-  NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
   const int firstBlock = DocumentLineCount();
   // A selection made up to the end (Select All, Shift+Ctrl+End) grows with the lines that
   // come in. Qt moves a caret or an anchor that stands at the end, not the active end of a
@@ -411,12 +357,15 @@ void TextEditor::FlushPending(std::size_t most) {
   const int endBefore = document()->characterCount() - 1;
   const QTextCursor user = textCursor();
   const bool selectedToEnd = user.hasSelection() && user.position() == endBefore && user.anchor() < endBefore;
-  {
-    ProgramEdit edit(this);
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-  }
+  keptBytes_.InsertLines(
+      document(), firstBlock, count, [this](std::size_t i) { return pending_.Pending(i); },
+      [this](const QString& text, std::size_t longest) {
+        NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
+        ProgramEdit edit(this);
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+      });
   if (selectedToEnd) {
     QTextCursor grown(document());
     grown.setPosition(user.anchor());
@@ -427,10 +376,6 @@ void TextEditor::FlushPending(std::size_t most) {
     setTextCursor(grown);
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
-  }
-  for (std::size_t i : keepBytes) {
-    QTextBlock block = document()->findBlockByNumber(firstBlock + static_cast<int>(i));
-    block.setUserData(new LineData(Bytes(pending_.Pending(i)), block.text(), loosened_));
   }
   noLines_ = false;
   pending_.Took(count);
@@ -444,9 +389,7 @@ void TextEditor::FlushPending(std::size_t most) {
 void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsAdded) {
   lastRead_ = QTextBlock();
   const bool byUser = programEdits_ == 0;
-  // Every block the change touched has stale formats. When the user made the change, a
-  // block keeps its loaded bytes only while it shows the same text; the bytes of a block
-  // whose text moved (a line joined to or split from its neighbour) follow the text.
+  // Every block the change touched has stale formats.
   const QTextBlock first = document()->findBlock(position);
   const QTextBlock last = document()->findBlock(position + charsAdded);
   for (QTextBlock block = first; block.isValid(); block = block.next()) {
@@ -458,28 +401,12 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
       block.layout()->setCacheEnabled(true);
       DecorateBlock(block);
     }
-    if (byUser) {
-      const auto* kept = static_cast<const LineData*>(block.userData());
-      if (kept != nullptr && kept->text != block.text()) block.setUserData(nullptr);  // loosened
-    }
     if (block == last) break;
   }
-  if (byUser && !loosened_->empty()) {
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-      if (block.userData() == nullptr) {
-        const QString text = block.text();
-        const auto match = std::find_if(loosened_->begin(), loosened_->end(),
-                                        [&](const LoosenedLine& line) { return line.text == text; });
-        if (match != loosened_->end()) {
-          LoosenedLine line = std::move(*match);
-          loosened_->erase(match);
-          block.setUserData(new LineData(std::move(line.bytes), std::move(line.text), loosened_));
-        }
-      }
-      if (block == last) break;
-    }
-  }
-  loosened_->clear();  // what found no line again belonged to lines the edit changed
+  // When the user made the change, a block keeps its loaded bytes only while it shows the
+  // same text; the bytes of a block whose text moved (a line joined to or split from its
+  // neighbour) follow the text.
+  keptBytes_.Changed(first, last, byUser);
   if (!byUser) return;
   noLines_ = false;
   pending_.SetAppendOnly(false);

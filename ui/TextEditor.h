@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "KeptBytes.h"
 #include "PendingLines.h"
 #include "bytes.h"
 
@@ -125,13 +126,6 @@ class TextEditor : public QPlainTextEdit {
   // kMaxLineBytes is refused with the application's error box, and nothing changes.
   void insertFromMimeData(const QMimeData* source) override;
 
- public:
-  // The bytes of a line whose block an edit removed, with the text the line showed.
-  struct LoosenedLine {
-    QString text;
-    quelbrin::Bytes bytes;
-  };
-
  private:
   friend class LineNumberArea;
   class ProgramEdit;
@@ -175,10 +169,9 @@ class TextEditor : public QPlainTextEdit {
   bool typedText_ = false;
   // Lines appended or loaded and not yet all in the document.
   quelbrin::PendingLines pending_;
+  quelbrin::KeptBytes keptBytes_;
   // The line LineBytes read last; any change of the document forgets it.
   mutable QTextBlock lastRead_;
-  // Filled while an edit removes blocks that carried bytes; emptied when the edit is over.
-  std::shared_ptr<std::vector<LoosenedLine>> loosened_ = std::make_shared<std::vector<LoosenedLine>>();
   mutable int lastReadNumber_ = -1;
   bool displayDeferred_ = false;
   std::size_t catchUpLines_ = 2000;  // lines per slice after a run, fitted to the machine

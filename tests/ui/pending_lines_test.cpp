@@ -34,9 +34,7 @@ void ExpectWaiting(const PendingLines& lines, std::size_t taken) {
   ASSERT_EQ(lines.Count(), kLines.size() - taken);
   for (std::size_t i = 0; i < lines.Count(); ++i) {
     EXPECT_EQ(lines.Pending(i), kLines[taken + i]) << "waiting line " << i;
-    EXPECT_EQ(lines.PendingBytes(i + 1), BytesOf(taken, taken + i + 1)) << "first " << i + 1;
   }
-  EXPECT_EQ(lines.PendingBytes(0), 0u);
 }
 
 TEST(PendingLinesTest, ReadsBackEveryLineAppended) {
@@ -78,7 +76,6 @@ TEST(PendingLinesTest, DropsWhatTheDisplayTookOnceItIsMostOfTheBuffer) {
   ASSERT_EQ(lines.Count(), 4u);
   EXPECT_EQ(lines.Pending(2), kLines[7]);
   EXPECT_EQ(lines.Pending(3), "ninth");
-  EXPECT_EQ(lines.PendingBytes(4), BytesOf(5, kLines.size()) + 5);
 }
 
 TEST(PendingLinesTest, EmptiesOnceTheDisplayTookEverything) {
@@ -103,7 +100,6 @@ TEST(PendingLinesTest, AssignsSplitLinesAndClears) {
   EXPECT_EQ(lines.Pending(1), "");
   EXPECT_EQ(lines.Pending(2), "cde");
   EXPECT_EQ(lines.Pending(3), "");
-  EXPECT_EQ(lines.PendingBytes(3), 5u);
   lines.Clear();
   EXPECT_EQ(lines.Count(), 0u);
   EXPECT_EQ(lines.Held(), 0u);
