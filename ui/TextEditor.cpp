@@ -393,13 +393,13 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
   const QTextBlock first = document()->findBlock(position);
   const QTextBlock last = document()->findBlock(position + charsAdded);
   for (QTextBlock block = first; block.isValid(); block = block.next()) {
-    block.setUserState(-1);
+    EditorDecoration::MarkStale(block);
     NoteLineLength(block.length());
     // A long line gets its formats now, before its first layout, which comes right after
     // this signal: formatting it when it is drawn would lay it out a second time.
     if (block.length() > kLongLineChars) {
       block.layout()->setCacheEnabled(true);
-      DecorateBlock(block);
+      decoration_.DecorateBlock(block);
     }
     if (block == last) break;
   }
@@ -683,17 +683,18 @@ void TextEditor::SetWordWrap(bool on) { setLineWrapMode(on ? WidgetWidth : NoWra
 bool TextEditor::WordWrap() const { return lineWrapMode() != NoWrap; }
 
 void TextEditor::SetHighlighter(UriHighlighter* highlighter) {
-  if (highlighter_ == highlighter) return;
-  if (highlighter_) disconnect(highlighter_, nullptr, this, nullptr);
-  highlighter_ = highlighter;
+  UriHighlighter* old = decoration_.Highlighter();
+  if (old == highlighter) return;
+  if (old) disconnect(old, nullptr, this, nullptr);
+  decoration_.SetHighlighter(highlighter);
   if (highlighter) {
     connect(highlighter, &UriHighlighter::VisitedChanged, this, &TextEditor::Redecorate);
     connect(highlighter, &QObject::destroyed, this, &TextEditor::Redecorate);
   }
-  Redecorate();
+  viewport()->update();
 }
 
-UriHighlighter* TextEditor::Highlighter() const { return highlighter_; }
+UriHighlighter* TextEditor::Highlighter() const { return decoration_.Highlighter(); }
 
 void TextEditor::CopySelection() {
   const QTextCursor cursor = textCursor();
@@ -786,81 +787,19 @@ int TextEditor::CharacterAt(const QPoint& viewportPos) const {
 }
 
 bool TextEditor::LinkAt(int position, UriLink* link, QString* linkText) const {
-  if (!highlighter_ || position < 0) return false;
-  const QTextBlock block = document()->findBlock(position);
-  if (!block.isValid()) return false;
-  const int column = position - block.position();
-  const QString text = block.text();
-  for (const UriLink& found : FindLinks(text)) {
-    if (column >= found.start && column < found.start + found.length) {
-      if (link) *link = found;
-      if (linkText) *linkText = text.mid(found.start, found.length);
-      return true;
-    }
-  }
-  return false;
-}
-
-QList<QTextLayout::FormatRange> TextEditor::BlockFormats(const QString& text) const {
-  QList<QTextLayout::FormatRange> formats;
-  QTextCharFormat standIn;
-  standIn.setForeground(QColor(128, 0, 0));
-  standIn.setBackground(QColor(255, 224, 224));
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (!quelbrin::IsStandIn(text[i])) continue;
-    qsizetype end = i + 1;
-    while (end < text.size() && quelbrin::IsStandIn(text[end])) ++end;
-    formats.append({static_cast<int>(i), static_cast<int>(end - i), standIn});
-    i = end;
-  }
-  if (highlighter_) {
-    for (const UriLink& link : FindLinks(text)) {
-      QTextCharFormat format;
-      const bool visited = highlighter_->IsVisited(text.mid(link.start, link.length));
-      format.setForeground(visited ? highlighter_->VisitedColor() : highlighter_->LinkColor());
-      format.setFontUnderline(true);
-      formats.append({link.start, link.length, format});
-    }
-  }
-  return formats;
-}
-
-// Links and stand-ins are formatted only where the user can see them, just before they are
-// drawn: formatting every line as it arrives would cost a layout per line, which a long
-// output cannot afford.
-void TextEditor::DecorateVisibleBlocks() {
-  QTextBlock block = firstVisibleBlock();
-  qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
-  const qreal bottom = viewport()->rect().bottom();
-  for (; block.isValid() && top <= bottom; block = block.next()) {
-    if (block.userState() != decorationGeneration_) {
-      if (DecorateBlock(block)) {
-        // Hands the format change to the layout at once, so that it never joins the range
-        // of the next edit (which would count as an edit of this line).
-        document()->markContentsDirty(block.position(), block.length());
-      }
-    }
-    top += blockBoundingRect(block).height();
-  }
-}
-
-// Gives a block the link and stand-in formats of its text; true when they changed (only a
-// change of formats is worth a new layout: a long line takes a good part of a second).
-bool TextEditor::DecorateBlock(QTextBlock& block) {
-  QList<QTextLayout::FormatRange> formats = BlockFormats(block.text());
-  const bool changed = formats != block.layout()->formats();
-  if (changed) block.layout()->setFormats(formats);
-  block.setUserState(decorationGeneration_);
-  return changed;
+  return decoration_.LinkAt(document(), position, link, linkText);
 }
 
 void TextEditor::Redecorate() {
-  if (++decorationGeneration_ < 1) decorationGeneration_ = 1;
+  decoration_.Redecorate();
   viewport()->update();
 }
 
 void TextEditor::paintEvent(QPaintEvent* e) {
-  DecorateVisibleBlocks();
+  const QTextBlock first = firstVisibleBlock();
+  decoration_.DecorateVisibleBlocks(document(), first,
+                                    blockBoundingGeometry(first).translated(contentOffset()).top(),
+                                    viewport()->rect().bottom());
   QPlainTextEdit::paintEvent(e);
   const qreal charWidth = QFontMetricsF(document()->defaultFont()).horizontalAdvance(u'0');
   const qreal x = contentOffset().x() + document()->documentMargin() + kRightEdgeColumn * charWidth;

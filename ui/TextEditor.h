@@ -5,13 +5,11 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextLayout>
-#include <memory>
 #include <vector>
 
+#include "EditorDecoration.h"
 #include "KeptBytes.h"
 #include "PendingLines.h"
 #include "bytes.h"
@@ -145,9 +143,6 @@ class TextEditor : public QPlainTextEdit {
   void InsertLineBreak();
   void InsertTabSpaces();
   void TrimLeftLine();
-  void DecorateVisibleBlocks();
-  bool DecorateBlock(QTextBlock& block);
-  QList<QTextLayout::FormatRange> BlockFormats(const QString& text) const;
   void Redecorate();
   bool IsExternalDrag(const QDropEvent* e) const;
 
@@ -160,7 +155,8 @@ class TextEditor : public QPlainTextEdit {
   void ShowScrollHint();
 
   LineNumberArea* lineNumberArea_;
-  QPointer<UriHighlighter> highlighter_;
+  // Links and stand-ins, formatted where they are drawn.
+  EditorDecoration decoration_;
   // No lines at all, which an empty document cannot tell from one empty line.
   bool noLines_ = true;
   int programEdits_ = 0;
@@ -185,8 +181,6 @@ class TextEditor : public QPlainTextEdit {
   // The line count the gutter is made wide enough for, ahead of the lines (ReserveAppend).
   std::size_t reservedLines_ = 0;
   QTimer* flushTimer_;
-  // Blocks whose state differs from this carry stale link and stand-in formats.
-  int decorationGeneration_ = 1;
   // The line the user last typed into, trimmed of trailing spaces once the caret leaves it.
   QTextCursor typedLine_;
   bool passExternalDrops_ = true;
