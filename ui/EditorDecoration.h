@@ -26,7 +26,8 @@ class EditorDecoration {
   bool DecorateBlock(QTextBlock& block) const;
   // Formats the blocks of `document` from `first`, whose top is at `top`, down to `bottom`,
   // those of this round already formatted excepted.
-  void DecorateVisibleBlocks(QTextDocument* document, QTextBlock first, qreal top, qreal bottom) const;
+  void DecorateVisibleBlocks(QTextDocument* document, QTextBlock first, qreal top,
+                             qreal bottom) const;
   // A block whose text changed is formatted again when it is next drawn.
   static void MarkStale(QTextBlock& block) { block.setUserState(-1); }
   // Every block is formatted again when it is next drawn (visited links, another highlighter).

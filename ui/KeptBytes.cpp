@@ -42,8 +42,8 @@ Bytes KeptBytes::Of(const QTextBlock& block) {
   return FromDisplayString(block.text());
 }
 
-void KeptBytes::InsertLines(QTextDocument* document, int firstBlock, std::size_t count, const LineSource& line,
-                            const Insert& insert) const {
+void KeptBytes::InsertLines(QTextDocument* document, int firstBlock, std::size_t count,
+                            const LineSource& line, const Insert& insert) const {
   std::size_t length = count;
   for (std::size_t i = 0; i < count; ++i) length += line(i).size();
   QString text;
@@ -75,8 +75,9 @@ void KeptBytes::Changed(const QTextBlock& first, const QTextBlock& last, bool by
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
       if (block.userData() == nullptr) {
         const QString text = block.text();
-        const auto match = std::find_if(loosened_->begin(), loosened_->end(),
-                                        [&](const LoosenedLine& line) { return line.text == text; });
+        const auto match =
+            std::find_if(loosened_->begin(), loosened_->end(),
+                         [&](const LoosenedLine& line) { return line.text == text; });
         if (match != loosened_->end()) {
           LoosenedLine line = std::move(*match);
           loosened_->erase(match);

@@ -31,8 +31,8 @@ class KeptBytes {
   // 0 is block `firstBlock`. Then the lines whose text does not encode back get their bytes.
   using LineSource = std::function<ByteView(std::size_t)>;
   using Insert = std::function<void(const QString& text, std::size_t longest)>;
-  void InsertLines(QTextDocument* document, int firstBlock, std::size_t count, const LineSource& line,
-                   const Insert& insert) const;
+  void InsertLines(QTextDocument* document, int firstBlock, std::size_t count,
+                   const LineSource& line, const Insert& insert) const;
 
   // After the blocks from `first` to `last` changed. When the user changed them, a block
   // keeps its bytes only while it shows the text it had when it got them, and a block with

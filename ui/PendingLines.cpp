@@ -50,13 +50,13 @@ void PendingLines::Took(std::size_t count) {
   }
 }
 
-std::size_t PendingLines::NextSliceLines(std::size_t current, std::size_t lastLines, std::int64_t ms,
-                                         std::int64_t targetMs, std::size_t most) {
+std::size_t PendingLines::NextSliceLines(std::size_t current, std::size_t lastLines,
+                                         std::int64_t ms, std::int64_t targetMs, std::size_t most) {
   if (lastLines == 0) return current;
   ms = std::max<std::int64_t>(1, ms);
   if (lastLines != current && ms <= targetMs) return current;
-  const auto scaled = static_cast<std::size_t>(static_cast<double>(lastLines) *
-                                               static_cast<double>(targetMs) / static_cast<double>(ms));
+  const double lines = static_cast<double>(lastLines) * static_cast<double>(targetMs);
+  const auto scaled = static_cast<std::size_t>(lines / static_cast<double>(ms));
   return std::clamp(scaled, kMinSliceLines, most);
 }
 

@@ -113,7 +113,9 @@ TextEditor::~TextEditor() = default;
 
 int TextEditor::DocumentLineCount() const { return noLines_ ? 0 : document()->blockCount(); }
 
-int TextEditor::LineCount() const { return DocumentLineCount() + static_cast<int>(pending_.Count()); }
+int TextEditor::LineCount() const {
+  return DocumentLineCount() + static_cast<int>(pending_.Count());
+}
 
 Bytes TextEditor::LineBytes(int index) const {
   if (index < 0) return {};
@@ -155,7 +157,9 @@ Bytes TextEditor::TextBytes() const {
     text += line;
   };
   if (DocumentLineCount() > 0) {
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) add(quelbrin::KeptBytes::Of(block));
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+      add(quelbrin::KeptBytes::Of(block));
+    }
   }
   for (std::size_t i = 0; i < pending_.Count(); ++i) add(pending_.Pending(i));
   return text;
@@ -315,17 +319,18 @@ void TextEditor::SetDisplayDeferred(bool deferred) {
 
 bool TextEditor::DisplayPending() const { return pending_.Count() > 0; }
 
+void TextEditor::ShowAllLines() {
+  if (pending_.Count() > 0) FlushPending(pending_.Count());
+}
+
 // Moves appended lines into the document, many in one edit, so that the display follows a
 // long run of appends at a few updates a second instead of one per line. Taking a line costs
 // the document far more than the run spends on it, so while the display is deferred only a
 // small share goes in per update, and the rest follows in slices once the run has ended,
 // each short enough to keep the window answering input. The user's clicks, keys and
 // scrolling never wait for the rest: a selection that reaches the end of what is shown
-// stands for one that reaches the end of the output (CopySelection, FlushPending).
-void TextEditor::ShowAllLines() {
-  if (pending_.Count() > 0) FlushPending(pending_.Count());
-}
-
+// stands for one that reaches the end of the output (CopySelection), and a selection that
+// reaches the end grows with the lines that come in.
 void TextEditor::FlushPending() {
   if (displayDeferred_) {
     lastSlice_.invalidate();
@@ -338,8 +343,8 @@ void TextEditor::FlushPending() {
   const qint64 sliceMs = loadSlices_ ? kLoadSliceMs : kCatchUpSliceMs;
   if (lastSlice_.isValid()) {
     const std::size_t most = loadSlices_ ? kLoadFlushLinesMax : kCatchUpFlushLinesMax;
-    catchUpLines_ =
-        quelbrin::PendingLines::NextSliceLines(catchUpLines_, lastSliceLines_, lastSlice_.elapsed(), sliceMs, most);
+    catchUpLines_ = quelbrin::PendingLines::NextSliceLines(catchUpLines_, lastSliceLines_,
+                                                           lastSlice_.elapsed(), sliceMs, most);
   }
   lastSlice_.start();
   lastSliceLines_ = std::min(pending_.Count(), catchUpLines_);
@@ -421,7 +426,10 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
 bool TextEditor::event(QEvent* e) {
   // An edit must see every line of a file still being shown: taking the rest afterwards
   // would clear the undo history the edit just made.
-  if (!isReadOnly() && pending_.Count() > 0 && (e->type() == QEvent::InputMethod || IsEditKey(e))) ShowAllLines();
+  if (!isReadOnly() && pending_.Count() > 0 &&
+      (e->type() == QEvent::InputMethod || IsEditKey(e))) {
+    ShowAllLines();
+  }
   if (e->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(e);
     // Ctrl+Enter belongs to the window's Convert shortcut; left unclaimed it still comes
@@ -464,17 +472,18 @@ void TextEditor::inputMethodEvent(QInputMethodEvent* e) {
   EndTyping(false);
 }
 
+// Whether the input method is composing in the caret's line.
+bool TextEditor::Preediting() const {
+  const QTextLayout* layout = textCursor().block().layout();
+  return layout != nullptr && !layout->preeditAreaText().isEmpty();
+}
+
 // Qt's text control answers every left press, and every move of the mouse without a button,
 // by looking through all lines of the document for a list marker under the pointer, which a
 // plain text never has: about a tenth of a second per event once the output holds a million
 // lines. So the editor places the caret, selects by dragging and starts a drag of the
 // selection itself, as Qt does; triple clicks, Shift+clicks and presses during input-method
 // composition are rare and still go to Qt.
-bool TextEditor::Preediting() const {
-  const QTextLayout* layout = textCursor().block().layout();
-  return layout != nullptr && !layout->preeditAreaText().isEmpty();
-}
-
 bool TextEditor::TakesPress(const QMouseEvent* e) const {
   if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier) || Preediting()) return false;
   const bool tripleClick = doubleClicked_.isValid() && doubleClicked_.elapsed() < QApplication::doubleClickInterval() &&
@@ -699,7 +708,8 @@ UriHighlighter* TextEditor::Highlighter() const { return decoration_.Highlighter
 void TextEditor::CopySelection() {
   const QTextCursor cursor = textCursor();
   if (!cursor.hasSelection()) return;
-  if ((pending_.Count() == 0 && !pending_.AppendOnly()) || cursor.selectionEnd() < document()->characterCount() - 1) {
+  if ((pending_.Count() == 0 && !pending_.AppendOnly()) ||
+      cursor.selectionEnd() < document()->characterCount() - 1) {
     copy();
     return;
   }
@@ -733,10 +743,6 @@ void TextEditor::CopySelection() {
 }
 
 bool TextEditor::CanUndo() const { return !isReadOnly() && document()->isUndoAvailable(); }
-
-bool TextEditor::HasSelection() const { return textCursor().hasSelection(); }
-
-bool TextEditor::CanPaste() const { return !isReadOnly() && canPaste(); }
 
 void TextEditor::SetPassExternalDrops(bool on) { passExternalDrops_ = on; }
 
@@ -843,6 +849,8 @@ void TextEditor::ShowScrollHint() {
   QToolTip::showText(at, text, bar);
 }
 
+// A wider gutter narrows the text, which makes Qt lay out every wrapped line again: widen it
+// when the lines are counted, while most of a long output is still waiting for the display.
 int TextEditor::GutterDigits() const {
   int digits = 1;
   std::size_t n = std::max({std::size_t{1}, static_cast<std::size_t>(std::max(LineCount(), document()->blockCount())),
@@ -855,8 +863,6 @@ int TextEditor::LineNumberAreaWidth() const {
   return 2 * kGutterPadding + lineNumberArea_->fontMetrics().horizontalAdvance(u'9') * GutterDigits();
 }
 
-// A wider gutter narrows the text, which makes Qt lay out every wrapped line again: widen it
-// when the lines are counted, while most of a long output is still waiting for the display.
 void TextEditor::UpdateLineNumberAreaWidth() { setViewportMargins(LineNumberAreaWidth(), 0, 0, 0); }
 
 void TextEditor::UpdateLineNumberArea(const QRect& rect, int dy) {

@@ -85,10 +85,8 @@ class TextEditor : public QPlainTextEdit {
   void SetHighlighter(UriHighlighter* highlighter);
   UriHighlighter* Highlighter() const;
 
-  // What the edit commands' enabled states ask.
+  // Whether the user has an edit to undo (none in the read-only output).
   bool CanUndo() const;
-  bool HasSelection() const;
-  bool CanPaste() const;
 
   // Text dragged from outside the editors is left to the widgets around the editor (the
   // window's drop target) when on, the default; when off the editor inserts it itself.
@@ -143,6 +141,8 @@ class TextEditor : public QPlainTextEdit {
   void InsertLineBreak();
   void InsertTabSpaces();
   void TrimLeftLine();
+  // Wraps anywhere from the first line longer than kLongLineChars on.
+  void NoteLineLength(int characters);
   void Redecorate();
   bool IsExternalDrag(const QDropEvent* e) const;
 
@@ -197,5 +197,4 @@ class TextEditor : public QPlainTextEdit {
   // layout at word boundaries takes time quadratic in the length of a line without any,
   // so wrapping breaks anywhere while such a line is there.
   bool longLines_ = false;
-  void NoteLineLength(int characters);
 };

@@ -14,7 +14,8 @@ namespace {
 using namespace std::string_literals;
 
 // Lines whose bytes tell them apart, breaks and NULs inside included, and one empty.
-const std::vector<Bytes> kLines = {"first", ""s, "a\r\nb", "\0x\0"s, "\x82\xA0", "sixth", "7", "eighth!"};
+const std::vector<Bytes> kLines = {"first", ""s,      "a\r\nb", "\0x\0"s,
+                                   "\x82\xA0", "sixth", "7",      "eighth!"};
 
 PendingLines Appended(bool appendOnly) {
   PendingLines lines;
@@ -29,6 +30,15 @@ std::size_t BytesOf(std::size_t from, std::size_t to) {
   return n;
 }
 
+// The buffer holds the lines from `from` on, and each reads back as appended.
+void ExpectHeld(const PendingLines& lines, std::size_t from) {
+  ASSERT_EQ(lines.Held(), kLines.size() - from);
+  EXPECT_EQ(lines.HeldBytes(), BytesOf(from, kLines.size()));
+  for (std::size_t k = 0; k < lines.Held(); ++k) {
+    EXPECT_EQ(lines.Line(k), kLines[from + k]) << "held line " << k;
+  }
+}
+
 // Every waiting line reads back as appended, and the counts say what is left.
 void ExpectWaiting(const PendingLines& lines, std::size_t taken) {
   ASSERT_EQ(lines.Count(), kLines.size() - taken);
@@ -39,9 +49,7 @@ void ExpectWaiting(const PendingLines& lines, std::size_t taken) {
 
 TEST(PendingLinesTest, ReadsBackEveryLineAppended) {
   const PendingLines lines = Appended(true);
-  EXPECT_EQ(lines.Held(), kLines.size());
-  EXPECT_EQ(lines.HeldBytes(), BytesOf(0, kLines.size()));
-  for (std::size_t k = 0; k < kLines.size(); ++k) EXPECT_EQ(lines.Line(k), kLines[k]) << "line " << k;
+  ExpectHeld(lines, 0);
   ExpectWaiting(lines, 0);
 }
 
@@ -54,9 +62,7 @@ TEST(PendingLinesTest, AppendOnlyKeepsEveryLineTheDisplayTook) {
   lines.Took(2);
   EXPECT_EQ(lines.Count(), 0u);
   // The output answers for every line from the buffer, taken or not.
-  EXPECT_EQ(lines.Held(), kLines.size());
-  EXPECT_EQ(lines.HeldBytes(), BytesOf(0, kLines.size()));
-  for (std::size_t k = 0; k < kLines.size(); ++k) EXPECT_EQ(lines.Line(k), kLines[k]) << "line " << k;
+  ExpectHeld(lines, 0);
 }
 
 // Otherwise the buffer lets go of taken lines once they are more than half of it; the lines
@@ -64,13 +70,11 @@ TEST(PendingLinesTest, AppendOnlyKeepsEveryLineTheDisplayTook) {
 TEST(PendingLinesTest, DropsWhatTheDisplayTookOnceItIsMostOfTheBuffer) {
   PendingLines lines = Appended(false);
   lines.Took(4);  // half: kept
-  EXPECT_EQ(lines.Held(), kLines.size());
+  ExpectHeld(lines, 0);
   ExpectWaiting(lines, 4);
   lines.Took(1);  // more than half: dropped
-  EXPECT_EQ(lines.Held(), kLines.size() - 5);
-  EXPECT_EQ(lines.HeldBytes(), BytesOf(5, kLines.size()));
+  ExpectHeld(lines, 5);
   ExpectWaiting(lines, 5);
-  for (std::size_t k = 0; k < lines.Held(); ++k) EXPECT_EQ(lines.Line(k), kLines[5 + k]) << "line " << k;
   // Lines appended after a drop follow the ones still waiting.
   lines.Append("ninth");
   ASSERT_EQ(lines.Count(), 4u);
@@ -120,7 +124,8 @@ class NextSliceLinesTest : public testing::TestWithParam<SliceCase> {};
 
 TEST_P(NextSliceLinesTest, SizesTheNextSliceByTheLastOne) {
   const SliceCase& c = GetParam();
-  EXPECT_EQ(PendingLines::NextSliceLines(c.current, c.lastLines, c.ms, c.targetMs, c.most), c.expected);
+  EXPECT_EQ(PendingLines::NextSliceLines(c.current, c.lastLines, c.ms, c.targetMs, c.most),
+            c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
