@@ -165,6 +165,7 @@ class TextEditor : public QPlainTextEdit {
   bool typedText_ = false;
   // Lines appended or loaded and not yet all in the document.
   quelbrin::PendingLines pending_;
+  // The bytes of the lines whose text would not give them back.
   quelbrin::KeptBytes keptBytes_;
   // The line LineBytes read last; any change of the document forgets it.
   mutable QTextBlock lastRead_;
