@@ -111,13 +111,6 @@ bool AppendDisplayString(ByteView bytes, QString& out) {
   return exact;
 }
 
-QString ToDisplayString(ByteView bytes) {
-  QString out;
-  out.reserve(static_cast<qsizetype>(bytes.size()));
-  AppendDisplayString(bytes, out);
-  return out;
-}
-
 Bytes FromDisplayString(QStringView text) {
   // Most lines are plain ASCII (percent-encoded links): narrow their leading ASCII at once.
   const auto n = static_cast<std::size_t>(text.size());

@@ -37,9 +37,9 @@ constexpr int kGutterPixelSize = 11;
 constexpr int kFlushIntervalMs = 33;
 // Lines that go into the document per update while a run goes on, and per slice afterwards
 // (catchUpLines_, 2000 to start with). A slice is the longest wait for input, so each one
-// sizes the next to take about kCatchUpSliceMs on the machine as it is loaded now.
+// sizes the next to take about kCatchUpSliceMs on the machine as it is loaded now
+// (PendingLines::NextSliceLines).
 constexpr std::size_t kDeferredFlushLines = 1000;
-constexpr std::size_t kCatchUpFlushLinesMin = 200;
 constexpr std::size_t kCatchUpFlushLinesMax = 50000;
 constexpr qint64 kCatchUpSliceMs = 15;
 // A loaded file's lines go in by far larger slices: each slice has a cost of its own (layout
@@ -52,37 +52,7 @@ constexpr std::size_t kFirstLoadedLines = 2000;
 // ten times as long a line takes a hundred times as long).
 constexpr int kLongLineChars = 10000;
 
-// The bytes a line had when the program put it there. Only lines whose text the table
-// would encode to other bytes carry them; every other line's text encodes back exactly.
-// Bytes of lines whose blocks were removed by the edit under way, so that a line an edit
-// only moved (a neighbour joined or split off) gets them back.
-using LoosenedLine = TextEditor::LoosenedLine;
-using LoosenedLines = std::vector<LoosenedLine>;
-
-class LineData : public QTextBlockUserData {
- public:
-  LineData(Bytes lineBytes, QString lineText, std::shared_ptr<LoosenedLines> loosened)
-      : bytes(std::move(lineBytes)), text(std::move(lineText)), loosened_(std::move(loosened)) {}
-  // The document deletes the data of a block it merges away in the middle of an edit.
-  ~LineData() override {
-    if (loosened_) loosened_->push_back({std::move(text), std::move(bytes)});
-  }
-  LineData(const LineData&) = delete;
-  LineData& operator=(const LineData&) = delete;
-
-  Bytes bytes;
-  QString text;  // what the block showed when it got the bytes
-
- private:
-  std::shared_ptr<LoosenedLines> loosened_;
-};
-
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t'; }
-
-Bytes BlockBytes(const QTextBlock& block) {
-  if (const auto* data = static_cast<const LineData*>(block.userData())) return data->bytes;
-  return quelbrin::FromDisplayString(block.text());
-}
 
 }  // namespace
 
@@ -143,24 +113,15 @@ TextEditor::~TextEditor() = default;
 
 int TextEditor::DocumentLineCount() const { return noLines_ ? 0 : document()->blockCount(); }
 
-int TextEditor::LineCount() const { return DocumentLineCount() + static_cast<int>(PendingCount()); }
-
-std::size_t TextEditor::PendingCount() const { return pendingEnds_.size() - pendingFirst_; }
-
-// Pending line `index`, counted from the first line not yet in the document.
-ByteView TextEditor::PendingLine(std::size_t index) const { return BufferedLine(pendingFirst_ + index); }
-
-// Line `k` of the append buffer.
-ByteView TextEditor::BufferedLine(std::size_t k) const {
-  const std::size_t begin = k == 0 ? 0 : pendingEnds_[k - 1];
-  return ByteView(pendingData_).substr(begin, pendingEnds_[k] - begin);
+int TextEditor::LineCount() const {
+  return DocumentLineCount() + static_cast<int>(pending_.Count());
 }
 
 Bytes TextEditor::LineBytes(int index) const {
   if (index < 0) return {};
-  if (appendOnly_) {
+  if (pending_.AppendOnly()) {
     const auto k = static_cast<std::size_t>(index);
-    return k < pendingEnds_.size() ? Bytes(BufferedLine(k)) : Bytes();
+    return k < pending_.Held() ? Bytes(pending_.Line(k)) : Bytes();
   }
   const int documentLines = DocumentLineCount();
   if (index < documentLines) {
@@ -171,21 +132,21 @@ Bytes TextEditor::LineBytes(int index) const {
       lastRead_ = document()->findBlockByNumber(index);
     }
     lastReadNumber_ = index;
-    return BlockBytes(lastRead_);
+    return quelbrin::KeptBytes::Of(lastRead_);
   }
   const auto pending = static_cast<std::size_t>(index - documentLines);
-  if (pending < PendingCount()) return Bytes(PendingLine(pending));
+  if (pending < pending_.Count()) return Bytes(pending_.Pending(pending));
   return {};
 }
 
 Bytes TextEditor::TextBytes() const {
   Bytes text;
-  if (appendOnly_) {
+  if (pending_.AppendOnly()) {
     // Every line is in the buffer: one copy of its bytes with the breaks put in.
-    text.reserve(pendingData_.size() + 2 * pendingEnds_.size());
-    for (std::size_t k = 0; k < pendingEnds_.size(); ++k) {
+    text.reserve(pending_.HeldBytes() + 2 * pending_.Held());
+    for (std::size_t k = 0; k < pending_.Held(); ++k) {
       if (k > 0) text += "\r\n";
-      text += BufferedLine(k);
+      text += pending_.Line(k);
     }
     return text;
   }
@@ -196,9 +157,11 @@ Bytes TextEditor::TextBytes() const {
     text += line;
   };
   if (DocumentLineCount() > 0) {
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) add(BlockBytes(block));
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+      add(quelbrin::KeptBytes::Of(block));
+    }
   }
-  for (std::size_t i = 0; i < PendingCount(); ++i) add(PendingLine(i));
+  for (std::size_t i = 0; i < pending_.Count(); ++i) add(pending_.Pending(i));
   return text;
 }
 
@@ -285,9 +248,7 @@ void TextEditor::LoadBytes(Bytes bytes) {
 void TextEditor::LoadLines(Bytes lineBytes, std::vector<std::size_t> ends) {
   ReplaceContents({});
   if (ends.empty()) return;
-  pendingData_ = std::move(lineBytes);
-  pendingEnds_ = std::move(ends);
-  pendingFirst_ = 0;
+  pending_.Assign(std::move(lineBytes), std::move(ends));
   loadSlices_ = true;
   gutterDigits_ = GutterDigits();
   UpdateLineNumberAreaWidth();
@@ -303,48 +264,32 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   flushTimer_->stop();
   lastSlice_.invalidate();
   loadSlices_ = false;
-  pendingData_ = Bytes();
-  pendingEnds_ = std::vector<std::size_t>();
-  pendingFirst_ = 0;
+  pending_.Clear();
   reservedLines_ = 0;
   lastRead_ = QTextBlock();
   typedLine_ = QTextCursor();
 
-  std::size_t length = lines.size();
-  for (const Bytes& line : lines) length += line.size();
-  QString text;
-  text.reserve(static_cast<qsizetype>(length));
-  std::vector<std::size_t> keepBytes;
-  std::size_t longest = 0;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += u'\n';
-    if (!quelbrin::AppendDisplayString(lines[i], text)) keepBytes.push_back(i);
-    longest = std::max(longest, lines[i].size());
-  }
   if (longLines_) {
     longLines_ = false;
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   }
-  // Before the text goes in, so that it is never laid out at word boundaries.
-  NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
-  {
-    ProgramEdit edit(this);
-    setPlainText(text);
-  }
-  for (std::size_t i : keepBytes) {
-    QTextBlock block = document()->findBlockByNumber(static_cast<int>(i));
-    block.setUserData(new LineData(lines[i], block.text(), loosened_));
-  }
+  keptBytes_.InsertLines(
+      document(), 0, lines.size(), [&lines](std::size_t i) { return ByteView(lines[i]); },
+      [this](const QString& text, std::size_t longest) {
+        // Before the text goes in, so that it is never laid out at word boundaries.
+        NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
+        ProgramEdit edit(this);
+        setPlainText(text);
+      });
   noLines_ = lines.empty();
-  appendOnly_ = lines.empty();
+  pending_.SetAppendOnly(lines.empty());
   document()->setModified(false);
 }
 
 void TextEditor::AppendLine(ByteView line) {
   loadSlices_ = false;
-  pendingData_.append(line);
-  pendingEnds_.push_back(pendingData_.size());
+  pending_.Append(line);
   if (!flushTimer_->isActive()) flushTimer_->start(kFlushIntervalMs);
   const int count = LineCount();
   if (count >= 10 && count % 10 == 0 && GutterDigits() != gutterDigits_) {
@@ -354,13 +299,12 @@ void TextEditor::AppendLine(ByteView line) {
 }
 
 std::size_t TextEditor::ByteCountEstimate() const {
-  if (appendOnly_) return pendingData_.size();
-  return static_cast<std::size_t>(std::max(0, document()->characterCount())) + pendingData_.size();
+  if (pending_.AppendOnly()) return pending_.HeldBytes();
+  return static_cast<std::size_t>(std::max(0, document()->characterCount())) + pending_.HeldBytes();
 }
 
 void TextEditor::ReserveAppend(std::size_t lines, std::size_t bytes) {
-  pendingData_.reserve(pendingData_.size() + bytes);
-  pendingEnds_.reserve(pendingEnds_.size() + lines);
+  pending_.Reserve(lines, bytes);
   // A wider gutter narrows the text, and Qt lays out every displayed line again for it: a
   // third of a million of them took half a second when the millionth line was counted.
   reservedLines_ = static_cast<std::size_t>(LineCount()) + lines;
@@ -370,10 +314,14 @@ void TextEditor::ReserveAppend(std::size_t lines, std::size_t bytes) {
 
 void TextEditor::SetDisplayDeferred(bool deferred) {
   displayDeferred_ = deferred;
-  if (!deferred && PendingCount() > 0) flushTimer_->start(0);
+  if (!deferred && pending_.Count() > 0) flushTimer_->start(0);
 }
 
-bool TextEditor::DisplayPending() const { return PendingCount() > 0; }
+bool TextEditor::DisplayPending() const { return pending_.Count() > 0; }
+
+void TextEditor::ShowAllLines() {
+  if (pending_.Count() > 0) FlushPending(pending_.Count());
+}
 
 // Moves appended lines into the document, many in one edit, so that the display follows a
 // long run of appends at a few updates a second instead of one per line. Taking a line costs
@@ -381,11 +329,8 @@ bool TextEditor::DisplayPending() const { return PendingCount() > 0; }
 // small share goes in per update, and the rest follows in slices once the run has ended,
 // each short enough to keep the window answering input. The user's clicks, keys and
 // scrolling never wait for the rest: a selection that reaches the end of what is shown
-// stands for one that reaches the end of the output (CopySelection, FlushPending).
-void TextEditor::ShowAllLines() {
-  if (PendingCount() > 0) FlushPending(PendingCount());
-}
-
+// stands for one that reaches the end of the output (CopySelection), and a selection that
+// reaches the end grows with the lines that come in.
 void TextEditor::FlushPending() {
   if (displayDeferred_) {
     lastSlice_.invalidate();
@@ -396,35 +341,20 @@ void TextEditor::FlushPending() {
   // after it, before the next slice begins, and input waits for all of it. So a slice is
   // measured from its start to the start of the next one.
   const qint64 sliceMs = loadSlices_ ? kLoadSliceMs : kCatchUpSliceMs;
-  if (lastSlice_.isValid() && lastSliceLines_ > 0) {
-    const qint64 ms = std::max<qint64>(1, lastSlice_.elapsed());
-    if (lastSliceLines_ == catchUpLines_ || ms > sliceMs) {
-      const auto scaled = static_cast<std::size_t>(static_cast<double>(lastSliceLines_) *
-                                                   static_cast<double>(sliceMs) / static_cast<double>(ms));
-      const std::size_t most = loadSlices_ ? kLoadFlushLinesMax : kCatchUpFlushLinesMax;
-      catchUpLines_ = std::clamp(scaled, kCatchUpFlushLinesMin, most);
-    }
+  if (lastSlice_.isValid()) {
+    const std::size_t most = loadSlices_ ? kLoadFlushLinesMax : kCatchUpFlushLinesMax;
+    catchUpLines_ = quelbrin::PendingLines::NextSliceLines(catchUpLines_, lastSliceLines_,
+                                                           lastSlice_.elapsed(), sliceMs, most);
   }
   lastSlice_.start();
-  lastSliceLines_ = std::min(PendingCount(), catchUpLines_);
+  lastSliceLines_ = std::min(pending_.Count(), catchUpLines_);
   FlushPending(lastSliceLines_);
 }
 
 void TextEditor::FlushPending(std::size_t most) {
   flushTimer_->stop();
-  const std::size_t count = std::min(PendingCount(), most);
+  const std::size_t count = std::min(pending_.Count(), most);
   if (count == 0) return;
-  QString text;
-  const std::size_t bytes = pendingEnds_[pendingFirst_ + count - 1] - (pendingFirst_ == 0 ? 0 : pendingEnds_[pendingFirst_ - 1]);
-  text.reserve(static_cast<qsizetype>(bytes + count));
-  std::vector<std::size_t> keepBytes;
-  std::size_t longest = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0 || !noLines_) text += u'\n';
-    if (!quelbrin::AppendDisplayString(PendingLine(i), text)) keepBytes.push_back(i);
-    longest = std::max(longest, PendingLine(i).size());
-  }
-  NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
   const int firstBlock = DocumentLineCount();
   // A selection made up to the end (Select All, Shift+Ctrl+End) grows with the lines that
   // come in. Qt moves a caret or an anchor that stands at the end, not the active end of a
@@ -432,12 +362,15 @@ void TextEditor::FlushPending(std::size_t most) {
   const int endBefore = document()->characterCount() - 1;
   const QTextCursor user = textCursor();
   const bool selectedToEnd = user.hasSelection() && user.position() == endBefore && user.anchor() < endBefore;
-  {
-    ProgramEdit edit(this);
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
-  }
+  keptBytes_.InsertLines(
+      document(), firstBlock, count, [this](std::size_t i) { return pending_.Pending(i); },
+      [this](const QString& text, std::size_t longest) {
+        NoteLineLength(static_cast<int>(std::min<std::size_t>(longest, INT_MAX)));
+        ProgramEdit edit(this);
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(text);
+      });
   if (selectedToEnd) {
     QTextCursor grown(document());
     grown.setPosition(user.anchor());
@@ -449,28 +382,11 @@ void TextEditor::FlushPending(std::size_t most) {
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
   }
-  for (std::size_t i : keepBytes) {
-    QTextBlock block = document()->findBlockByNumber(firstBlock + static_cast<int>(i));
-    block.setUserData(new LineData(Bytes(PendingLine(i)), block.text(), loosened_));
-  }
   noLines_ = false;
-  pendingFirst_ += count;
-  if (PendingCount() == 0) {
+  pending_.Took(count);
+  if (pending_.Count() == 0) {
     lastSlice_.invalidate();
-    if (!appendOnly_) {
-      pendingData_.clear();
-      pendingEnds_.clear();
-      pendingFirst_ = 0;
-    }
     return;
-  }
-  if (!appendOnly_ && pendingFirst_ * 2 > pendingEnds_.size()) {
-    // Drop what the document holds now, so the buffer does not keep every line twice.
-    const std::size_t base = pendingEnds_[pendingFirst_ - 1];
-    pendingData_.erase(0, base);
-    pendingEnds_.erase(pendingEnds_.begin(), pendingEnds_.begin() + static_cast<std::ptrdiff_t>(pendingFirst_));
-    for (std::size_t& end : pendingEnds_) end -= base;
-    pendingFirst_ = 0;
   }
   flushTimer_->start(displayDeferred_ ? kFlushIntervalMs : 0);
 }
@@ -478,45 +394,27 @@ void TextEditor::FlushPending(std::size_t most) {
 void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsAdded) {
   lastRead_ = QTextBlock();
   const bool byUser = programEdits_ == 0;
-  // Every block the change touched has stale formats. When the user made the change, a
-  // block keeps its loaded bytes only while it shows the same text; the bytes of a block
-  // whose text moved (a line joined to or split from its neighbour) follow the text.
+  // Every block the change touched has stale formats.
   const QTextBlock first = document()->findBlock(position);
   const QTextBlock last = document()->findBlock(position + charsAdded);
   for (QTextBlock block = first; block.isValid(); block = block.next()) {
-    block.setUserState(-1);
+    EditorDecoration::MarkStale(block);
     NoteLineLength(block.length());
     // A long line gets its formats now, before its first layout, which comes right after
     // this signal: formatting it when it is drawn would lay it out a second time.
     if (block.length() > kLongLineChars) {
       block.layout()->setCacheEnabled(true);
-      DecorateBlock(block);
-    }
-    if (byUser) {
-      const auto* kept = static_cast<const LineData*>(block.userData());
-      if (kept != nullptr && kept->text != block.text()) block.setUserData(nullptr);  // loosened
+      decoration_.DecorateBlock(block);
     }
     if (block == last) break;
   }
-  if (byUser && !loosened_->empty()) {
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-      if (block.userData() == nullptr) {
-        const QString text = block.text();
-        const auto match = std::find_if(loosened_->begin(), loosened_->end(),
-                                        [&](const LoosenedLine& line) { return line.text == text; });
-        if (match != loosened_->end()) {
-          LoosenedLine line = std::move(*match);
-          loosened_->erase(match);
-          block.setUserData(new LineData(std::move(line.bytes), std::move(line.text), loosened_));
-        }
-      }
-      if (block == last) break;
-    }
-  }
-  loosened_->clear();  // what found no line again belonged to lines the edit changed
+  // When the user made the change, a block keeps its loaded bytes only while it shows the
+  // same text; the bytes of a block whose text moved (a line joined to or split from its
+  // neighbour) follow the text.
+  keptBytes_.Changed(first, last, byUser);
   if (!byUser) return;
   noLines_ = false;
-  appendOnly_ = false;
+  pending_.SetAppendOnly(false);
   if (typing_) {
     typedText_ = true;
   } else {
@@ -528,7 +426,10 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
 bool TextEditor::event(QEvent* e) {
   // An edit must see every line of a file still being shown: taking the rest afterwards
   // would clear the undo history the edit just made.
-  if (!isReadOnly() && PendingCount() > 0 && (e->type() == QEvent::InputMethod || IsEditKey(e))) ShowAllLines();
+  if (!isReadOnly() && pending_.Count() > 0 &&
+      (e->type() == QEvent::InputMethod || IsEditKey(e))) {
+    ShowAllLines();
+  }
   if (e->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(e);
     // Ctrl+Enter belongs to the window's Convert shortcut; left unclaimed it still comes
@@ -571,17 +472,18 @@ void TextEditor::inputMethodEvent(QInputMethodEvent* e) {
   EndTyping(false);
 }
 
+// Whether the input method is composing in the caret's line.
+bool TextEditor::Preediting() const {
+  const QTextLayout* layout = textCursor().block().layout();
+  return layout != nullptr && !layout->preeditAreaText().isEmpty();
+}
+
 // Qt's text control answers every left press, and every move of the mouse without a button,
 // by looking through all lines of the document for a list marker under the pointer, which a
 // plain text never has: about a tenth of a second per event once the output holds a million
 // lines. So the editor places the caret, selects by dragging and starts a drag of the
 // selection itself, as Qt does; triple clicks, Shift+clicks and presses during input-method
 // composition are rare and still go to Qt.
-bool TextEditor::Preediting() const {
-  const QTextLayout* layout = textCursor().block().layout();
-  return layout != nullptr && !layout->preeditAreaText().isEmpty();
-}
-
 bool TextEditor::TakesPress(const QMouseEvent* e) const {
   if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier) || Preediting()) return false;
   const bool tripleClick = doubleClicked_.isValid() && doubleClicked_.elapsed() < QApplication::doubleClickInterval() &&
@@ -790,41 +692,43 @@ void TextEditor::SetWordWrap(bool on) { setLineWrapMode(on ? WidgetWidth : NoWra
 bool TextEditor::WordWrap() const { return lineWrapMode() != NoWrap; }
 
 void TextEditor::SetHighlighter(UriHighlighter* highlighter) {
-  if (highlighter_ == highlighter) return;
-  if (highlighter_) disconnect(highlighter_, nullptr, this, nullptr);
-  highlighter_ = highlighter;
+  UriHighlighter* old = decoration_.Highlighter();
+  if (old == highlighter) return;
+  if (old) disconnect(old, nullptr, this, nullptr);
+  decoration_.SetHighlighter(highlighter);
   if (highlighter) {
     connect(highlighter, &UriHighlighter::VisitedChanged, this, &TextEditor::Redecorate);
     connect(highlighter, &QObject::destroyed, this, &TextEditor::Redecorate);
   }
-  Redecorate();
+  viewport()->update();
 }
 
-UriHighlighter* TextEditor::Highlighter() const { return highlighter_; }
+UriHighlighter* TextEditor::Highlighter() const { return decoration_.Highlighter(); }
 
 void TextEditor::CopySelection() {
   const QTextCursor cursor = textCursor();
   if (!cursor.hasSelection()) return;
-  if ((PendingCount() == 0 && !appendOnly_) || cursor.selectionEnd() < document()->characterCount() - 1) {
+  if ((pending_.Count() == 0 && !pending_.AppendOnly()) ||
+      cursor.selectionEnd() < document()->characterCount() - 1) {
     copy();
     return;
   }
   QString text;
-  if (appendOnly_) {
+  if (pending_.AppendOnly()) {
     // The lines after the selection's first one are all in the buffer, which is quicker to
     // read than the document.
     const QTextBlock first = document()->findBlock(cursor.selectionStart());
     text = first.text().mid(cursor.selectionStart() - first.position());
-    text.reserve(static_cast<qsizetype>(pendingData_.size() + pendingEnds_.size()));
-    for (auto k = static_cast<std::size_t>(first.blockNumber()) + 1; k < pendingEnds_.size(); ++k) {
+    text.reserve(static_cast<qsizetype>(pending_.HeldBytes() + pending_.Held()));
+    for (auto k = static_cast<std::size_t>(first.blockNumber()) + 1; k < pending_.Held(); ++k) {
       text += u'\n';
-      quelbrin::AppendDisplayString(BufferedLine(k), text);
+      quelbrin::AppendDisplayString(pending_.Line(k), text);
     }
   } else {
     text = cursor.selectedText();
-    for (std::size_t i = 0; i < PendingCount(); ++i) {
+    for (std::size_t i = 0; i < pending_.Count(); ++i) {
       text += u'\n';
-      quelbrin::AppendDisplayString(PendingLine(i), text);
+      quelbrin::AppendDisplayString(pending_.Pending(i), text);
     }
   }
   // The same plain text Qt's own copy gives.
@@ -839,10 +743,6 @@ void TextEditor::CopySelection() {
 }
 
 bool TextEditor::CanUndo() const { return !isReadOnly() && document()->isUndoAvailable(); }
-
-bool TextEditor::HasSelection() const { return textCursor().hasSelection(); }
-
-bool TextEditor::CanPaste() const { return !isReadOnly() && canPaste(); }
 
 void TextEditor::SetPassExternalDrops(bool on) { passExternalDrops_ = on; }
 
@@ -893,81 +793,19 @@ int TextEditor::CharacterAt(const QPoint& viewportPos) const {
 }
 
 bool TextEditor::LinkAt(int position, UriLink* link, QString* linkText) const {
-  if (!highlighter_ || position < 0) return false;
-  const QTextBlock block = document()->findBlock(position);
-  if (!block.isValid()) return false;
-  const int column = position - block.position();
-  const QString text = block.text();
-  for (const UriLink& found : FindLinks(text)) {
-    if (column >= found.start && column < found.start + found.length) {
-      if (link) *link = found;
-      if (linkText) *linkText = text.mid(found.start, found.length);
-      return true;
-    }
-  }
-  return false;
-}
-
-QList<QTextLayout::FormatRange> TextEditor::BlockFormats(const QString& text) const {
-  QList<QTextLayout::FormatRange> formats;
-  QTextCharFormat standIn;
-  standIn.setForeground(QColor(128, 0, 0));
-  standIn.setBackground(QColor(255, 224, 224));
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (!quelbrin::IsStandIn(text[i])) continue;
-    qsizetype end = i + 1;
-    while (end < text.size() && quelbrin::IsStandIn(text[end])) ++end;
-    formats.append({static_cast<int>(i), static_cast<int>(end - i), standIn});
-    i = end;
-  }
-  if (highlighter_) {
-    for (const UriLink& link : FindLinks(text)) {
-      QTextCharFormat format;
-      const bool visited = highlighter_->IsVisited(text.mid(link.start, link.length));
-      format.setForeground(visited ? highlighter_->VisitedColor() : highlighter_->LinkColor());
-      format.setFontUnderline(true);
-      formats.append({link.start, link.length, format});
-    }
-  }
-  return formats;
-}
-
-// Links and stand-ins are formatted only where the user can see them, just before they are
-// drawn: formatting every line as it arrives would cost a layout per line, which a long
-// output cannot afford.
-void TextEditor::DecorateVisibleBlocks() {
-  QTextBlock block = firstVisibleBlock();
-  qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
-  const qreal bottom = viewport()->rect().bottom();
-  for (; block.isValid() && top <= bottom; block = block.next()) {
-    if (block.userState() != decorationGeneration_) {
-      if (DecorateBlock(block)) {
-        // Hands the format change to the layout at once, so that it never joins the range
-        // of the next edit (which would count as an edit of this line).
-        document()->markContentsDirty(block.position(), block.length());
-      }
-    }
-    top += blockBoundingRect(block).height();
-  }
-}
-
-// Gives a block the link and stand-in formats of its text; true when they changed (only a
-// change of formats is worth a new layout: a long line takes a good part of a second).
-bool TextEditor::DecorateBlock(QTextBlock& block) {
-  QList<QTextLayout::FormatRange> formats = BlockFormats(block.text());
-  const bool changed = formats != block.layout()->formats();
-  if (changed) block.layout()->setFormats(formats);
-  block.setUserState(decorationGeneration_);
-  return changed;
+  return decoration_.LinkAt(document(), position, link, linkText);
 }
 
 void TextEditor::Redecorate() {
-  if (++decorationGeneration_ < 1) decorationGeneration_ = 1;
+  decoration_.Redecorate();
   viewport()->update();
 }
 
 void TextEditor::paintEvent(QPaintEvent* e) {
-  DecorateVisibleBlocks();
+  const QTextBlock first = firstVisibleBlock();
+  decoration_.DecorateVisibleBlocks(document(), first,
+                                    blockBoundingGeometry(first).translated(contentOffset()).top(),
+                                    viewport()->rect().bottom());
   QPlainTextEdit::paintEvent(e);
   const qreal charWidth = QFontMetricsF(document()->defaultFont()).horizontalAdvance(u'0');
   const qreal x = contentOffset().x() + document()->documentMargin() + kRightEdgeColumn * charWidth;
@@ -1011,6 +849,8 @@ void TextEditor::ShowScrollHint() {
   QToolTip::showText(at, text, bar);
 }
 
+// A wider gutter narrows the text, which makes Qt lay out every wrapped line again: widen it
+// when the lines are counted, while most of a long output is still waiting for the display.
 int TextEditor::GutterDigits() const {
   int digits = 1;
   std::size_t n = std::max({std::size_t{1}, static_cast<std::size_t>(std::max(LineCount(), document()->blockCount())),
@@ -1023,8 +863,6 @@ int TextEditor::LineNumberAreaWidth() const {
   return 2 * kGutterPadding + lineNumberArea_->fontMetrics().horizontalAdvance(u'9') * GutterDigits();
 }
 
-// A wider gutter narrows the text, which makes Qt lay out every wrapped line again: widen it
-// when the lines are counted, while most of a long output is still waiting for the display.
 void TextEditor::UpdateLineNumberAreaWidth() { setViewportMargins(LineNumberAreaWidth(), 0, 0, 0); }
 
 void TextEditor::UpdateLineNumberArea(const QRect& rect, int dy) {

@@ -5,13 +5,13 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextLayout>
-#include <memory>
 #include <vector>
 
+#include "EditorDecoration.h"
+#include "KeptBytes.h"
+#include "PendingLines.h"
 #include "bytes.h"
 
 class LineNumberArea;
@@ -85,10 +85,8 @@ class TextEditor : public QPlainTextEdit {
   void SetHighlighter(UriHighlighter* highlighter);
   UriHighlighter* Highlighter() const;
 
-  // What the edit commands' enabled states ask.
+  // Whether the user has an edit to undo (none in the read-only output).
   bool CanUndo() const;
-  bool HasSelection() const;
-  bool CanPaste() const;
 
   // Text dragged from outside the editors is left to the widgets around the editor (the
   // window's drop target) when on, the default; when off the editor inserts it itself.
@@ -124,21 +122,11 @@ class TextEditor : public QPlainTextEdit {
   // kMaxLineBytes is refused with the application's error box, and nothing changes.
   void insertFromMimeData(const QMimeData* source) override;
 
- public:
-  // The bytes of a line whose block an edit removed, with the text the line showed.
-  struct LoosenedLine {
-    QString text;
-    quelbrin::Bytes bytes;
-  };
-
  private:
   friend class LineNumberArea;
   class ProgramEdit;
 
   int DocumentLineCount() const;
-  std::size_t PendingCount() const;
-  quelbrin::ByteView PendingLine(std::size_t index) const;
-  quelbrin::ByteView BufferedLine(std::size_t k) const;
   static bool IsEditKey(const QEvent* e);
   bool Preediting() const;
   bool TakesPress(const QMouseEvent* e) const;
@@ -153,9 +141,8 @@ class TextEditor : public QPlainTextEdit {
   void InsertLineBreak();
   void InsertTabSpaces();
   void TrimLeftLine();
-  void DecorateVisibleBlocks();
-  bool DecorateBlock(QTextBlock& block);
-  QList<QTextLayout::FormatRange> BlockFormats(const QString& text) const;
+  // Wraps anywhere from the first line longer than kLongLineChars on.
+  void NoteLineLength(int characters);
   void Redecorate();
   bool IsExternalDrag(const QDropEvent* e) const;
 
@@ -168,25 +155,20 @@ class TextEditor : public QPlainTextEdit {
   void ShowScrollHint();
 
   LineNumberArea* lineNumberArea_;
-  QPointer<UriHighlighter> highlighter_;
+  // Links and stand-ins, formatted where they are drawn.
+  EditorDecoration decoration_;
   // No lines at all, which an empty document cannot tell from one empty line.
   bool noLines_ = true;
   int programEdits_ = 0;
   // Set while a key press or input method event is handled, and whether it changed the text.
   bool typing_ = false;
   bool typedText_ = false;
-  // Lines appended, one after another, with their ends; those from pendingFirst_ on are not
-  // in the document yet. While the document holds nothing but appended lines (the output:
-  // emptied, then appended to, never edited) the buffer keeps them all and answers for
-  // every line; otherwise it lets go of the lines the document has taken.
-  quelbrin::Bytes pendingData_;
-  std::vector<std::size_t> pendingEnds_;
-  std::size_t pendingFirst_ = 0;
-  bool appendOnly_ = true;
+  // Lines appended or loaded and not yet all in the document.
+  quelbrin::PendingLines pending_;
+  // The bytes of the lines whose text would not give them back.
+  quelbrin::KeptBytes keptBytes_;
   // The line LineBytes read last; any change of the document forgets it.
   mutable QTextBlock lastRead_;
-  // Filled while an edit removes blocks that carried bytes; emptied when the edit is over.
-  std::shared_ptr<std::vector<LoosenedLine>> loosened_ = std::make_shared<std::vector<LoosenedLine>>();
   mutable int lastReadNumber_ = -1;
   bool displayDeferred_ = false;
   std::size_t catchUpLines_ = 2000;  // lines per slice after a run, fitted to the machine
@@ -200,8 +182,6 @@ class TextEditor : public QPlainTextEdit {
   // The line count the gutter is made wide enough for, ahead of the lines (ReserveAppend).
   std::size_t reservedLines_ = 0;
   QTimer* flushTimer_;
-  // Blocks whose state differs from this carry stale link and stand-in formats.
-  int decorationGeneration_ = 1;
   // The line the user last typed into, trimmed of trailing spaces once the caret leaves it.
   QTextCursor typedLine_;
   bool passExternalDrops_ = true;
@@ -218,5 +198,4 @@ class TextEditor : public QPlainTextEdit {
   // layout at word boundaries takes time quadratic in the length of a line without any,
   // so wrapping breaks anywhere while such a line is there.
   bool longLines_ = false;
-  void NoteLineLength(int characters);
 };

@@ -499,7 +499,7 @@ TEST_F(Editor, ReadOnlyEditorMovesAndSelectsByKeyboardButTakesNoEdit) {
   QTest::keyClick(&editor_, Qt::Key_Left, Qt::ShiftModifier);
   QTest::keyClick(&editor_, Qt::Key_Left, Qt::ShiftModifier);
   EXPECT_EQ(selected(), QStringLiteral("bc"));
-  EXPECT_TRUE(editor_.HasSelection());
+  EXPECT_TRUE(editor_.textCursor().hasSelection());
 
   QTest::keyClicks(&editor_, "xyz");
   for (const QKeySequence::StandardKey key :
