@@ -11,20 +11,34 @@ namespace {
 
 // Everyday search terms and form texts, in UTF-8.
 constexpr const char* kPhrases[] = {
-    "東京 天気 明日",         "文字コード 変換 方法",     "新しいノートパソコンの選び方",
-    "京都の紅葉 見頃",        "日本語入力が遅い 原因",   "駅から徒歩五分の賃貸マンション",
-    "お問い合わせありがとうございます", "在庫確認のお願い",   "設定ファイルが読み込めません",
-    "北海道 ラーメン 人気店", "週末の映画 上映時間",     "ファイルを開くときにエラーが出る",
-    "カレーの作り方 簡単",    "英語の勉強 続ける コツ", "会議室の予約について",
+    "東京 天気 明日",
+    "文字コード 変換 方法",
+    "新しいノートパソコンの選び方",
+    "京都の紅葉 見頃",
+    "日本語入力が遅い 原因",
+    "駅から徒歩五分の賃貸マンション",
+    "お問い合わせありがとうございます",
+    "在庫確認のお願い",
+    "設定ファイルが読み込めません",
+    "北海道 ラーメン 人気店",
+    "週末の映画 上映時間",
+    "ファイルを開くときにエラーが出る",
+    "カレーの作り方 簡単",
+    "英語の勉強 続ける コツ",
+    "会議室の予約について",
     "温泉旅館 露天風呂付き客室",
 };
 
 const char* IconvName(Encoding e) {
   switch (e) {
-    case Encoding::Utf8: return "UTF-8";
-    case Encoding::Sjis: return "CP932";
-    case Encoding::Euc: return "EUC-JP";
-    case Encoding::Jis: return "ISO-2022-JP";
+    case Encoding::Utf8:
+      return "UTF-8";
+    case Encoding::Sjis:
+      return "CP932";
+    case Encoding::Euc:
+      return "EUC-JP";
+    case Encoding::Jis:
+      return "ISO-2022-JP";
   }
   return "UTF-8";
 }
@@ -51,8 +65,8 @@ void AppendEncoded(ByteView bytes, Bytes& out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char c : bytes) {
     const unsigned char b = Byte(c);
-    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '-' || b == '_' ||
-        b == '.' || b == '~') {
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '-' ||
+        b == '_' || b == '.' || b == '~') {
       out.push_back(c);
     } else if (b == ' ') {
       out.push_back('+');
@@ -116,8 +130,8 @@ std::vector<Bytes> EncodedLines(Encoding encoding, int count) {
 }
 
 std::vector<Bytes> MixedLines(int count) {
-  const Encoding encodings[] = {Encoding::Utf8, Encoding::Utf8, Encoding::Utf8, Encoding::Sjis,
-                                Encoding::Euc,  Encoding::Jis};
+  const Encoding encodings[] = {Encoding::Utf8, Encoding::Utf8, Encoding::Utf8,
+                                Encoding::Sjis, Encoding::Euc,  Encoding::Jis};
   std::vector<std::vector<Bytes>> byEncoding;
   for (const Encoding e : encodings) byEncoding.push_back(EncodedLines(e, count));
   Lcg rng{42};

@@ -95,15 +95,19 @@ int main(int argc, char** argv) {
     const double commandS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     double inS = 0;
     Settle(form, editor, timer, inS);
-    std::printf("%-10s %7.2f s (command %.2f s, every line in %.2f s)   longest input wait %7.1f ms"
-                "   peak memory %ld MB\n",
-                name, static_cast<double>(timer.nsecsElapsed()) / 1e9, commandS, inS, wait.LongestMs(),
-                PeakRssMb());
+    std::printf(
+        "%-10s %7.2f s (command %.2f s, every line in %.2f s)   longest input wait %7.1f ms"
+        "   peak memory %ld MB\n",
+        name, static_cast<double>(timer.nsecsElapsed()) / 1e9, commandS, inS, wait.LongestMs(),
+        PeakRssMb());
   };
-  phase("open", [&] { form.FileOpen1Accept(path); }, form.InputTxt);
+  phase(
+      "open", [&] { form.FileOpen1Accept(path); }, form.InputTxt);
   std::printf("           %d lines in the input\n", form.InputTxt->LineCount());
-  phase("convert", [&] { form.ActionConvExecute(); }, form.OutputTxt);
-  phase("save as", [&] { form.FileSaveAs1Accept(saved); }, form.OutputTxt);
+  phase(
+      "convert", [&] { form.ActionConvExecute(); }, form.OutputTxt);
+  phase(
+      "save as", [&] { form.FileSaveAs1Accept(saved); }, form.OutputTxt);
   QFile::remove(saved);
   form.hide();
   return failed ? 1 : 0;

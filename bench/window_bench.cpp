@@ -6,8 +6,8 @@
 //   window_bench --long-line [KB]
 #include <sys/resource.h>
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,7 +33,9 @@ namespace {
 // has been handled.
 class InputProbe : public QObject {
  public:
-  explicit InputProbe(TextEditor* editor) : editor_(editor) { editor->viewport()->installEventFilter(this); }
+  explicit InputProbe(TextEditor* editor) : editor_(editor) {
+    editor->viewport()->installEventFilter(this);
+  }
   qint64 longestNs = 0;
   int count = 0;
 
@@ -43,15 +45,18 @@ class InputProbe : public QObject {
     const QPointF at(viewport->width() / 2, viewport->height() / 2);
     const QPointF global = viewport->mapToGlobal(at);
     // The output tracks the pointer (for the link pointer), so a move without a button reaches it.
-    QCoreApplication::postEvent(viewport, new QMouseEvent(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton,
-                                                          Qt::NoModifier));
+    QCoreApplication::postEvent(
+        viewport,
+        new QMouseEvent(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier));
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-      QCoreApplication::postEvent(viewport,
-                                  new QMouseEvent(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier));
+      const Qt::MouseButtons buttons =
+          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+      QCoreApplication::postEvent(
+          viewport, new QMouseEvent(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier));
     }
-    QCoreApplication::postEvent(viewport, new QWheelEvent(at, global, QPoint(), QPoint(0, -120), Qt::NoButton,
-                                                          Qt::NoModifier, Qt::NoScrollPhase, false));
+    QCoreApplication::postEvent(viewport,
+                                new QWheelEvent(at, global, QPoint(), QPoint(0, -120), Qt::NoButton,
+                                                Qt::NoModifier, Qt::NoScrollPhase, false));
     const std::pair<int, Qt::KeyboardModifiers> keys[] = {{Qt::Key_End, Qt::ControlModifier},
                                                           {Qt::Key_Up, Qt::ShiftModifier}};
     for (const auto& [key, modifiers] : keys) {
@@ -87,7 +92,8 @@ class TimedForm : public TMainForm {
   int probeEvery = 0;
   int pumps = 0;
   void PumpEvents() override {
-    if (sinceLastPump.isValid()) longestGapNs = std::max(longestGapNs, sinceLastPump.nsecsElapsed());
+    if (sinceLastPump.isValid())
+      longestGapNs = std::max(longestGapNs, sinceLastPump.nsecsElapsed());
     if (probe && probeEvery > 0 && ++pumps % probeEvery == 0) probe->Post();
     TMainForm::PumpEvents();
     sinceLastPump.restart();
@@ -105,7 +111,8 @@ class CheckingHost : public quelbrin::LineListHost {
   void ReadInputLine(int i, quelbrin::Bytes& line) override { line = form_.InputTxt->LineBytes(i); }
   void ClearOutput() override { count = 0; }
   void AppendOutput(quelbrin::ByteView line) override {
-    if (count >= form_.OutputTxt->LineCount() || form_.OutputTxt->LineBytes(count) != line) identical = false;
+    if (count >= form_.OutputTxt->LineCount() || form_.OutputTxt->LineBytes(count) != line)
+      identical = false;
     ++count;
   }
 
@@ -120,13 +127,16 @@ long PeakRssMb() {
   return usage.ru_maxrss / 1024;
 }
 
-double Seconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e9; }
+double Seconds(const QElapsedTimer& timer) {
+  return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
 
 // Pastes the line into the input and converts it, each until the window has drawn the
 // result, with link highlighting on or off; prints both and their ratio.
 int LongLine(int kilobytes) {
   QByteArray line;
-  while (line.size() < kilobytes * 1024) line += "q=%E3%81%82%E3%81%84&u=http%3A%2F%2Fexample.com%2F&v=";
+  while (line.size() < kilobytes * 1024)
+    line += "q=%E3%81%82%E3%81%84&u=http%3A%2F%2Fexample.com%2F&v=";
   line.truncate(kilobytes * 1024);
   QApplication::clipboard()->setText(QString::fromLatin1(line));
   TMainForm form;
@@ -152,7 +162,8 @@ int LongLine(int kilobytes) {
     QApplication::processEvents();
     form.OutputTxt->viewport()->repaint();
     seconds[highlight][1] = Seconds(timer);
-    if (form.InputTxt->LineBytes(0) != quelbrin::ByteView(line.constData(), static_cast<std::size_t>(line.size()))) {
+    if (form.InputTxt->LineBytes(0) !=
+        quelbrin::ByteView(line.constData(), static_cast<std::size_t>(line.size()))) {
       std::fprintf(stderr, "the pasted line differs\n");
       return 1;
     }
@@ -171,7 +182,8 @@ int LongLine(int kilobytes) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc >= 2 && QByteArray(argv[1]) == "--long-line") return LongLine(argc > 2 ? std::atoi(argv[2]) : 96);
+  if (argc >= 2 && QByteArray(argv[1]) == "--long-line")
+    return LongLine(argc > 2 ? std::atoi(argv[2]) : 96);
   if (argc < 2) {
     std::fprintf(stderr, "usage: window_bench CORPUS_FILE [LINES] | --long-line [KB]\n");
     return 64;
@@ -186,7 +198,8 @@ int main(int argc, char** argv) {
   {
     const QByteArray data = file.readAll();
     size = data.size();
-    lines = quelbrin::SplitLoadedLines(quelbrin::ByteView(data.constData(), static_cast<std::size_t>(data.size())));
+    lines = quelbrin::SplitLoadedLines(
+        quelbrin::ByteView(data.constData(), static_cast<std::size_t>(data.size())));
   }
   if (argc > 2) lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::atol(argv[2]))));
   const int n = static_cast<int>(lines.size());
@@ -256,15 +269,20 @@ int main(int argc, char** argv) {
   std::printf("lines               %d (%.1f MB)\n", n, static_cast<double>(size) / 1e6);
   std::printf("load into editor    %.2f s\n", loadS);
   std::printf("bare host loop      %.2f s\n", floorS);
-  std::printf("conversion run      %.2f s  (%.0f lines/s, %.2fx the bare loop)\n", runS, n / runS, runS / floorS);
+  std::printf("conversion run      %.2f s  (%.0f lines/s, %.2fx the bare loop)\n", runS, n / runS,
+              runS / floorS);
   std::printf("all lines displayed %.2f s after the run began (longest slice %.1f ms)\n", shownS,
               static_cast<double>(longestSliceNs) / 1e6);
   std::printf("longest event gap   %.1f ms\n", static_cast<double>(form.longestGapNs) / 1e6);
-  std::printf("input in the output longest wait %.1f ms during the run (%d turns), %.1f ms after it (%d turns)\n",
-              static_cast<double>(duringRun.longestNs) / 1e6, duringRun.count,
-              static_cast<double>(afterRun.longestNs) / 1e6, afterRun.count);
-  std::printf("copy whole output   %.2f s (%lld lines)\n", copyS, static_cast<long long>(copiedLines));
-  std::printf("save whole output   %.2f s (%.1f MB)\n", saveS, static_cast<double>(savedBytes) / 1e6);
+  std::printf(
+      "input in the output longest wait %.1f ms during the run (%d turns), %.1f ms after it (%d "
+      "turns)\n",
+      static_cast<double>(duringRun.longestNs) / 1e6, duringRun.count,
+      static_cast<double>(afterRun.longestNs) / 1e6, afterRun.count);
+  std::printf("copy whole output   %.2f s (%lld lines)\n", copyS,
+              static_cast<long long>(copiedLines));
+  std::printf("save whole output   %.2f s (%.1f MB)\n", saveS,
+              static_cast<double>(savedBytes) / 1e6);
   std::printf("output identical    %s\n", identical ? "yes" : "NO");
   std::printf("peak memory         %ld MB\n", PeakRssMb());
   form.hide();

@@ -28,7 +28,8 @@ class OutputFailure : public std::exception {
 
 class ConsoleHost final : public ConvertHost {
  public:
-  ConsoleHost(ByteView input, OutputMode mode, OutputEncoding encoding, FdWriter& out, FdWriter& err);
+  ConsoleHost(ByteView input, OutputMode mode, OutputEncoding encoding, FdWriter& out,
+              FdWriter& err);
 
   std::size_t LineCount() const noexcept { return lines_.Count(); }
 

@@ -165,7 +165,9 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams)
     status = TraceInput(options, inFd, out, err);
   } else {
     if (options.jobs == 0) options.jobs = std::min(AvailableCpus(), 1024);
-    const ReadFunction read = [inFd](char* buffer, std::size_t size) { return ReadFd(inFd, buffer, size); };
+    const ReadFunction read = [inFd](char* buffer, std::size_t size) {
+      return ReadFd(inFd, buffer, size);
+    };
     status = StreamDecode(options, read, InputName(options), out, err);
   }
   if (opened >= 0) ::close(opened);

@@ -62,8 +62,8 @@ constexpr Choice kEncodingChoices[] = {
 bool ParseJobs(std::string_view value, int& jobs) {
   int n = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-  if (error != std::errc() || end != value.data() + value.size() || value.empty() || value[0] == '+' ||
-      n < 1 || n > 1024) {
+  if (error != std::errc() || end != value.data() + value.size() || value.empty() ||
+      value[0] == '+' || n < 1 || n > 1024) {
     return false;
   }
   jobs = n;
@@ -119,10 +119,12 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
       if (name == "--jobs") {
         if (!ParseJobs(*value, o.jobs)) return fail("--jobs takes a number from 1 to 1024");
       } else if (name == "--prefer") {
-        if (!Choose(*value, kPreferChoices, chosen)) return fail("--prefer takes euc, sjis or none");
+        if (!Choose(*value, kPreferChoices, chosen))
+          return fail("--prefer takes euc, sjis or none");
         o.prefer = static_cast<Prefer>(chosen);
       } else {
-        if (!Choose(*value, kEncodingChoices, chosen)) return fail("--encoding takes cp932 or utf-8");
+        if (!Choose(*value, kEncodingChoices, chosen))
+          return fail("--encoding takes cp932 or utf-8");
         o.encoding = static_cast<OutputEncoding>(chosen);
       }
       continue;

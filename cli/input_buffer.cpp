@@ -29,9 +29,9 @@ InputBuffer::~InputBuffer() {
 
 int InputBuffer::Reserve(std::size_t capacity) {
   capacity = PageRound(capacity);
-  void* p = data_ == nullptr
-                ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
+  void* p = data_ == nullptr ? ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                             : ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE);
   if (p == MAP_FAILED) return errno;
   data_ = static_cast<char*>(p);
   capacity_ = capacity;

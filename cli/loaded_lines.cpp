@@ -73,7 +73,8 @@ void LoadedLines::Rewind() {
 std::size_t LoadedLines::Find(char c) const noexcept {
   if (pos_ >= data_.size()) return data_.size();
   const void* hit = std::memchr(data_.data() + pos_, c, data_.size() - pos_);
-  return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - data_.data()) : data_.size();
+  return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - data_.data())
+                        : data_.size();
 }
 
 // Gives the line at pos_ and moves behind its break.

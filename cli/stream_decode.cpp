@@ -34,7 +34,10 @@ constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
 struct Settings {
   Settings(const DecodeOptions& options, std::size_t maxLineLength)
-      : mode(options.mode), encoding(options.encoding), filter(options.filter), maxLine(maxLineLength) {
+      : mode(options.mode),
+        encoding(options.encoding),
+        filter(options.filter),
+        maxLine(maxLineLength) {
     if (options.prefer == Prefer::Euc) preferredCode = kCodeEuc;
     if (options.prefer == Prefer::Sjis) preferredCode = kCodeSjis;
     line.backslashX = options.backslashX;
@@ -92,7 +95,7 @@ struct Block {
   std::size_t end = 0;   // the block's lines lie before this; [end, size) goes on to the next block
   bool atEnd = false;    // the input ends here: [last break, end) is the last line
   bool emitTail = false;
-  bool tooLong = false;  // the block's first line is longer than the limit and ends the run
+  bool tooLong = false;         // the block's first line is longer than the limit and ends the run
   bool onReaderThread = false;  // converted by the reader, so no other thread touches it
   // Filled by the converter.
   Bytes output;
@@ -178,7 +181,9 @@ class BlockConverter {
     const std::size_t index = block.lines++;
     LineResult result;
     const bool codes = settings_.mode == OutputMode::Codes;
-    const auto shown = [](const LineResult& r) { return r.kind == LineKind::Converted || r.kind == LineKind::Empty; };
+    const auto shown = [](const LineResult& r) {
+      return r.kind == LineKind::Converted || r.kind == LineKind::Empty;
+    };
     if (settings_.encoding == OutputEncoding::Cp932) {
       // Straight into the block, with room for the code name and the break, so that a
       // very long line is not copied once more.
@@ -241,7 +246,8 @@ void ConvertGuarded(BlockConverter& converter, Block& block) {
 class ConverterPool {
  public:
   ConverterPool(std::size_t threads, const Settings& settings) {
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this, &settings] { Work(settings); });
+    for (std::size_t i = 0; i < threads; ++i)
+      threads_.emplace_back([this, &settings] { Work(settings); });
   }
   ~ConverterPool() {
     {
@@ -311,7 +317,12 @@ class Run {
  public:
   Run(const DecodeOptions& options, const ReadFunction& read, FdWriter& out, FdWriter& err,
       const StreamLimits& limits)
-      : settings_(options, limits.maxLine), read_(read), out_(out), err_(err), limits_(limits), converter_(settings_) {
+      : settings_(options, limits.maxLine),
+        read_(read),
+        out_(out),
+        err_(err),
+        limits_(limits),
+        converter_(settings_) {
     const std::size_t jobs = static_cast<std::size_t>(std::max(options.jobs, 1));
     const std::size_t slots = jobs == 1 ? 2 : std::clamp<std::size_t>(2 * jobs, 2, kMaxSlots);
     for (std::size_t i = 0; i < slots; ++i) slots_.push_back(std::make_unique<Block>());
@@ -369,7 +380,8 @@ class Run {
     block.input.Reserve(std::max(limits_.blockSize, 2 * carry));
     if (carry > 0) std::memcpy(block.input.Data(), previous->input.Data() + previous->end, carry);
     // What is left of a very long line's block is not needed any more.
-    if (previous != nullptr && previous->onReaderThread && previous->input.Capacity() > 4 * limits_.blockSize) {
+    if (previous != nullptr && previous->onReaderThread &&
+        previous->input.Capacity() > 4 * limits_.blockSize) {
       previous->input.Release();
       previous->size = previous->end = 0;
     }
@@ -386,7 +398,8 @@ class Run {
         block.input.Reserve(2 * block.input.Capacity());  // one line fills the buffer
       }
       // In pieces, so that an endless line is caught soon after it passes the limit.
-      const std::size_t room = std::min(block.input.Capacity() - block.size, std::max(limits_.blockSize, kReadPiece));
+      const std::size_t room =
+          std::min(block.input.Capacity() - block.size, std::max(limits_.blockSize, kReadPiece));
       const long got = read_(block.input.Data() + block.size, room);
       if (got < 0) {
         readError_ = static_cast<int>(-got);
@@ -452,8 +465,8 @@ class Run {
   std::vector<std::unique_ptr<Block>> slots_;
   std::size_t threads_ = 0;  // for the pool, started once a second block is read
   std::unique_ptr<ConverterPool> pool_;
-  std::size_t next_ = 0;     // blocks filled
-  std::size_t written_ = 0;  // blocks written
+  std::size_t next_ = 0;      // blocks filled
+  std::size_t written_ = 0;   // blocks written
   std::size_t lineBase_ = 0;  // lines written before the next block
   std::size_t total_ = 0;
   bool messageShown_ = false;

@@ -47,7 +47,8 @@ inline constexpr ByteView kCodeUtf8 = "UTF-8";
 // "文字コード：" in code page 932; the status text is this followed by the code name.
 inline constexpr ByteView kStatusPrefix = "\x95\xb6\x8e\x9a\x83\x52\x81\x5b\x83\x68\x81\x46";
 // "入力欄が空です。"
-inline constexpr ByteView kEmptyInputWarning = "\x93\xfc\x97\xcd\x97\x93\x82\xaa\x8b\xf3\x82\xc5\x82\xb7\x81\x42";
+inline constexpr ByteView kEmptyInputWarning =
+    "\x93\xfc\x97\xcd\x97\x93\x82\xaa\x8b\xf3\x82\xc5\x82\xb7\x81\x42";
 
 void RunConversion(ConvertHost& host);
 void ResetStatus(ConvertHost& host);

@@ -11,7 +11,9 @@ namespace quelbrin::cp932 {
 
 // The lead bytes of the code page's double-byte characters: the byte after one belongs
 // to the same character.
-constexpr bool IsLeadByte(unsigned char b) noexcept { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsLeadByte(unsigned char b) noexcept {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Marks a byte that starts no valid character.
 inline constexpr char32_t kNoChar = 0xFFFFFFFFu;

@@ -11,9 +11,9 @@ inline constexpr std::uint16_t kCp932NoCode = 0xFFFF;
 inline constexpr char16_t kCp932NoPair = 0xFFFF;
 
 struct Cp932Tables {
-  bool lead[256];           // starts a double-byte character
-  char32_t single[256];     // a single byte's code point, or cp932::kNoChar
-  char16_t pair[0x10000];   // by lead << 8 | trail; kCp932NoPair when no character
+  bool lead[256];               // starts a double-byte character
+  char32_t single[256];         // a single byte's code point, or cp932::kNoChar
+  char16_t pair[0x10000];       // by lead << 8 | trail; kCp932NoPair when no character
   std::uint16_t code[0x10000];  // by BMP code point; < 0x100 is a single byte; kCp932NoCode
 };
 

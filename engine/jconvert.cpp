@@ -7,7 +7,9 @@
 namespace quelbrin {
 namespace {
 
-inline bool In(unsigned char b, unsigned char lo, unsigned char hi) noexcept { return b >= lo && b <= hi; }
+inline bool In(unsigned char b, unsigned char lo, unsigned char hi) noexcept {
+  return b >= lo && b <= hi;
+}
 
 inline void PutJisPair(unsigned char j1, unsigned char j2, char*& w) noexcept {
   // Arithmetic modulo 256, without any range test: invalid pairs come out transformed too.
@@ -193,7 +195,8 @@ void EucToSjisAppend(ByteView line, Bytes& out) {
       *w++ = static_cast<char>(s[p + 1]);
       p += 2;
     } else {
-      PutJisPair(static_cast<unsigned char>(b & 0x7F), static_cast<unsigned char>(s[p + 1] & 0x7F), w);
+      PutJisPair(static_cast<unsigned char>(b & 0x7F), static_cast<unsigned char>(s[p + 1] & 0x7F),
+                 w);
       p += 2;
     }
   }

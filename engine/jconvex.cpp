@@ -21,7 +21,8 @@ inline bool IsPairOfThreeByteForms(const unsigned char* s, std::size_t p, std::s
   if constexpr (std::endian::native != std::endian::little) return false;
   if (p + 3 >= ScanLimit || p + 9 > n) return false;
   const std::uint64_t w = swar::Load8(s + p);
-  return (w & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u && (w & 0x20FFu) != 0xE0u && (w >> 24 & 0x20FFu) != 0xE0u;
+  return (w & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u && (w & 0x20FFu) != 0xE0u &&
+         (w >> 24 & 0x20FFu) != 0xE0u;
 }
 
 // Only three-byte sequences count, and only lead positions within ScanLimit are examined.
@@ -176,7 +177,6 @@ void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
     out.resize(start + static_cast<std::size_t>(w - begin));
   }
 }
-
 
 Bytes Utf8ToSjis(ByteView line) {
   Bytes out;

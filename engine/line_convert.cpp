@@ -16,7 +16,8 @@ constexpr ByteView kUtf8 = "UTF-8";
 
 }  // namespace
 
-LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch& scratch, Bytes& out) {
+LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch& scratch,
+                       Bytes& out) {
   LineResult result;
   if (line.empty()) {
     result.kind = LineKind::Empty;

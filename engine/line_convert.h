@@ -40,7 +40,8 @@ struct LineScratch {
 
 // Converts `line` and appends its output bytes to `out` (only for Converted; `out` is
 // left as it was for every other kind).
-LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch& scratch, Bytes& out);
+LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch& scratch,
+                       Bytes& out);
 
 // The message of an InvalidEscape or CutShortEscape result, as the error is raised.
 Bytes LineErrorMessage(const LineResult& result);

@@ -16,7 +16,9 @@ inline std::uint64_t Load8(const unsigned char* p) noexcept {
 
 // Exact as a yes/no answer: true when any byte of w is zero.
 inline bool HasZeroByte(std::uint64_t w) noexcept { return ((w - kOnes) & ~w & kHighs) != 0; }
-inline bool HasByte(std::uint64_t w, unsigned char b) noexcept { return HasZeroByte(w ^ (kOnes * b)); }
+inline bool HasByte(std::uint64_t w, unsigned char b) noexcept {
+  return HasZeroByte(w ^ (kOnes * b));
+}
 inline bool AllAscii(std::uint64_t w) noexcept { return (w & kHighs) == 0; }
 // True when any byte is 0x00-0x07.
 inline bool HasLowControl(std::uint64_t w) noexcept { return HasZeroByte(w & (kOnes * 0xF8)); }

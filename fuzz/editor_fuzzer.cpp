@@ -23,13 +23,16 @@ void Fail(const char* what, std::size_t line) {
 }
 
 // Every line but `skip` (and the one after it when `shift`) reads back as `lines` gives it.
-void CheckLines(const TextEditor& editor, const std::vector<quelbrin::Bytes>& lines, std::size_t skip, bool shift) {
+void CheckLines(const TextEditor& editor, const std::vector<quelbrin::Bytes>& lines,
+                std::size_t skip, bool shift) {
   const std::size_t expectedCount = lines.size() + (shift ? 1 : 0);
-  if (static_cast<std::size_t>(editor.LineCount()) != expectedCount) Fail("line count", expectedCount);
+  if (static_cast<std::size_t>(editor.LineCount()) != expectedCount)
+    Fail("line count", expectedCount);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == skip) continue;
     const std::size_t at = shift && i > skip ? i + 1 : i;
-    if (editor.LineBytes(static_cast<int>(at)) != lines[i]) Fail("bytes of a line the user did not edit", i);
+    if (editor.LineBytes(static_cast<int>(at)) != lines[i])
+      Fail("bytes of a line the user did not edit", i);
   }
 }
 

@@ -101,7 +101,8 @@ class MemoryFile {
     Bytes all;
     ::lseek(fd_, 0, SEEK_SET);
     char buf[65536];
-    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+      all.append(buf, static_cast<std::size_t>(n));
     ::lseek(fd_, 0, SEEK_SET);
     if (::ftruncate(fd_, 0) != 0) all = "ftruncate failed";
     return all;
@@ -116,7 +117,8 @@ std::string CheckLineCore(ByteView line, bool backslashX, ByteView preferred) {
   LineScratch scratch;
   Bytes out = "kept";
   const LineResult r = ConvertLine(line, {backslashX, preferred}, scratch, out);
-  if (line.empty()) return r.kind == LineKind::Empty && out == "kept" ? "" : "ConvertLine: empty line";
+  if (line.empty())
+    return r.kind == LineKind::Empty && out == "kept" ? "" : "ConvertLine: empty line";
   Bytes prepared(line);
   if (backslashX) ReplaceBackslashX(prepared);
   const Decoded decoded = Catch([&](Bytes& bytes) { bytes = PercentDecode(prepared); });
@@ -124,7 +126,8 @@ std::string CheckLineCore(ByteView line, bool backslashX, ByteView preferred) {
     std::string got = "no error";
     if (r.kind == LineKind::InvalidEscape) got = "EConvertError: " + LineErrorMessage(r);
     if (r.kind == LineKind::CutShortEscape) got = "EWebBrokerException: " + LineErrorMessage(r);
-    return got == decoded.error && out == "kept" ? "" : "ConvertLine: error differs from PercentDecode";
+    return got == decoded.error && out == "kept" ? ""
+                                                 : "ConvertLine: error differs from PercentDecode";
   }
   const Bytes& d = decoded.bytes;
   Bytes expected;
@@ -133,17 +136,32 @@ std::string CheckLineCore(ByteView line, bool backslashX, ByteView preferred) {
     case CharCode::Binary:
     case CharCode::Utf16LeBom:
     case CharCode::Utf16BeBom:
-      return r.kind == LineKind::NoOutput && out == "kept" ? "" : "ConvertLine: output for a line without";
-    case CharCode::Ascii: name = kCodeAscii, expected = d; break;
+      return r.kind == LineKind::NoOutput && out == "kept"
+                 ? ""
+                 : "ConvertLine: output for a line without";
+    case CharCode::Ascii:
+      name = kCodeAscii, expected = d;
+      break;
     case CharCode::JisX0208:
-    case CharCode::JisC6226: name = kCodeJis, expected = JisToSjis(d); break;
-    case CharCode::Euc: name = kCodeEuc, expected = EucToSjis(d); break;
-    case CharCode::Sjis: name = kCodeSjis, expected = d; break;
-    case CharCode::EucOrSjis: name = preferred, expected = preferred == kCodeEuc ? EucToSjis(d) : d; break;
+    case CharCode::JisC6226:
+      name = kCodeJis, expected = JisToSjis(d);
+      break;
+    case CharCode::Euc:
+      name = kCodeEuc, expected = EucToSjis(d);
+      break;
+    case CharCode::Sjis:
+      name = kCodeSjis, expected = d;
+      break;
+    case CharCode::EucOrSjis:
+      name = preferred, expected = preferred == kCodeEuc ? EucToSjis(d) : d;
+      break;
     case CharCode::Utf8Bom:
-    case CharCode::Utf8: name = kCodeUtf8, expected = Utf8ToSjis(d); break;
+    case CharCode::Utf8:
+      name = kCodeUtf8, expected = Utf8ToSjis(d);
+      break;
   }
-  if (r.kind != LineKind::Converted || r.codeName != name) return "ConvertLine: kind or code name differs";
+  if (r.kind != LineKind::Converted || r.codeName != name)
+    return "ConvertLine: kind or code name differs";
   if (out != "kept" + expected) return "ConvertLine: output differs";
   return {};
 }
@@ -158,7 +176,8 @@ std::string CheckEngineLine(ByteView line) {
   }
   const Decoded plain = Catch([&](Bytes& out) { out = PercentDecode(line); });
   const Decoded into = Catch([&](Bytes& out) { PercentDecodeInto(line, out); });
-  if (plain.bytes != into.bytes || plain.error != into.error) return "PercentDecodeInto differs from PercentDecode";
+  if (plain.bytes != into.bytes || plain.error != into.error)
+    return "PercentDecodeInto differs from PercentDecode";
   if (plain.bytes.size() > line.size()) return "PercentDecode made the line longer";
   const std::size_t nul = line.find('\0');
   const ByteView beforeNul = line.substr(0, nul);
@@ -170,23 +189,30 @@ std::string CheckEngineLine(ByteView line) {
   if (code < 0 || code > 10) return "GuessCharCode out of range";
   const int japanese = static_cast<int>(GuessJapaneseCode(line));
   if (japanese < 0 || japanese > 6) return "GuessJapaneseCode out of range";
-  if (code <= 6 && code != japanese && !line.empty()) return "GuessCharCode disagrees with GuessJapaneseCode";
+  if (code <= 6 && code != japanese && !line.empty())
+    return "GuessCharCode disagrees with GuessJapaneseCode";
 
-  if (auto failed = CheckAppendForm("JisToSjis", line, JisToSjis, JisToSjisAppend); !failed.empty()) return failed;
-  if (auto failed = CheckAppendForm("EucToSjis", line, EucToSjis, EucToSjisAppend); !failed.empty()) return failed;
-  if (auto failed = CheckAppendForm("Utf8ToSjis", line, Utf8ToSjis, Utf8ToSjisAppend); !failed.empty()) return failed;
+  if (auto failed = CheckAppendForm("JisToSjis", line, JisToSjis, JisToSjisAppend); !failed.empty())
+    return failed;
+  if (auto failed = CheckAppendForm("EucToSjis", line, EucToSjis, EucToSjisAppend); !failed.empty())
+    return failed;
+  if (auto failed = CheckAppendForm("Utf8ToSjis", line, Utf8ToSjis, Utf8ToSjisAppend);
+      !failed.empty())
+    return failed;
   // A lone byte at the end may become a pair; nothing else grows.
   if (JisToSjis(line).size() > line.size() + 1) return "JisToSjis grew the line";
   if (EucToSjis(line).size() > line.size() + 1) return "EucToSjis grew the line";
   const Bytes fromUtf8 = Utf8ToSjis(line);
   if (fromUtf8.size() > 2 * line.size()) return "Utf8ToSjis grew the line more than twice";
   if (!line.empty() && fromUtf8.empty()) return "Utf8ToSjis gave nothing for a non-empty line";
-  if (line.size() >= 2 && JisPairToSjis(Byte(line[0]), Byte(line[1])).size() != 2) return "JisPairToSjis size";
+  if (line.size() >= 2 && JisPairToSjis(Byte(line[0]), Byte(line[1])).size() != 2)
+    return "JisPairToSjis size";
 
   Bytes replaced(line);
   ReplaceBackslashX(replaced);
   if (replaced.size() > line.size()) return "ReplaceBackslashX grew the line";
-  if (line.find("\\x") == ByteView::npos && replaced != line) return "ReplaceBackslashX changed a line without \\x";
+  if (line.find("\\x") == ByteView::npos && replaced != line)
+    return "ReplaceBackslashX changed a line without \\x";
 
   const Bytes utf8 = cp932::ToUtf8(line);
   if (!IsUtf8(utf8)) return "cp932::ToUtf8 gave ill-formed UTF-8";
@@ -243,13 +269,15 @@ std::string CheckDecodeCommand(ByteView data) {
   const Captured one = Capture([&](cli::FdWriter& out, cli::FdWriter& err) {
     return cli::DecodeInput(options, input, out, err, readSize);
   });
-  if (one.status != cli::kExitOk && one.status != cli::kExitMessage && one.status != cli::kExitRunError) {
+  if (one.status != cli::kExitOk && one.status != cli::kExitMessage &&
+      one.status != cli::kExitRunError) {
     return "unexpected exit status " + std::to_string(one.status);
   }
 
   if (trace) {
     for (const char c : one.out) {
-      if ((Byte(c) < 0x20 || Byte(c) > 0x7E) && c != '\n') return "trace holds a byte outside printable ASCII";
+      if ((Byte(c) < 0x20 || Byte(c) > 0x7E) && c != '\n')
+        return "trace holds a byte outside printable ASCII";
     }
     return {};
   }
@@ -266,7 +294,8 @@ std::string CheckDecodeCommand(ByteView data) {
       return cli::DecodeThroughHost(options, input, out, err);
     });
     if (hosted.out != one.out) return "output differs from the run through the console host";
-    if (hosted.status != one.status) return "exit status differs from the run through the console host";
+    if (hosted.status != one.status)
+      return "exit status differs from the run through the console host";
     if (options.mode == cli::OutputMode::Lines && options.encoding == cli::OutputEncoding::Cp932) {
       // And the run's own appended lines, through a host that only collects them.
       CollectingHost reference(split);
@@ -287,7 +316,8 @@ std::string CheckDecodeCommand(ByteView data) {
         return cli::DecodeInput(options, input.substr(cut + 1), out, err, readSize);
       });
       if (first.out + second.out != one.out) return "--filter pieces do not join to the whole";
-      if (std::max(first.status, second.status) != one.status) return "--filter pieces end otherwise";
+      if (std::max(first.status, second.status) != one.status)
+        return "--filter pieces end otherwise";
     }
   }
   return {};

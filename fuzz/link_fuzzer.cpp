@@ -7,7 +7,8 @@
 #include "link_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string failed = quelbrin::fuzz::CheckLinks({reinterpret_cast<const char*>(data), size});
+  const std::string failed =
+      quelbrin::fuzz::CheckLinks({reinterpret_cast<const char*>(data), size});
   if (!failed.empty()) {
     std::fprintf(stderr, "%s\n", failed.c_str());
     std::abort();

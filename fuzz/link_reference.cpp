@@ -6,11 +6,13 @@ namespace quelbrin::fuzz {
 namespace {
 
 constexpr std::u16string_view kSchemes[] = {
-    u"ftp://", u"gopher://", u"http://", u"https://", u"mailto:", u"news:", u"nntp://", u"prospero://", u"telnet://",
-    u"wais://",
+    u"ftp://", u"gopher://", u"http://",     u"https://",  u"mailto:",
+    u"news:",  u"nntp://",   u"prospero://", u"telnet://", u"wais://",
 };
 
-bool IsAsciiAlnum(char16_t u) { return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'); }
+bool IsAsciiAlnum(char16_t u) {
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
 
 bool In(char16_t u, const char* set) {
   for (; *set; ++set) {
@@ -38,7 +40,8 @@ std::size_t LinkEnd(std::u16string_view line, std::size_t start) {
   std::size_t end = start;
   for (; end < n && CanBelong(line[end]); ++end) {
     if (line[end] == u'.' && end > start && line[end - 1] == u'.') {
-      const bool parentStep = end >= start + 2 && line[end - 2] == u'/' && end + 1 < n && line[end + 1] == u'/';
+      const bool parentStep =
+          end >= start + 2 && line[end - 2] == u'/' && end + 1 < n && line[end + 1] == u'/';
       if (!parentStep) break;
     }
   }
@@ -102,10 +105,17 @@ std::u16string LinkFinderText(std::string_view data) {
     // The top bytes stand for characters beyond Latin-1: a kana, the long s and the
     // Kelvin sign (which fold to ASCII letters in some case-blind comparisons).
     switch (b) {
-      case 0xFD: text += u'\u3042'; break;
-      case 0xFE: text += u'\u017F'; break;
-      case 0xFF: text += u'\u212A'; break;
-      default: text += static_cast<char16_t>(b);
+      case 0xFD:
+        text += u'\u3042';
+        break;
+      case 0xFE:
+        text += u'\u017F';
+        break;
+      case 0xFF:
+        text += u'\u212A';
+        break;
+      default:
+        text += static_cast<char16_t>(b);
     }
   }
   return text;
@@ -116,13 +126,15 @@ std::string CheckLinks(std::string_view data) {
   const std::vector<UriLink> fast = FindLinks(text);
   const std::vector<UriLink> plain = FindLinksReference(text);
   if (fast.size() != plain.size()) {
-    return "links: " + std::to_string(fast.size()) + " found, the reference finds " + std::to_string(plain.size());
+    return "links: " + std::to_string(fast.size()) + " found, the reference finds " +
+           std::to_string(plain.size());
   }
   for (std::size_t i = 0; i < fast.size(); ++i) {
-    if (fast[i].start != plain[i].start || fast[i].length != plain[i].length || fast[i].kind != plain[i].kind) {
+    if (fast[i].start != plain[i].start || fast[i].length != plain[i].length ||
+        fast[i].kind != plain[i].kind) {
       return "link " + std::to_string(i) + ": at " + std::to_string(fast[i].start) + "+" +
-             std::to_string(fast[i].length) + ", the reference has " + std::to_string(plain[i].start) + "+" +
-             std::to_string(plain[i].length);
+             std::to_string(fast[i].length) + ", the reference has " +
+             std::to_string(plain[i].start) + "+" + std::to_string(plain[i].length);
     }
   }
   return {};

@@ -29,11 +29,20 @@ struct Key {
 
 // Every key the program knows, and two it does not, in odd spelling.
 constexpr Key kKeys[] = {
-    {k::kForm, k::kTop},           {k::kForm, k::kLeft},           {k::kForm, k::kHeight},
-    {k::kForm, k::kWidth},         {k::kForm, k::kSplitter},       {k::kFont, k::kName},
-    {k::kFont, k::kSize},          {k::kOptions, k::kLinefeed},    {k::kOptions, k::kURLhighlight},
-    {k::kOptions, k::kCodePriority}, {k::kOptions, k::kLinkChecker}, {k::kOptions, k::kSaveUTF8},
-    {"form", "TOP"},               {"Other", "x"},
+    {k::kForm, k::kTop},
+    {k::kForm, k::kLeft},
+    {k::kForm, k::kHeight},
+    {k::kForm, k::kWidth},
+    {k::kForm, k::kSplitter},
+    {k::kFont, k::kName},
+    {k::kFont, k::kSize},
+    {k::kOptions, k::kLinefeed},
+    {k::kOptions, k::kURLhighlight},
+    {k::kOptions, k::kCodePriority},
+    {k::kOptions, k::kLinkChecker},
+    {k::kOptions, k::kSaveUTF8},
+    {"form", "TOP"},
+    {"Other", "x"},
 };
 constexpr std::size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 constexpr ByteView kMissing = "\x01missing";
@@ -45,7 +54,9 @@ class WorkFolder {
  public:
   WorkFolder() {
     const char* base = std::getenv("TMPDIR");
-    folder_ = base != nullptr && base[0] != '\0' ? base : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    folder_ = base != nullptr && base[0] != '\0' ? base
+              : ::access("/dev/shm", W_OK) == 0  ? "/dev/shm"
+                                                 : "/tmp";
     folder_ += "/quelbrin-fuzz-XXXXXX";
     if (::mkdtemp(folder_.data()) == nullptr) std::abort();
   }
@@ -62,12 +73,16 @@ class WorkFolder {
 bool SameName(ByteView a, ByteView b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
 
-bool FoldedEqual(const Key& a, const Key& b) { return SameName(a.section, b.section) && SameName(a.name, b.name); }
+bool FoldedEqual(const Key& a, const Key& b) {
+  return SameName(a.section, b.section) && SameName(a.name, b.name);
+}
 
 ByteView Trimmed(ByteView text) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
@@ -92,7 +107,8 @@ std::string CheckIntegers(ByteView data) {
   const auto value = static_cast<std::int32_t>(bits);
   char hex[16];
   std::snprintf(hex, sizeof hex, "$%08" PRIX32, bits);
-  if (ParseIniInteger(std::to_string(value)) != value) return "decimal " + std::to_string(value) + " reads back wrong";
+  if (ParseIniInteger(std::to_string(value)) != value)
+    return "decimal " + std::to_string(value) + " reads back wrong";
   if (ParseIniInteger(hex) != value) return std::string("hexadecimal ") + hex + " reads back wrong";
   return {};
 }
@@ -122,7 +138,8 @@ std::string CheckSettingsFile(ByteView data) {
   if (std::string failed = CheckIntegers(data); !failed.empty()) return failed;
   if (data.size() < 2) return {};
   const Key key = kKeys[static_cast<unsigned char>(data[0]) % kKeyCount];
-  const std::size_t valueSize = std::min<std::size_t>(static_cast<unsigned char>(data[1]), data.size() - 2);
+  const std::size_t valueSize =
+      std::min<std::size_t>(static_cast<unsigned char>(data[1]), data.size() - 2);
   const ByteView value = data.substr(2, valueSize);
   const ByteView file = data.substr(2 + valueSize);
 
@@ -138,7 +155,8 @@ std::string CheckSettingsFile(ByteView data) {
     Bytes before[kKeyCount];
     {
       const MemIniFile reader(path);
-      for (std::size_t i = 0; i < kKeyCount; ++i) before[i] = reader.ReadString(kKeys[i].section, kKeys[i].name, kMissing);
+      for (std::size_t i = 0; i < kKeyCount; ++i)
+        before[i] = reader.ReadString(kKeys[i].section, kKeys[i].name, kMissing);
     }
     IniFile(path).WriteString(key.section, key.name, value);
     const MemIniFile reader(path);
@@ -148,8 +166,8 @@ std::string CheckSettingsFile(ByteView data) {
       const bool same = FoldedEqual(kKeys[i], key);
       const ByteView expected = same ? written : ByteView(before[i]);
       if (after != expected) {
-        return std::string(kKeys[i].section) + "/" + std::string(kKeys[i].name) + " reads " + Show(after) +
-               "instead of " + Show(expected);
+        return std::string(kKeys[i].section) + "/" + std::string(kKeys[i].name) + " reads " +
+               Show(after) + "instead of " + Show(expected);
       }
     }
   } catch (const Exception& e) {

@@ -29,11 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const quelbrin::ByteView block(reinterpret_cast<const char*>(data), size);
 
   quelbrin::Bytes value;
-  for (const quelbrin::ByteView subBlock : {quelbrin::ByteView("\\"), quelbrin::ByteView("\\VarFileInfo\\Translation"),
-                                            quelbrin::ByteView("\\StringFileInfo\\041103A4\\FileVersion"),
-                                            quelbrin::ByteView("\\\\StringFileInfo\\\\041103a4\\\\\\ProductName"),
-                                            quelbrin::ByteView(query)}) {
-    if (!quelbrin::VerQueryValue(block, subBlock, value) && !value.empty()) Fail("no value, but value not emptied");
+  for (const quelbrin::ByteView subBlock :
+       {quelbrin::ByteView("\\"), quelbrin::ByteView("\\VarFileInfo\\Translation"),
+        quelbrin::ByteView("\\StringFileInfo\\041103A4\\FileVersion"),
+        quelbrin::ByteView("\\\\StringFileInfo\\\\041103a4\\\\\\ProductName"),
+        quelbrin::ByteView(query)}) {
+    if (!quelbrin::VerQueryValue(block, subBlock, value) && !value.empty())
+      Fail("no value, but value not emptied");
   }
 
   // The same bytes as a file, which is searched for a record.
@@ -52,13 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto record = std::make_unique<char[]>(read.size());  // exactly its size
     std::memcpy(record.get(), read.data(), read.size());
     const quelbrin::ByteView found(record.get(), read.size());
-    if (!quelbrin::VerQueryValue(found, "\\", value) || value.size() != sizeof(quelbrin::FixedFileInfo)) {
+    if (!quelbrin::VerQueryValue(found, "\\", value) ||
+        value.size() != sizeof(quelbrin::FixedFileInfo)) {
       Fail("a record without its fixed part");
     }
     std::uint32_t signature = 0;
     std::memcpy(&signature, value.data(), sizeof signature);
     if (signature != quelbrin::kFixedFileInfoSignature) Fail("fixed part without its signature");
-    for (const quelbrin::ByteView subBlock : {quelbrin::ByteView("\\VarFileInfo\\Translation"), quelbrin::ByteView(query)}) {
+    for (const quelbrin::ByteView subBlock :
+         {quelbrin::ByteView("\\VarFileInfo\\Translation"), quelbrin::ByteView(query)}) {
       quelbrin::VerQueryValue(found, subBlock, value);
     }
   }

@@ -27,7 +27,9 @@ class EIniFileException : public Exception {
 
 // How a file error reads: "ファイル "PATH". REASON" and then the tail below.
 Bytes FileErrorMessage(ByteView path, ByteView reason, ByteView tail);
-inline constexpr ByteView kCannotOpen = " \x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";             // は開けません
-inline constexpr ByteView kCannotCreate = " \x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";  // を作成できません
+inline constexpr ByteView kCannotOpen =
+    " \x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";  // は開けません
+inline constexpr ByteView kCannotCreate =
+    " \x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";  // を作成できません
 
 }  // namespace quelbrin

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "cp932.h"
-#include "jconvex.h"
 #include "errors.h"
+#include "jconvex.h"
 #include "posix_file.h"
 #include "system_error.h"
 
@@ -300,8 +300,7 @@ std::optional<std::int32_t> ParseIniInteger(ByteView text) {
 MemIniFile::MemIniFile(const std::string& path) {
   const FileRead file = ReadWholeFile(path);
   if (file.error != 0) {
-    throw EFOpenError(
-        FileErrorMessage(Utf8ToSjis(path), SystemErrorText(file.error), kCannotOpen));
+    throw EFOpenError(FileErrorMessage(Utf8ToSjis(path), SystemErrorText(file.error), kCannotOpen));
   }
   for (const Line& raw : SplitLines(VisibleText(file.data))) {
     const ParsedLine line = ParseLine(raw.text);
@@ -353,8 +352,8 @@ void IniFile::WriteString(ByteView section, ByteView key, ByteView value) const 
   // A file made read-only stays as it is, though replacing it through its folder would
   // work; its mode says so even to root, for whom access() allows everything.
   const bool writable =
-      file.error == 0 && (!file.exists || ((file.info.st_mode & 0222) != 0 &&
-                                           ::access(target.c_str(), W_OK) == 0));
+      file.error == 0 &&
+      (!file.exists || ((file.info.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0));
   if (writable && !file.exists) CreateFoldersFor(target);
   if (!writable || !ReplaceFile(target, WithKey(file.data, section, key, value), file)) {
     throw EIniFileException(Utf8ToSjis(path_) + Bytes(kWriteFailureTail));

@@ -15,7 +15,8 @@ std::int32_t Coordinate(std::int32_t value) {
 }
 
 std::optional<std::int32_t> OptionalCoordinate(const MemIniFile& ini, ByteView key) {
-  if (const auto value = ParseIniInteger(ini.ReadString(k::kForm, key, {}))) return Coordinate(*value);
+  if (const auto value = ParseIniInteger(ini.ReadString(k::kForm, key, {})))
+    return Coordinate(*value);
   return std::nullopt;
 }
 
@@ -37,7 +38,8 @@ OptionSettings ReadOptions(const MemIniFile& ini, const OptionSettings& defaults
 
 }  // namespace
 
-FormSettings FitToDesktop(FormSettings form, std::int32_t desktopWidth, std::int32_t desktopHeight) {
+FormSettings FitToDesktop(FormSettings form, std::int32_t desktopWidth,
+                          std::int32_t desktopHeight) {
   form.width = std::clamp(form.width, 0, std::max(0, desktopWidth));
   form.height = std::clamp(form.height, 0, std::max(0, desktopHeight));
   return form;
@@ -52,8 +54,8 @@ WindowSettings ReadWindowSettings(const std::string& path, const WindowSettings&
   if (!settings.form.left) settings.form.left = defaults.form.left;
   settings.form.height = ini.ReadInteger(k::kForm, k::kHeight, defaults.form.height);
   settings.form.width = ini.ReadInteger(k::kForm, k::kWidth, defaults.form.width);
-  settings.form.splitter =
-      std::clamp(ini.ReadInteger(k::kForm, k::kSplitter, defaults.form.splitter), 0, kMaxCoordinate);
+  settings.form.splitter = std::clamp(
+      ini.ReadInteger(k::kForm, k::kSplitter, defaults.form.splitter), 0, kMaxCoordinate);
   settings.inputFont = ReadFont(ini, defaults.inputFont);
   settings.outputFont = ReadFont(ini, defaults.outputFont);
   settings.options = ReadOptions(ini, defaults.options);

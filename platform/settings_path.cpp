@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "jconvex.h"
 #include "errors.h"
+#include "jconvex.h"
 #include "posix_file.h"
 #include "system_error.h"
 
@@ -76,8 +76,10 @@ std::string SettingsPathFor(std::string_view executablePath) {
 std::string UserSettingsPath(const char* xdgConfigHome, const char* home) {
   constexpr std::string_view kTail = "/quelbrin/quelbrin.ini";
   // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
-  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') return xdgConfigHome + std::string(kTail);
-  if (home != nullptr && home[0] != '\0') return home + std::string("/.config") + std::string(kTail);
+  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
+    return xdgConfigHome + std::string(kTail);
+  if (home != nullptr && home[0] != '\0')
+    return home + std::string("/.config") + std::string(kTail);
   return {};
 }
 

@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "cp932.h"
-#include "jconvex.h"
 #include "file_errors.h"
+#include "jconvex.h"
 #include "posix_file.h"
 #include "system_error.h"
 
@@ -162,7 +162,8 @@ Bytes ReadTextFile(const std::string& path, std::uint64_t limit) {
   if (capacity < 65536) capacity = 65536;
   for (;;) {
     if (filled == capacity) {
-      capacity = static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{capacity} * 2, limit + 1));
+      capacity =
+          static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{capacity} * 2, limit + 1));
     }
     data.resize(capacity);
     const std::size_t n = reader.Read(data.data() + filled, capacity - filled);

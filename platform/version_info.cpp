@@ -24,7 +24,8 @@ std::uint16_t Le16(ByteView bytes, std::size_t at) {
 }
 
 std::uint32_t Le32(ByteView bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(Le16(bytes, at)) | static_cast<std::uint32_t>(Le16(bytes, at + 2)) << 16;
+  return static_cast<std::uint32_t>(Le16(bytes, at)) |
+         static_cast<std::uint32_t>(Le16(bytes, at + 2)) << 16;
 }
 
 std::size_t Align4(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
@@ -50,9 +51,9 @@ Bytes Utf16ToCp932(ByteView utf16) {
 struct Node {
   std::size_t length = 0;
   std::uint16_t type = 0;
-  ByteView key;       // UTF-16LE, without its NUL
-  ByteView value;     // as valueLength gives it, cut at the node's end
-  ByteView rest;      // from the value to the node's end
+  ByteView key;    // UTF-16LE, without its NUL
+  ByteView value;  // as valueLength gives it, cut at the node's end
+  ByteView rest;   // from the value to the node's end
   ByteView children;
 };
 
@@ -129,7 +130,8 @@ Bytes ReadFileVersionInfo(const std::filesystem::path& file) {
 
   Bytes needle;
   for (const char c : ByteView(kRootKey, sizeof kRootKey)) needle.append({c, '\0'});
-  for (std::size_t at = data.find(needle, kHeaderSize); at != Bytes::npos; at = data.find(needle, at + 1)) {
+  for (std::size_t at = data.find(needle, kHeaderSize); at != Bytes::npos;
+       at = data.find(needle, at + 1)) {
     const ByteView candidate = ByteView(data).substr(at - kHeaderSize);
     const auto node = ReadNode(candidate);
     if (node && IsRecord(*node)) return Bytes(candidate.substr(0, node->length));

@@ -19,8 +19,8 @@ void Put32(std::string& out, std::uint32_t v) {
 void Pad4(std::string& out) { out.resize((out.size() + 3) & ~std::size_t{3}, '\0'); }
 
 // valueLength is in UTF-16 units for text (type 1) and in bytes for binary values (type 0).
-std::string Node(std::string_view key, std::uint16_t type, std::uint16_t valueLength, const std::string& value,
-                 const std::vector<std::string>& children) {
+std::string Node(std::string_view key, std::uint16_t type, std::uint16_t valueLength,
+                 const std::string& value, const std::vector<std::string>& children) {
   std::string out(6, '\0');
   for (const char c : key) Put16(out, static_cast<unsigned char>(c));
   Put16(out, 0);
@@ -30,7 +30,8 @@ std::string Node(std::string_view key, std::uint16_t type, std::uint16_t valueLe
     Pad4(out);
     out += child;
   }
-  if (out.size() > 0xFFFF) throw std::length_error("a version record node is longer than 65535 bytes");
+  if (out.size() > 0xFFFF)
+    throw std::length_error("a version record node is longer than 65535 bytes");
   std::string header;
   Put16(header, static_cast<std::uint32_t>(out.size()));
   Put16(header, valueLength);
@@ -46,16 +47,21 @@ std::string Text(const std::u16string& text) {
   return out;
 }
 
-std::uint32_t High(const std::array<std::uint16_t, 4>& v) { return static_cast<std::uint32_t>(v[0]) << 16 | v[1]; }
-std::uint32_t Low(const std::array<std::uint16_t, 4>& v) { return static_cast<std::uint32_t>(v[2]) << 16 | v[3]; }
+std::uint32_t High(const std::array<std::uint16_t, 4>& v) {
+  return static_cast<std::uint32_t>(v[0]) << 16 | v[1];
+}
+std::uint32_t Low(const std::array<std::uint16_t, 4>& v) {
+  return static_cast<std::uint32_t>(v[2]) << 16 | v[3];
+}
 
 }  // namespace
 
 std::string WriteVersionRecord(const VersionRecord& record) {
   std::string fixed;
-  for (const std::uint32_t word : {0xFEEF04BDu, 0x00010000u, High(record.fileVersion), Low(record.fileVersion),
-                                   High(record.productVersion), Low(record.productVersion), 0x3Fu, 0u,
-                                   record.fileOS, record.fileType, 0u, 0u, 0u}) {
+  for (const std::uint32_t word :
+       {0xFEEF04BDu, 0x00010000u, High(record.fileVersion), Low(record.fileVersion),
+        High(record.productVersion), Low(record.productVersion), 0x3Fu, 0u, record.fileOS,
+        record.fileType, 0u, 0u, 0u}) {
     Put32(fixed, word);
   }
 
@@ -65,7 +71,8 @@ std::string WriteVersionRecord(const VersionRecord& record) {
     for (const VersionStringTable& table : record.stringTables) {
       std::vector<std::string> strings;
       for (const VersionString& s : table.strings) {
-        strings.push_back(Node(s.key, 1, static_cast<std::uint16_t>(s.value.size() + 1), Text(s.value), {}));
+        strings.push_back(
+            Node(s.key, 1, static_cast<std::uint16_t>(s.value.size() + 1), Text(s.value), {}));
       }
       tables.push_back(Node(table.name, 1, 0, {}, strings));
     }
@@ -77,7 +84,8 @@ std::string WriteVersionRecord(const VersionRecord& record) {
       Put16(words, language);
       Put16(words, codePage);
     }
-    const std::string var = Node("Translation", 0, static_cast<std::uint16_t>(words.size()), words, {});
+    const std::string var =
+        Node("Translation", 0, static_cast<std::uint16_t>(words.size()), words, {});
     parts.push_back(Node("VarFileInfo", 1, 0, {}, {var}));
   }
   return Node("VS_VERSION_INFO", 0, static_cast<std::uint16_t>(fixed.size()), fixed, parts);

@@ -10,12 +10,12 @@
 namespace quelbrin {
 
 struct VersionString {
-  std::string key;        // ASCII
+  std::string key;  // ASCII
   std::u16string value;
 };
 
 struct VersionStringTable {
-  std::string name;       // language and code page in hexadecimal, e.g. "041103A4"
+  std::string name;  // language and code page in hexadecimal, e.g. "041103A4"
   std::vector<VersionString> strings;
 };
 

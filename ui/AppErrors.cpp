@@ -23,7 +23,9 @@ std::function<void(MessageKind, const QString&)>& Handler() {
 QString ApplicationTitle() { return Title(); }
 void SetApplicationTitle(const QString& title) { Title() = title; }
 
-void SetMessageHandler(std::function<void(MessageKind, const QString&)> handler) { Handler() = std::move(handler); }
+void SetMessageHandler(std::function<void(MessageKind, const QString&)> handler) {
+  Handler() = std::move(handler);
+}
 
 void ShowMessage(MessageKind kind, const QString& text) {
   if (Handler()) {
@@ -38,6 +40,8 @@ void ShowMessage(MessageKind kind, const QString& text) {
   box.exec();
 }
 
-void ShowErrorBox(const Exception& error) { ShowMessage(MessageKind::ErrorBox, ToQString(ErrorBoxText(error.Message()))); }
+void ShowErrorBox(const Exception& error) {
+  ShowMessage(MessageKind::ErrorBox, ToQString(ErrorBoxText(error.Message())));
+}
 
 }  // namespace quelbrin

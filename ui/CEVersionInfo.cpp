@@ -14,7 +14,8 @@ VersionParts SplitFileVersion(ByteView fileVersion) {
   const char separator = fileVersion.find('.') != ByteView::npos   ? '.'
                          : fileVersion.find(',') != ByteView::npos ? ','
                                                                    : '\0';
-  if (separator == '\0') return {kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable};
+  if (separator == '\0')
+    return {kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable};
 
   ByteView rest = fileVersion;
   // The text before the next separator, which `rest` then loses; without one, an empty part
@@ -42,8 +43,9 @@ TCEVersionInfo::TCEVersionInfo(QObject* owner) : QObject(owner) {
 
 void TCEVersionInfo::SetAllNotAvailable() {
   for (quelbrin::Bytes* property :
-       {&CompanyName, &FileDescription, &FileVersion, &Internalname, &LegalCopyright, &LegalTradeMarks,
-        &OriginalFilename, &ProductName, &ProductVersion, &Comments, &MajorVersion, &MinorVersion, &Release, &Build}) {
+       {&CompanyName, &FileDescription, &FileVersion, &Internalname, &LegalCopyright,
+        &LegalTradeMarks, &OriginalFilename, &ProductName, &ProductVersion, &Comments,
+        &MajorVersion, &MinorVersion, &Release, &Build}) {
     *property = quelbrin::kInfoNotAvailable;
   }
 }
@@ -60,12 +62,14 @@ void TCEVersionInfo::GetInfo(const QString& fileName) {
   // Only the first translation names the string table. A record without one counts as no
   // record.
   quelbrin::Bytes translation;
-  if (!quelbrin::VerQueryValue(block, "\\\\VarFileInfo\\\\Translation", translation) || translation.size() < 4) {
+  if (!quelbrin::VerQueryValue(block, "\\\\VarFileInfo\\\\Translation", translation) ||
+      translation.size() < 4) {
     SetAllNotAvailable();
     return;
   }
   const auto word = [&translation](std::size_t at) {
-    return static_cast<unsigned>(quelbrin::Byte(translation[at]) | quelbrin::Byte(translation[at + 1]) << 8);
+    return static_cast<unsigned>(quelbrin::Byte(translation[at]) |
+                                 quelbrin::Byte(translation[at + 1]) << 8);
   };
   char table[9];
   std::snprintf(table, sizeof table, "%04X%04X", word(0), word(2));
@@ -85,7 +89,8 @@ void TCEVersionInfo::GetInfo(const QString& fileName) {
       {"Comments", &Comments},
   }};
   for (const auto& [key, property] : keys) {
-    quelbrin::VerQueryValue(block, quelbrin::Bytes("\\\\StringFileInfo\\\\") + table + "\\\\" + key, *property);
+    quelbrin::VerQueryValue(block, quelbrin::Bytes("\\\\StringFileInfo\\\\") + table + "\\\\" + key,
+                            *property);
   }
 
   const quelbrin::VersionParts parts = quelbrin::SplitFileVersion(FileVersion);

@@ -25,8 +25,8 @@ bool RegisterWindow(QWidget* window, QObject* target) {
 
 std::optional<Bytes> FetchText(const QMimeData* data) {
   // Not hasText(): for a file list it says yes, and text() makes up a text from the URLs.
-  if (data == nullptr ||
-      !(data->hasFormat(QStringLiteral("text/plain")) || data->hasFormat(QStringLiteral("text/plain;charset=utf-8")))) {
+  if (data == nullptr || !(data->hasFormat(QStringLiteral("text/plain")) ||
+                           data->hasFormat(QStringLiteral("text/plain;charset=utf-8")))) {
     return std::nullopt;
   }
   QString text = data->text();

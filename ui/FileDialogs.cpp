@@ -53,7 +53,8 @@ FileDialog::FileDialog(QWidget* parent, const QString& folder) : QFileDialog(par
 
 SaveAsDialog::SaveAsDialog(QWidget* parent, const QString& folder) : FileDialog(parent, folder) {
   setAcceptMode(AcceptSave);
-  setNameFilters({QStringLiteral("すべてのファイル (*)"), QStringLiteral("テキストファイル (*.txt)")});
+  setNameFilters(
+      {QStringLiteral("すべてのファイル (*)"), QStringLiteral("テキストファイル (*.txt)")});
   encoding_ = new QComboBox(this);
   encoding_->setObjectName(QStringLiteral("EncodingCombo"));
   encoding_->addItems({QStringLiteral("Shift_JIS (CP932)"), QStringLiteral("UTF-8")});

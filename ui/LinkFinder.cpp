@@ -7,14 +7,18 @@
 namespace {
 
 constexpr std::u16string_view kSchemes[] = {
-    u"ftp://", u"gopher://", u"http://", u"https://", u"mailto:", u"news:", u"nntp://", u"prospero://", u"telnet://",
-    u"wais://",
+    u"ftp://", u"gopher://", u"http://",     u"https://",  u"mailto:",
+    u"news:",  u"nntp://",   u"prospero://", u"telnet://", u"wais://",
 };
 constexpr std::u16string_view kWww = u"www.";
 
-bool IsAsciiAlnum(char16_t u) { return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z'); }
+bool IsAsciiAlnum(char16_t u) {
+  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+}
 
-bool In(char16_t u, std::string_view set) { return u < 0x80 && set.find(static_cast<char>(u)) != set.npos; }
+bool In(char16_t u, std::string_view set) {
+  return u < 0x80 && set.find(static_cast<char>(u)) != set.npos;
+}
 
 // Spaces, controls, everything above 127 and these never belong to a link.
 bool CanBelong(char16_t u) { return u > 0x20 && u < 0x7F && !In(u, "\"<>[\\]^`{|}"); }
@@ -23,7 +27,9 @@ bool IsStrippedFromEnd(char16_t u) { return In(u, "!#%&()*+,-.:;=?_~@"); }
 
 bool IsEmailNameChar(char16_t u) { return IsAsciiAlnum(u) || In(u, "._+-"); }
 
-char16_t AsciiLower(char16_t u) { return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + ('a' - 'A')) : u; }
+char16_t AsciiLower(char16_t u) {
+  return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + ('a' - 'A')) : u;
+}
 
 bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -55,7 +61,8 @@ class LinkTables {
       nameEnd_[i] = IsEmailNameChar(line[i]) ? nameEnd_[i + 1] : here;
     }
     for (std::size_t i = 0; i < n_; ++i) {
-      keptEnd_[i + 1] = IsStrippedFromEnd(line[i]) ? keptEnd_[i] : static_cast<std::uint32_t>(i + 1);
+      keptEnd_[i + 1] =
+          IsStrippedFromEnd(line[i]) ? keptEnd_[i] : static_cast<std::uint32_t>(i + 1);
     }
   }
 
@@ -64,7 +71,8 @@ class LinkTables {
   std::size_t LinkEnd(std::size_t start) const {
     std::size_t end = std::min(runEnd_[start], doubleDot_[start + 2]);
     // Two dots right at the start: the second one ends the link, "/" before it or not.
-    if (start + 1 < n_ && line_[start] == u'.' && line_[start + 1] == u'.') end = std::min(end, start + 1);
+    if (start + 1 < n_ && line_[start] == u'.' && line_[start + 1] == u'.')
+      end = std::min(end, start + 1);
     return std::max<std::size_t>(start, keptEnd_[end]);
   }
   // The first dot at or after `from`, or the line's length.

@@ -6,10 +6,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QResizeEvent>
-#include <QScreen>
-#include <QShowEvent>
-#include <QSplitter>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +13,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -73,14 +73,16 @@ QAction* MenuItemFor(QAction* command, QObject* parent) {
   auto* item = new QAction(command->text(), parent);
   item->setShortcut(command->shortcut());
   item->setEnabled(command->isEnabled());
-  QObject::connect(command, &QAction::changed, item, [item, command] { item->setEnabled(command->isEnabled()); });
+  QObject::connect(command, &QAction::changed, item,
+                   [item, command] { item->setEnabled(command->isEnabled()); });
   QObject::connect(item, &QAction::triggered, command, &QAction::trigger);
   return item;
 }
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()) {
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()) {
   MainForm = this;
   ui_->setupUi(this);
   InputTxt = ui_->InputTxt;
@@ -101,7 +103,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
   ActionAbout = ui_->ActionAbout;
 
   for (QAction* action : actions()) action->setShortcutContext(Qt::WindowShortcut);
-  ActionConv->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  ActionConv->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   ActionConv->setIconText(QStringLiteral("変換"));
   ActionStop->setIconText(QStringLiteral("停止"));
   for (QAction* action : {ActionConv, ActionStop}) {
@@ -153,7 +156,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     const QList<int> sizes = ui_->Splitter1->sizes();
     const int total = sizes.value(0) + sizes.value(1);
     const int low = std::min(kMinDraggedPaneHeight, total);
-    SetUpperPaneHeight(std::clamp(sizes.value(0), low, std::max(low, total - kMinDraggedPaneHeight)));
+    SetUpperPaneHeight(
+        std::clamp(sizes.value(0), low, std::max(low, total - kMinDraggedPaneHeight)));
   });
 
   // The two panels are placed by hand, like fixed-width panels: they keep their widths
@@ -198,11 +202,15 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
       Guarded([&] { FileSaveAs1Accept(name, utf8 ? SaveEncoding::Utf8 : SaveEncoding::Cp932); });
     }
   });
-  connect(ActionConv, &QAction::triggered, this, [this] { Guarded([this] { ActionConvExecute(); }); });
+  connect(ActionConv, &QAction::triggered, this,
+          [this] { Guarded([this] { ActionConvExecute(); }); });
   connect(ActionStop, &QAction::triggered, this, [this] { ActionStopExecute(); });
-  connect(ActionOptions, &QAction::triggered, this, [this] { Guarded([this] { ActionOptionsExecute(); }); });
-  connect(ActionAbout, &QAction::triggered, this, [this] { Guarded([this] { ActionAboutExecute(); }); });
-  connect(ActionClear, &QAction::triggered, this, [this] { Guarded([this] { ActionClearExecute(); }); });
+  connect(ActionOptions, &QAction::triggered, this,
+          [this] { Guarded([this] { ActionOptionsExecute(); }); });
+  connect(ActionAbout, &QAction::triggered, this,
+          [this] { Guarded([this] { ActionAboutExecute(); }); });
+  connect(ActionClear, &QAction::triggered, this,
+          [this] { Guarded([this] { ActionClearExecute(); }); });
   connect(FileExit1, &QAction::triggered, this, &QWidget::close);
   connect(InputTxt, &TextEditor::Changed, this, [this] { Guarded([this] { InputTxtChange(); }); });
 
@@ -222,7 +230,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     if (TextEditor* e = FocusedEditor()) e->paste();
   });
   connect(EditDelete1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor(); e && !e->isReadOnly()) e->textCursor().removeSelectedText();
+    if (TextEditor* e = FocusedEditor(); e && !e->isReadOnly())
+      e->textCursor().removeSelectedText();
   });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
     if (TextEditor* e = FocusedEditor()) e->selectAll();
@@ -232,7 +241,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), ui_(std::make_uniqu
     UpdateEditActions();
   });
   connect(ui_->MenuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
-  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { UpdateEditActions(); });
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+          [this] { UpdateEditActions(); });
   UpdateEditActions();
 
   InputTxt->setFocus();
@@ -260,7 +270,8 @@ TextEditor* TMainForm::FocusedEditor() const {
   if (TextEditor* editor = EditorOf(focus)) return editor;
   // A menu opened from the keyboard takes the focus from the editor the user is working
   // in; its commands still belong to that editor.
-  if (focus && (focus == ui_->ActionMainMenuBar1 || qobject_cast<QMenu*>(focus))) return lastFocusedEditor_;
+  if (focus && (focus == ui_->ActionMainMenuBar1 || qobject_cast<QMenu*>(focus)))
+    return lastFocusedEditor_;
   return nullptr;
 }
 
@@ -299,8 +310,10 @@ void TMainForm::ApplySettings(const quelbrin::WindowSettings& settings) {
   // Sizes at most the desktop's: larger ones only cost memory, and Qt's geometry could
   // overflow on them.
   const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
-  const QRect desktop = display ? display->virtualGeometry() : QRect(0, 0, quelbrin::kMaxCoordinate, quelbrin::kMaxCoordinate);
-  const quelbrin::FormSettings form = quelbrin::FitToDesktop(settings.form, desktop.width(), desktop.height());
+  const QRect desktop = display ? display->virtualGeometry()
+                                : QRect(0, 0, quelbrin::kMaxCoordinate, quelbrin::kMaxCoordinate);
+  const quelbrin::FormSettings form =
+      quelbrin::FitToDesktop(settings.form, desktop.width(), desktop.height());
   // Moving at all, even to where the window is, would take the placement away from the
   // window system.
   if (form.top || form.left) move(form.left.value_or(x()), form.top.value_or(y()));
@@ -313,7 +326,8 @@ void TMainForm::ApplySettings(const quelbrin::FontAndOptions& settings) {
   ApplyEditorSettings(settings.font, settings.font, settings.options);
 }
 
-void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont, const quelbrin::FontSettings& outputFont,
+void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
+                                    const quelbrin::FontSettings& outputFont,
                                     const quelbrin::OptionSettings& options) {
   // Face, then size; everything else about each editor's font stays. An empty face names
   // no font, and Qt cannot hold a size below one point: either keeps what the editor has.
@@ -328,7 +342,8 @@ void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont, con
   quelbrin::SetPreferredCode(options.codePriority);
   quelbrin::ConvertBackslashX = options.linkChecker;
   for (TextEditor* editor : {InputTxt, OutputTxt}) editor->SetWordWrap(options.linefeed);
-  for (TextEditor* editor : {InputTxt, OutputTxt}) editor->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
+  for (TextEditor* editor : {InputTxt, OutputTxt})
+    editor->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
 }
 
 int TMainForm::UpperPaneHeight() const { return upperPaneHeight_; }
@@ -432,10 +447,11 @@ bool TMainForm::ReadOpenedFile(qint64 turnMs) {
     if (n == 0) return true;
     openLines_.Add(ByteView(openBlock_.data(), n));
     if (openLines_.Longest() > TextEditor::kMaxLineBytes) {
-      throw quelbrin::EFOpenError(quelbrin::FromQString(
-          QStringLiteral("ファイル \"%1\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
-                         "長い行は quelbrin-decode で変換してください")
-              .arg(QFileInfo(openName_).absoluteFilePath())));
+      throw quelbrin::EFOpenError(
+          quelbrin::FromQString(QStringLiteral("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
+                                               "(1,048,576 バイト) を超える行があります。"
+                                               "長い行は quelbrin-decode で変換してください")
+                                    .arg(QFileInfo(openName_).absoluteFilePath())));
     }
     // A short read is most likely the end, which one more read confirms.
     if (n == openBlock_.size() && turnMs >= 0 && turn.elapsed() >= turnMs) return false;
@@ -498,15 +514,19 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding
   }
   lastFolder_ = QFileInfo(fileName).absolutePath();
   if (noChar > 0) {
-    quelbrin::ShowMessage(quelbrin::MessageKind::Warning,
-                          QStringLiteral("Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。")
-                              .arg(noChar));
+    quelbrin::ShowMessage(
+        quelbrin::MessageKind::Warning,
+        QStringLiteral(
+            "Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。")
+            .arg(noChar));
   }
 }
 
 void TMainForm::URLDropTarget1Drop() {
-  if (!URLDropTarget1->DroppedTextDelivered()) return;  // a drop without text keeps what the user typed
-  const ByteView dropped = ByteView(URLDropTarget1->DroppedText).substr(0, URLDropTarget1->DroppedText.find('\0'));
+  if (!URLDropTarget1->DroppedTextDelivered())
+    return;  // a drop without text keeps what the user typed
+  const ByteView dropped =
+      ByteView(URLDropTarget1->DroppedText).substr(0, URLDropTarget1->DroppedText.find('\0'));
   if (TextEditor::LongestLine(dropped) > TextEditor::kMaxLineBytes) {
     throw quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal()));
   }
@@ -526,7 +546,8 @@ void TMainForm::ClearOutput() {
   // The run appends about as many lines and bytes as the input holds (decoding and converting
   // shorten a line, if anything). Growing a buffer of a hundred megabytes a step at a time
   // copied it whole at each step, and input waited for the copy.
-  OutputTxt->ReserveAppend(static_cast<std::size_t>(InputTxt->LineCount()), InputTxt->ByteCountEstimate());
+  OutputTxt->ReserveAppend(static_cast<std::size_t>(InputTxt->LineCount()),
+                           InputTxt->ByteCountEstimate());
 }
 
 void TMainForm::AppendOutput(ByteView line) { OutputTxt->AppendLine(line); }
@@ -561,7 +582,8 @@ void TMainForm::SetStatusPanelWidths(int panel0, int panel1) {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui_->StatusBar1 && event->type() == QEvent::Resize) {
-    SetStatusPanelWidths(statusPanel0_->width(), statusPanel1_->width());  // follow the bar's height
+    SetStatusPanelWidths(statusPanel0_->width(),
+                         statusPanel1_->width());  // follow the bar's height
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -600,7 +622,9 @@ void TMainForm::EndProgress() {
 
 void TMainForm::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void TMainForm::ShowError(ByteView text) { quelbrin::ShowMessage(quelbrin::MessageKind::Plain, quelbrin::ToQString(text)); }
+void TMainForm::ShowError(ByteView text) {
+  quelbrin::ShowMessage(quelbrin::MessageKind::Plain, quelbrin::ToQString(text));
+}
 
 void TMainForm::ShowWarning(ByteView text) {
   quelbrin::ShowMessage(quelbrin::MessageKind::Warning, quelbrin::ToQString(text));

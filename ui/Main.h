@@ -105,7 +105,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
  private:
   void FormCreate();
   void FormClose();
-  void ApplyEditorSettings(const quelbrin::FontSettings& inputFont, const quelbrin::FontSettings& outputFont,
+  void ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
+                           const quelbrin::FontSettings& outputFont,
                            const quelbrin::OptionSettings& options);
   void UpdateEditActions();
   TextEditor* FocusedEditor() const;

@@ -22,6 +22,8 @@ void ShellOpen(const QString& address) {
   QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
-void SetShellOpenHandler(std::function<void(const QString&)> handler) { Handler() = std::move(handler); }
+void SetShellOpenHandler(std::function<void(const QString&)> handler) {
+  Handler() = std::move(handler);
+}
 
 }  // namespace quelbrin

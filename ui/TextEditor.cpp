@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QToolTip>
 
@@ -60,7 +60,8 @@ bool IsSpace(QChar c) { return c == u' ' || c == u'\t'; }
 // (switching undo off drops the history, as a program write should).
 class TextEditor::ProgramEdit {
  public:
-  explicit ProgramEdit(TextEditor* editor) : editor_(editor), undo_(editor->document()->isUndoRedoEnabled()) {
+  explicit ProgramEdit(TextEditor* editor)
+      : editor_(editor), undo_(editor->document()->isUndoRedoEnabled()) {
     ++editor_->programEdits_;
     editor_->document()->setUndoRedoEnabled(false);
   }
@@ -77,7 +78,9 @@ class TextEditor::ProgramEdit {
 };
 
 TextEditor::TextEditor(QWidget* parent)
-    : QPlainTextEdit(parent), lineNumberArea_(new LineNumberArea(this)), flushTimer_(new QTimer(this)) {
+    : QPlainTextEdit(parent),
+      lineNumberArea_(new LineNumberArea(this)),
+      flushTimer_(new QTimer(this)) {
   document()->setDocumentMargin(kTextOffset);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   setLineWrapMode(WidgetWidth);
@@ -178,8 +181,9 @@ std::size_t TextEditor::LongestLine(ByteView text) {
 }
 
 QString TextEditor::LongLineRefusal() {
-  return QStringLiteral("ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行は入れられません。"
-                        "長い行は quelbrin-decode で変換してください");
+  return QStringLiteral(
+      "ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行は入れられません。"
+      "長い行は quelbrin-decode で変換してください");
 }
 
 bool TextEditor::TakesText(const QString& text) const {
@@ -189,14 +193,19 @@ bool TextEditor::TakesText(const QString& text) const {
   // The pasted text's first line joins what is left of the line before the selection, its
   // last line what follows the selection.
   const std::size_t before =
-      quelbrin::FromDisplayString(QStringView(first.text()).left(cursor.selectionStart() - first.position())).size();
+      quelbrin::FromDisplayString(
+          QStringView(first.text()).left(cursor.selectionStart() - first.position()))
+          .size();
   const std::size_t after =
-      quelbrin::FromDisplayString(QStringView(last.text()).mid(cursor.selectionEnd() - last.position())).size();
+      quelbrin::FromDisplayString(
+          QStringView(last.text()).mid(cursor.selectionEnd() - last.position()))
+          .size();
   const Bytes bytes = quelbrin::FromDisplayString(text);
   const std::size_t firstBreak = bytes.find_first_of("\r\n");
   if (firstBreak == Bytes::npos) return before + bytes.size() + after <= kMaxLineBytes;
   const std::size_t lastBreak = bytes.find_last_of("\r\n");
-  return before + firstBreak <= kMaxLineBytes && bytes.size() - lastBreak - 1 + after <= kMaxLineBytes &&
+  return before + firstBreak <= kMaxLineBytes &&
+         bytes.size() - lastBreak - 1 + after <= kMaxLineBytes &&
          LongestLine(bytes) <= kMaxLineBytes;
 }
 
@@ -361,7 +370,8 @@ void TextEditor::FlushPending(std::size_t most) {
   // selection, so that one is carried along here.
   const int endBefore = document()->characterCount() - 1;
   const QTextCursor user = textCursor();
-  const bool selectedToEnd = user.hasSelection() && user.position() == endBefore && user.anchor() < endBefore;
+  const bool selectedToEnd =
+      user.hasSelection() && user.position() == endBefore && user.anchor() < endBefore;
   keptBytes_.InsertLines(
       document(), firstBlock, count, [this](std::size_t i) { return pending_.Pending(i); },
       [this](const QString& text, std::size_t longest) {
@@ -426,15 +436,15 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
 bool TextEditor::event(QEvent* e) {
   // An edit must see every line of a file still being shown: taking the rest afterwards
   // would clear the undo history the edit just made.
-  if (!isReadOnly() && pending_.Count() > 0 &&
-      (e->type() == QEvent::InputMethod || IsEditKey(e))) {
+  if (!isReadOnly() && pending_.Count() > 0 && (e->type() == QEvent::InputMethod || IsEditKey(e))) {
     ShowAllLines();
   }
   if (e->type() == QEvent::ShortcutOverride) {
     const auto* key = static_cast<QKeyEvent*>(e);
     // Ctrl+Enter belongs to the window's Convert shortcut; left unclaimed it still comes
     // here as an ordinary key while that command is disabled.
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & Qt::ControlModifier)) {
       e->ignore();
       return true;
     }
@@ -445,8 +455,9 @@ bool TextEditor::event(QEvent* e) {
 bool TextEditor::IsEditKey(const QEvent* e) {
   if (e->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<const QKeyEvent*>(e);
-  return !key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
-         key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) || key->matches(QKeySequence::Cut) ||
+  return !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
+         key->key() == Qt::Key_Delete || key->matches(QKeySequence::Undo) ||
+         key->matches(QKeySequence::Redo) || key->matches(QKeySequence::Cut) ||
          key->matches(QKeySequence::Paste);
 }
 
@@ -485,9 +496,12 @@ bool TextEditor::Preediting() const {
 // selection itself, as Qt does; triple clicks, Shift+clicks and presses during input-method
 // composition are rare and still go to Qt.
 bool TextEditor::TakesPress(const QMouseEvent* e) const {
-  if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier) || Preediting()) return false;
-  const bool tripleClick = doubleClicked_.isValid() && doubleClicked_.elapsed() < QApplication::doubleClickInterval() &&
-                           (e->position().toPoint() - doubleClickPos_).manhattanLength() < QApplication::startDragDistance();
+  if (e->button() != Qt::LeftButton || (e->modifiers() & Qt::ShiftModifier) || Preediting())
+    return false;
+  const bool tripleClick = doubleClicked_.isValid() &&
+                           doubleClicked_.elapsed() < QApplication::doubleClickInterval() &&
+                           (e->position().toPoint() - doubleClickPos_).manhattanLength() <
+                               QApplication::startDragDistance();
   return !tripleClick;
 }
 
@@ -518,7 +532,8 @@ void TextEditor::mousePressEvent(QMouseEvent* e) {
   const QTextCursor cursor = textCursor();
   const int at = cursorForPosition(pressPos_).position();
   // A press on the selection may begin dragging it; the caret moves only on release.
-  mightDrag_ = cursor.hasSelection() && at >= cursor.selectionStart() && at <= cursor.selectionEnd();
+  mightDrag_ =
+      cursor.hasSelection() && at >= cursor.selectionStart() && at <= cursor.selectionEnd();
   if (!mightDrag_) MoveCaretTo(pressPos_, QTextCursor::MoveAnchor);
   e->accept();
 }
@@ -533,7 +548,8 @@ void TextEditor::mouseMoveEvent(QMouseEvent* e) {
   if (!(e->buttons() & Qt::LeftButton)) return;
   const QPoint pos = e->position().toPoint();
   if (mightDrag_) {
-    if ((pos - pressPos_).manhattanLength() > QApplication::startDragDistance()) StartSelectionDrag();
+    if ((pos - pressPos_).manhattanLength() > QApplication::startDragDistance())
+      StartSelectionDrag();
     return;
   }
   MoveCaretTo(pos, QTextCursor::KeepAnchor);
@@ -580,8 +596,9 @@ void TextEditor::StartSelectionDrag() {
   mightDrag_ = false;
   auto* drag = new QDrag(viewport());
   drag->setMimeData(createMimeDataFromSelection());
-  const Qt::DropAction action = isReadOnly() ? drag->exec(Qt::CopyAction, Qt::CopyAction)
-                                             : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  const Qt::DropAction action = isReadOnly()
+                                    ? drag->exec(Qt::CopyAction, Qt::CopyAction)
+                                    : drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   if (action == Qt::MoveAction && drag->target() != viewport()) textCursor().removeSelectedText();
 }
 
@@ -595,18 +612,22 @@ void TextEditor::timerEvent(QTimerEvent* e) {
   const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
   MoveCaretTo(pos, QTextCursor::KeepAnchor);
   const QRect visible = viewport()->rect();
-  const int deltaY = std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
-  const int deltaX = std::max(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
+  const int deltaY =
+      std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
+  const int deltaX =
+      std::max(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
   const int delta = std::max({deltaX, deltaY, 7});
   if (std::max(deltaX, deltaY) < 0) return;
   autoScroll_.start(4900 / (delta * delta), this);
   if (deltaY > 0) {
-    verticalScrollBar()->triggerAction(pos.y() < visible.center().y() ? QAbstractSlider::SliderSingleStepSub
-                                                                      : QAbstractSlider::SliderSingleStepAdd);
+    verticalScrollBar()->triggerAction(pos.y() < visible.center().y()
+                                           ? QAbstractSlider::SliderSingleStepSub
+                                           : QAbstractSlider::SliderSingleStepAdd);
   }
   if (deltaX > 0) {
-    horizontalScrollBar()->triggerAction(pos.x() < visible.center().x() ? QAbstractSlider::SliderSingleStepSub
-                                                                        : QAbstractSlider::SliderSingleStepAdd);
+    horizontalScrollBar()->triggerAction(pos.x() < visible.center().x()
+                                             ? QAbstractSlider::SliderSingleStepSub
+                                             : QAbstractSlider::SliderSingleStepAdd);
   }
 }
 
@@ -781,7 +802,8 @@ int TextEditor::CharacterAt(const QPoint& viewportPos) const {
   const QTextBlock block = cursorForPosition(viewportPos).block();
   if (!block.isValid()) return -1;
   const QTextLayout* layout = block.layout();
-  const QPointF local = QPointF(viewportPos) - blockBoundingGeometry(block).translated(contentOffset()).topLeft() -
+  const QPointF local = QPointF(viewportPos) -
+                        blockBoundingGeometry(block).translated(contentOffset()).topLeft() -
                         layout->position();
   for (int i = 0; i < layout->lineCount(); ++i) {
     const QTextLine line = layout->lineAt(i);
@@ -819,7 +841,8 @@ void TextEditor::paintEvent(QPaintEvent* e) {
 void TextEditor::resizeEvent(QResizeEvent* e) {
   QPlainTextEdit::resizeEvent(e);
   const QRect area = contentsRect();
-  lineNumberArea_->setGeometry(QRect(area.left(), area.top(), LineNumberAreaWidth(), area.height()));
+  lineNumberArea_->setGeometry(
+      QRect(area.left(), area.top(), LineNumberAreaWidth(), area.height()));
 }
 
 void TextEditor::changeEvent(QEvent* e) {
@@ -853,14 +876,16 @@ void TextEditor::ShowScrollHint() {
 // when the lines are counted, while most of a long output is still waiting for the display.
 int TextEditor::GutterDigits() const {
   int digits = 1;
-  std::size_t n = std::max({std::size_t{1}, static_cast<std::size_t>(std::max(LineCount(), document()->blockCount())),
-                            reservedLines_});
+  std::size_t n = std::max(
+      {std::size_t{1}, static_cast<std::size_t>(std::max(LineCount(), document()->blockCount())),
+       reservedLines_});
   for (; n >= 10; n /= 10) ++digits;
   return digits;
 }
 
 int TextEditor::LineNumberAreaWidth() const {
-  return 2 * kGutterPadding + lineNumberArea_->fontMetrics().horizontalAdvance(u'9') * GutterDigits();
+  return 2 * kGutterPadding +
+         lineNumberArea_->fontMetrics().horizontalAdvance(u'9') * GutterDigits();
 }
 
 void TextEditor::UpdateLineNumberAreaWidth() { setViewportMargins(LineNumberAreaWidth(), 0, 0, 0); }
@@ -886,7 +911,8 @@ void TextEditor::LineNumberAreaPaintEvent(QPaintEvent* e) {
   while (block.isValid() && top <= e->rect().bottom()) {
     const qreal bottom = top + blockBoundingRect(block).height();
     if (block.isVisible() && bottom >= e->rect().top()) {
-      painter.drawText(QRectF(0, top, width, height), Qt::AlignRight | Qt::AlignVCenter, QString::number(number + 1));
+      painter.drawText(QRectF(0, top, width, height), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::number(number + 1));
     }
     block = block.next();
     top = bottom;

@@ -14,7 +14,8 @@ bool TURLDropTarget::eventFilter(QObject*, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter: {
       auto* enter = static_cast<QDragEnterEvent*>(event);
-      if (enter->source() != nullptr) return false;  // dragged inside this program: nothing to take here
+      if (enter->source() != nullptr)
+        return false;  // dragged inside this program: nothing to take here
       if (dragInside_) {
         // Qt answers a move between two widgets of the window with a leave, an enter and a
         // move; for the window as a whole that is one more move, answered with the move.

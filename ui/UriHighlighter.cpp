@@ -6,8 +6,8 @@
 #include "UriOpener.h"
 
 QVector<UriLink> FindLinks(const QString& line) {
-  const std::vector<UriLink> links =
-      FindLinks(std::u16string_view(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size())));
+  const std::vector<UriLink> links = FindLinks(std::u16string_view(
+      reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size())));
   return QVector<UriLink>(links.begin(), links.end());
 }
 

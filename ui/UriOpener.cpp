@@ -32,7 +32,8 @@ int UriOpener::LinkPositionAt(const QPoint& viewportPos) const {
 
 bool UriOpener::IsOnSelection(int position) const {
   const QTextCursor cursor = editor_->textCursor();
-  return cursor.hasSelection() && position >= cursor.selectionStart() && position < cursor.selectionEnd();
+  return cursor.hasSelection() && position >= cursor.selectionStart() &&
+         position < cursor.selectionEnd();
 }
 
 void UriOpener::UpdatePointer(const QPoint& viewportPos, bool ctrl) {
@@ -49,7 +50,8 @@ void UriOpener::ShowHand(bool on) {
   QWidget* viewport = editor_->viewport();
   if (on) {
     if (!handShown_) savedCursor_ = viewport->cursor();
-    if (viewport->cursor().shape() != Qt::PointingHandCursor) viewport->setCursor(Qt::PointingHandCursor);
+    if (viewport->cursor().shape() != Qt::PointingHandCursor)
+      viewport->setCursor(Qt::PointingHandCursor);
   } else if (handShown_) {
     viewport->setCursor(savedCursor_);
   }

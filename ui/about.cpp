@@ -51,7 +51,8 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
   // that took the press, wherever the pointer has gone since.
   if (watched == Comments && event->type() == QEvent::MouseButtonRelease) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && Comments->rect().contains(mouse->position().toPoint())) CommentsClick();
+    if (mouse->button() == Qt::LeftButton && Comments->rect().contains(mouse->position().toPoint()))
+      CommentsClick();
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -24,9 +24,10 @@ void SubstituteJapaneseFonts() {
 constexpr int kUsageError = 64;  // EX_USAGE
 
 int Usage() {
-  std::fputs("usage: quelbrin [FILE]\n"
-             "       quelbrin --settings-path\n",
-             stderr);
+  std::fputs(
+      "usage: quelbrin [FILE]\n"
+      "       quelbrin --settings-path\n",
+      stderr);
   return kUsageError;
 }
 
@@ -78,7 +79,8 @@ int main(int argc, char* argv[]) {
 
   // The standard dialogs and buttons speak Japanese like the rest of the window.
   QTranslator qtTranslator;
-  if (qtTranslator.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (qtTranslator.load(QStringLiteral("qtbase_ja"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QApplication::installTranslator(&qtTranslator);
   }
 
@@ -87,7 +89,8 @@ int main(int argc, char* argv[]) {
   if (!files.isEmpty()) {
     // Loaded as Open loads a file, with Open's error box when it cannot be read.
     const QString file = files.constFirst();
-    QTimer::singleShot(0, &form, [&form, file] { quelbrin::Guarded([&] { form.FileOpen1Accept(file); }); });
+    QTimer::singleShot(0, &form,
+                       [&form, file] { quelbrin::Guarded([&] { form.FileOpen1Accept(file); }); });
   }
   return QApplication::exec();
 }

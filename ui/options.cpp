@@ -47,7 +47,8 @@ TOptionsDlg::TOptionsDlg(QWidget* parent)
   CodePriorityCheckBox = ui_->CodePriorityCheckBox;
   CheckBox4 = ui_->CheckBox4;
   LabelFontName->adjustSize();
-  connect(OKBtn, &QPushButton::clicked, this, [this] { quelbrin::Guarded([this] { OKBtnClick(); }); });
+  connect(OKBtn, &QPushButton::clicked, this,
+          [this] { quelbrin::Guarded([this] { OKBtnClick(); }); });
   connect(ButtonFontChange, &QPushButton::clicked, this,
           [this] { quelbrin::Guarded([this] { ButtonFontChangeClick(); }); });
 }
@@ -73,7 +74,8 @@ void TOptionsDlg::FormShow() {
   }
   // An empty face in the file would name no font at all, and Qt cannot hold a size below
   // one point: either keeps what the font dialog has.
-  if (!settings.font.name.empty()) FontDialog1Font_.setFamily(quelbrin::ToQString(settings.font.name));
+  if (!settings.font.name.empty())
+    FontDialog1Font_.setFamily(quelbrin::ToQString(settings.font.name));
   if (settings.font.size > 0) FontDialog1Font_.setPointSize(settings.font.size);
   CheckBox1->setChecked(settings.options.linefeed);
   CheckBox2->setChecked(settings.options.urlHighlight);

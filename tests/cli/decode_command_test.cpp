@@ -39,7 +39,8 @@ class TempStream {
     std::string all;
     ::lseek(Fd(), 0, SEEK_SET);
     char buf[65536];
-    for (ssize_t n; (n = ::read(Fd(), buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(Fd(), buf, sizeof buf)) > 0;)
+      all.append(buf, static_cast<std::size_t>(n));
     return all;
   }
 
@@ -65,7 +66,8 @@ Outcome Decode(const std::vector<std::string_view>& args, std::string_view input
 // The message texts in UTF-8, as standard error shows them.
 const std::string kEmptyWarning = "入力欄が空です。\n";
 std::string Framed(std::string_view reason) {
-  return "例外の発生により、変換処理は中断されました。\n\n例外発生理由：\n[ " + std::string(reason) + " ]\n";
+  return "例外の発生により、変換処理は中断されました。\n\n例外発生理由：\n[ " +
+         std::string(reason) + " ]\n";
 }
 std::string CutShort(int position) {
   return "URL 表記用エンコード（%XX）文字列のエラー：位置 - " + std::to_string(position);
@@ -93,15 +95,16 @@ TEST_P(CommandOutput, IsAsExpected) {
 
 const OutputCase kInCodePage932[] = {
     {{}, "q=%E3%81%82%E3%81%84", "q=\x82\xa0\x82\xa2\n"},
-    {{}, "%82%A0+x%41", "\x82\xa0 xA\n"},                     // Shift_JIS, unchanged
-    {{}, "%A4%F3", "\x82\xf1\n"},                              // EUC-JP
-    {{}, "%1B%24B%24%22%1B%28B", "\x82\xa0\n"},                // ISO-2022-JP
-    {{}, "%1B%24B", "\n"},                                     // converts to an empty line
-    {{}, "%FF%FEa\n%00%00\nz", "z\n"},                         // no output for BOM or binary
-    {{}, "ab\0cd"s, "ab\n"},                                   // NUL stays in its line and ends it
-    {{}, "a%0Db%0Ac", "a\rb\nc\n"},                            // decoded breaks stay in the line
+    {{}, "%82%A0+x%41", "\x82\xa0 xA\n"},        // Shift_JIS, unchanged
+    {{}, "%A4%F3", "\x82\xf1\n"},                // EUC-JP
+    {{}, "%1B%24B%24%22%1B%28B", "\x82\xa0\n"},  // ISO-2022-JP
+    {{}, "%1B%24B", "\n"},                       // converts to an empty line
+    {{}, "%FF%FEa\n%00%00\nz", "z\n"},           // no output for BOM or binary
+    {{}, "ab\0cd"s, "ab\n"},                     // NUL stays in its line and ends it
+    {{}, "a%0Db%0Ac", "a\rb\nc\n"},              // decoded breaks stay in the line
 };
-INSTANTIATE_TEST_SUITE_P(WritesEachOutputLineInCodePage932, CommandOutput, ::testing::ValuesIn(kInCodePage932));
+INSTANTIATE_TEST_SUITE_P(WritesEachOutputLineInCodePage932, CommandOutput,
+                         ::testing::ValuesIn(kInCodePage932));
 
 const OutputCase kLineBreaks[] = {
     {{}, "a\r\nb\rc\nd", "a\nb\nc\nd\n"},
@@ -111,18 +114,22 @@ const OutputCase kLineBreaks[] = {
     {{}, "\n\r", "\n\n\n"},  // LF then CR is two breaks
     {{}, "\r\n", "\n\n"},
 };
-INSTANTIATE_TEST_SUITE_P(SplitsLinesAtCrLfLoneCrAndLoneLf, CommandOutput, ::testing::ValuesIn(kLineBreaks));
+INSTANTIATE_TEST_SUITE_P(SplitsLinesAtCrLfLoneCrAndLoneLf, CommandOutput,
+                         ::testing::ValuesIn(kLineBreaks));
 
 const std::string kCodesInput = "abc\n\n%A4%A2\n%1B%24B\n%00%00\n%E3%81%82%E3%81%84\n%82%A0\n";
 const std::string kCodesTail = "ISO-2022-JP\t\nUTF-8\t\x82\xa0\x82\xa2\nShift_JIS\t\x82\xa0\n-\t\n";
 const OutputCase kCodeNames[] = {
     {{"--codes"}, kCodesInput, "ASCII\tabc\n-\t\nEUC-JP\t\x82\xa0\n" + kCodesTail},
-    {{"--codes", "--prefer=sjis"}, kCodesInput, "ASCII\tabc\n-\t\nShift_JIS\t\xa4\xa2\n" + kCodesTail},
+    {{"--codes", "--prefer=sjis"},
+     kCodesInput,
+     "ASCII\tabc\n-\t\nShift_JIS\t\xa4\xa2\n" + kCodesTail},
     // No preferred code: the undecided line keeps its bytes and gets an empty name.
     {{"--codes", "--prefer=none"}, kCodesInput, "ASCII\tabc\n-\t\n\t\xa4\xa2\n" + kCodesTail},
     {{"--codes"}, "\n", "-\t\n-\t\n"},
 };
-INSTANTIATE_TEST_SUITE_P(PutsTheCodeNameBeforeEachLine, CommandOutput, ::testing::ValuesIn(kCodeNames));
+INSTANTIATE_TEST_SUITE_P(PutsTheCodeNameBeforeEachLine, CommandOutput,
+                         ::testing::ValuesIn(kCodeNames));
 
 TEST(DecodeCommand, TracesTheHostCallsOfTheExample) {
   const Outcome r = Decode({"--trace"}, test::ExampleRunInput());
@@ -150,7 +157,8 @@ TEST(DecodeCommand, TracesPerLineErrorsAndEndsWithTheErrorThatEndedTheRun) {
   EXPECT_EQ(test::Unquoted(quoted.substr(0, quoted.size() - 1)), Utf8ToSjis(CutShort(3)));
   EXPECT_EQ(r.out.find("never"), std::string::npos);
   // A trace's messages carry no line numbers.
-  EXPECT_TRUE(r.err.starts_with(Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1"))) << r.err;
+  EXPECT_TRUE(r.err.starts_with(Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")))
+      << r.err;
 }
 
 const OutputCase kInUtf8[] = {
@@ -161,7 +169,8 @@ const OutputCase kInUtf8[] = {
     {{"--encoding=utf-8", "--codes"}, "%A4%A2\n", "EUC-JP\tあ\n-\t\n"},
     {{"--encoding=utf-8", "--encoding=cp932"}, "%A4%A2", "\x82\xa0\n"},
 };
-INSTANTIATE_TEST_SUITE_P(ConvertsOutputLinesToUtf8OnRequest, CommandOutput, ::testing::ValuesIn(kInUtf8));
+INSTANTIATE_TEST_SUITE_P(ConvertsOutputLinesToUtf8OnRequest, CommandOutput,
+                         ::testing::ValuesIn(kInUtf8));
 
 struct MessageCase {
   std::string input;
@@ -175,10 +184,12 @@ void PrintTo(const MessageCase& c, std::ostream* os) { *os << testing::PrintToSt
 const MessageCase kMessageInputs[] = {
     {"abc", kExitOk, "abc\n", ""},
     {"", kExitMessage, "", kEmptyWarning},
-    {"%G1\nb", kExitMessage, "b\n", "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
+    {"%G1\nb", kExitMessage, "b\n",
+     "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
     {"a\n%4\nb", kExitRunError, "a\n", "line 2: " + CutShort(1) + ".\n"},
     {"%G1\nx%\nb", kExitRunError, "",
-     "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") + "line 2: " + CutShort(2) + ".\n"},
+     "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") +
+         "line 2: " + CutShort(2) + ".\n"},
     // Lines without output count too, and so does every kind of break.
     {"%00%00\r\n\r\n%FF%FEa\rc\n%G1", kExitMessage, "\nc\n",
      "line 5: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
@@ -226,7 +237,8 @@ TEST(DecodeCommand, ExitsWith74WhenStandardOutputCannotBeWritten) {
     TempStream in;
     TempStream err;
     in.Fill(input);
-    EXPECT_EQ(RunDecodeCommand(std::vector<std::string_view>{}, {in.Fd(), full, err.Fd()}), kExitIoError);
+    EXPECT_EQ(RunDecodeCommand(std::vector<std::string_view>{}, {in.Fd(), full, err.Fd()}),
+              kExitIoError);
     EXPECT_NE(err.Contents().find("standard output"), std::string::npos);
   }
   ::close(full);
@@ -259,7 +271,8 @@ const OutputCase kOptionForms[] = {
     {{"--filter", "--codes"}, "a\n%41\n", "ASCII\ta\nASCII\tA\n"},
     {{"--filter", "--filter"}, "", ""},
 };
-INSTANTIATE_TEST_SUITE_P(TakesOptionsInEitherFormRepeatedOrEndedByDoubleDash, CommandOutput, ::testing::ValuesIn(kOptionForms));
+INSTANTIATE_TEST_SUITE_P(TakesOptionsInEitherFormRepeatedOrEndedByDoubleDash, CommandOutput,
+                         ::testing::ValuesIn(kOptionForms));
 
 TEST(DecodeCommand, DoubleDashEndsTheOptionsAndATraceIgnoresJobs) {
   // A trace goes on without regard to --jobs.
@@ -273,14 +286,34 @@ TEST(DecodeCommand, DoubleDashEndsTheOptionsAndATraceIgnoresJobs) {
 using Arguments = std::vector<std::string_view>;
 
 const Arguments kBadCommandLines[] = {
-    {"--pref=euc"},      {"--prefer=EUC"},      {"--prefer"},        {"--code"},
-    {"--trace", "--codes"}, {"--codes", "--trace"}, {"a", "b"},     {"--backslash-x=yes"},
-    {"-x"},              {"--encoding=utf8"},   {"file", "--codes"}, {"--help=1"},
-    {"---"},             {"--prefer="},         {"--help", "--bogus"}, {"--codes", "--trace", "--help"},
+    {"--pref=euc"},
+    {"--prefer=EUC"},
+    {"--prefer"},
+    {"--code"},
+    {"--trace", "--codes"},
+    {"--codes", "--trace"},
+    {"a", "b"},
+    {"--backslash-x=yes"},
+    {"-x"},
+    {"--encoding=utf8"},
+    {"file", "--codes"},
+    {"--help=1"},
+    {"---"},
+    {"--prefer="},
+    {"--help", "--bogus"},
+    {"--codes", "--trace", "--help"},
     {"--help", "a", "b"},
-    {"--jobs=0"},        {"--jobs=1025"},       {"--jobs=x"},        {"--jobs"},
-    {"--jobs=-1"},       {"--jobs="},           {"--jobs=2x"},       {"--jobs", "+2"},
-    {"--filter", "--trace"}, {"--trace", "--filter"}, {"--filter=1"},
+    {"--jobs=0"},
+    {"--jobs=1025"},
+    {"--jobs=x"},
+    {"--jobs"},
+    {"--jobs=-1"},
+    {"--jobs="},
+    {"--jobs=2x"},
+    {"--jobs", "+2"},
+    {"--filter", "--trace"},
+    {"--trace", "--filter"},
+    {"--filter=1"},
 };
 
 class BadCommandLine : public ::testing::TestWithParam<Arguments> {};

@@ -31,8 +31,9 @@ int CheckAll(const char* target, Check check) {
 }
 
 TEST(FuzzRegressions, NoCrashInputFailsAgain) {
-  const int checked = CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("decode_fuzzer", CheckDecodeCommand) +
-                      CheckAll("settings_fuzzer", CheckSettingsFile) + CheckAll("link_fuzzer", CheckLinks);
+  const int checked =
+      CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("decode_fuzzer", CheckDecodeCommand) +
+      CheckAll("settings_fuzzer", CheckSettingsFile) + CheckAll("link_fuzzer", CheckLinks);
   if (checked == 0) GTEST_SKIP() << "no crash inputs recorded";
 }
 

@@ -33,7 +33,8 @@ class MemoryFile {
     std::string all;
     ::lseek(fd_, 0, SEEK_SET);
     char buf[65536];
-    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;)
+      all.append(buf, static_cast<std::size_t>(n));
     return all;
   }
 
@@ -81,8 +82,20 @@ Outcome ThroughHost(const DecodeOptions& options, std::string_view input) {
 // the run, with every kind of break, empty lines, and none at the end or one.
 std::string RandomInput(std::mt19937& rng) {
   static const char* const kLines[] = {
-      "q=%E3%81%82%E3%81%84", "%A4%A2", "%A4%F3", "%82%A0+x", "%1B%24B%24%22%1B%28B", "%FF%FEa", "%00%00",
-      "%G1",                  "abc",    "\\x41",  "%82",      "a%0Db",                "",        "%4",
+      "q=%E3%81%82%E3%81%84",
+      "%A4%A2",
+      "%A4%F3",
+      "%82%A0+x",
+      "%1B%24B%24%22%1B%28B",
+      "%FF%FEa",
+      "%00%00",
+      "%G1",
+      "abc",
+      "\\x41",
+      "%82",
+      "a%0Db",
+      "",
+      "%4",
   };
   static const char* const kBreaks[] = {"\n", "\r\n", "\r"};
   std::string input;
@@ -118,7 +131,8 @@ TEST(StreamDecode, EveryJobCountAndBlockBoundaryGivesTheSameBytes) {
       for (const std::size_t readSize : {std::size_t{1}, std::size_t{7}, std::size_t{64}}) {
         options.jobs = jobs;
         ASSERT_EQ(Streamed(options, input, readSize), one)
-            << "jobs " << jobs << " read size " << readSize << " input " << testing::PrintToString(input);
+            << "jobs " << jobs << " read size " << readSize << " input "
+            << testing::PrintToString(input);
       }
     }
   }
@@ -167,7 +181,8 @@ TEST(StreamDecode, FilterPiecesCutAfterLineFeedsJoinToTheWhole) {
     while (start < input.size()) {
       std::size_t cut = input.find('\n', start + rng() % 24);
       cut = cut == std::string::npos ? input.size() : cut + 1;
-      const Outcome piece = Streamed(options, std::string_view(input).substr(start, cut - start), 5);
+      const Outcome piece =
+          Streamed(options, std::string_view(input).substr(start, cut - start), 5);
       joined += piece.out;
       worst = std::max(worst, piece.status);
       start = cut;
@@ -193,7 +208,9 @@ const FilterCase kFilteredInputs[] = {
     {"break at the end", "a\r\nb\n", {kExitOk, "a\nb\n", ""}},
     {"lone CR at the end", "a\r", {kExitOk, "a\n", ""}},
     {"no break at the end", "a\nb", {kExitOk, "a\nb\n", ""}},
-    {"cut short ends its line only", "a\nx%4\nb\n", {kExitMessage, "a\nb\n", "line 2: " + kCutShortAt2}},
+    {"cut short ends its line only",
+     "a\nx%4\nb\n",
+     {kExitMessage, "a\nb\n", "line 2: " + kCutShortAt2}},
 };
 
 class FilteredInput : public ::testing::TestWithParam<FilterCase> {};
@@ -206,7 +223,8 @@ TEST_P(FilteredInput, EndsTheLastLineAtABreakAndGoesOnPastCutShortEscapes) {
   EXPECT_EQ(Streamed(options, c.input, 3), c.expected) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(StreamDecode, FilteredInput, ::testing::ValuesIn(kFilteredInputs), test::ByRowName());
+INSTANTIATE_TEST_SUITE_P(StreamDecode, FilteredInput, ::testing::ValuesIn(kFilteredInputs),
+                         test::ByRowName());
 
 struct LongLineCase {
   std::string input;
@@ -274,7 +292,8 @@ TEST(StreamDecode, LinesAcrossAndLongerThanABlockComeThroughAPipeWhole) {
   for (std::size_t i = 0; i < std::size(lengths); ++i) {
     // Letters that tell where each byte belongs, so a byte lost or repeated shows.
     std::string line;
-    for (std::size_t k = 0; k < lengths[i]; ++k) line += static_cast<char>('a' + (i + k / 26 + k) % 26);
+    for (std::size_t k = 0; k < lengths[i]; ++k)
+      line += static_cast<char>('a' + (i + k / 26 + k) % 26);
     input += line + (i % 3 == 0 ? "\r\n" : "\n");
     expected += line + "\n";
   }
@@ -338,7 +357,8 @@ TEST(StreamDecode, AReadThatFailsEndsTheRunWithTheLinesBeforeIt) {
   }
   EXPECT_EQ(status, kExitNoInput);
   EXPECT_EQ(outFile.Contents(), "a\nb\n");
-  EXPECT_EQ(errFile.Contents(), "quelbrin-decode: in.txt: " + std::string(std::strerror(EIO)) + "\n");
+  EXPECT_EQ(errFile.Contents(),
+            "quelbrin-decode: in.txt: " + std::string(std::strerror(EIO)) + "\n");
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ inline std::string Unquoted(std::string_view quoted) {
   std::string bytes;
   for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
     if (quoted[i] == '\\') {
-      bytes.push_back(static_cast<char>(std::stoi(std::string(quoted.substr(i + 2, 2)), nullptr, 16)));
+      bytes.push_back(
+          static_cast<char>(std::stoi(std::string(quoted.substr(i + 2, 2)), nullptr, 16)));
       i += 3;
     } else {
       bytes.push_back(quoted[i]);

@@ -26,7 +26,7 @@ class RecordingHost : public ConvertHost {
   std::vector<Bytes> input;
   std::vector<Bytes> output;
   Bytes status = "untouched";
-  std::vector<std::string> calls;  // every call that changes the host, in order, as a trace line
+  std::vector<std::string> calls;   // every call that changes the host, in order, as a trace line
   std::function<void(int)> onPump;  // called with the number of the pump (0-based)
   int pumps = 0;
   int steps = 0;
@@ -34,7 +34,9 @@ class RecordingHost : public ConvertHost {
   bool progress = false;
 
   int InputLineCount() override { return static_cast<int>(input.size()); }
-  Bytes InputLine(int i) override { return i < static_cast<int>(input.size()) ? input[i] : Bytes(); }
+  Bytes InputLine(int i) override {
+    return i < static_cast<int>(input.size()) ? input[i] : Bytes();
+  }
   void ClearOutput() override { output.clear(), calls.push_back("ClearOutput"); }
   void AppendOutput(ByteView line) override {
     output.emplace_back(line);
@@ -92,8 +94,9 @@ TEST_F(ConversionRun, EmptyInputWarnsAndLeavesOutputAlone) {
     h.input = input;
     h.output = {"kept"};
     RunConversion(h);
-    const std::vector<std::string> expected = {
-        "SetStatusText \"\"", "SplitStatusPanels", "ShowWarning " + Quoted(kEmptyInputWarning), "SetRunning 0"};
+    const std::vector<std::string> expected = {"SetStatusText \"\"", "SplitStatusPanels",
+                                               "ShowWarning " + Quoted(kEmptyInputWarning),
+                                               "SetRunning 0"};
     EXPECT_EQ(h.calls, expected);
     EXPECT_EQ(h.output, std::vector<Bytes>{"kept"});
   }
@@ -130,7 +133,8 @@ const DispatchCase kDispatchCases[] = {
     {"a%0D%0Ab", {"a\r\nb"}, kStatus + "ASCII"},  // one line, breaks and all
 };
 
-class DispatchesTheLinesClass : public ConversionRun, public ::testing::WithParamInterface<DispatchCase> {};
+class DispatchesTheLinesClass : public ConversionRun,
+                                public ::testing::WithParamInterface<DispatchCase> {};
 
 TEST_P(DispatchesTheLinesClass, ToItsConversionAndName) {
   const DispatchCase& c = GetParam();
@@ -141,7 +145,8 @@ TEST_P(DispatchesTheLinesClass, ToItsConversionAndName) {
   EXPECT_EQ(h.status, c.status) << c.line;
 }
 
-INSTANTIATE_TEST_SUITE_P(ConversionRun, DispatchesTheLinesClass, ::testing::ValuesIn(kDispatchCases));
+INSTANTIATE_TEST_SUITE_P(ConversionRun, DispatchesTheLinesClass,
+                         ::testing::ValuesIn(kDispatchCases));
 
 TEST_F(ConversionRun, StatusKeepsLastLineThatProducedOutput) {
   host.input = {"abc", "%00x", "%FF%FE"};
@@ -214,9 +219,11 @@ TEST_F(ConversionRun, InvalidEscapeShowsFramedMessageAndRunGoesOn) {
     message = e.Message();
   }
   ASSERT_FALSE(message.empty());
-  const Bytes framed = Hex("97 E1 8A 4F 82 CC 94 AD 90 B6 82 C9 82 E6 82 E8 81 41 95 CF 8A B7 8F 88 97 9D 82 CD 92 86 "
+  const Bytes framed = Hex("97 E1 8A 4F 82 CC 94 AD 90 B6 82 C9 82 E6 82 E8 81 41 95 CF 8A B7 8F "
+                           "88 97 9D 82 CD 92 86 "
                            "92 66 82 B3 82 EA 82 DC 82 B5 82 BD 81 42") +
-                       "\r\n\r\n" + Hex("97 E1 8A 4F 94 AD 90 B6 97 9D 97 52 81 46") + "\r\n[ " + message + " ]";
+                       "\r\n\r\n" + Hex("97 E1 8A 4F 94 AD 90 B6 97 9D 97 52 81 46") + "\r\n[ " +
+                       message + " ]";
   EXPECT_EQ(host.calls[5], "ShowError " + Quoted(framed));
   EXPECT_EQ(host.steps, 2);
 }
@@ -249,8 +256,8 @@ TEST_F(ConversionRun, SeesInputAndOptionChangesMadeBetweenLines) {
   host.input = {"\\x41", "\\x42", "c", "d"};
   host.onPump = [&](int pump) {
     if (pump == 0) {
-      ConvertBackslashX = true;     // options confirmed during the run
-      host.input.resize(3);         // input edited under the run
+      ConvertBackslashX = true;  // options confirmed during the run
+      host.input.resize(3);      // input edited under the run
       host.input[2] = "changed";
     }
     if (pump == 1) host.input.clear();  // and cleared

@@ -64,14 +64,16 @@ const DecodeCase kDecodeCases[] = {
     {"\xFA\x40", 0x2170, 2},
     {"\xF0\x40", 0xE000, 2},
     {"\xF9\xFC", 0xE757, 2},
-    {"\x82\xA0" "A", 0x3042, 2},  // only the first character is read
+    {"\x82\xA0"
+     "A",
+     0x3042, 2},  // only the first character is read
     // A lead byte that starts no character takes itself alone.
     {"\x82", kNoChar, 1},
     {"\x82\x20", kNoChar, 1},
-    {"\x82\x41", kNoChar, 1},   // trail in range, pair unassigned
-    {"\x81\x7F", kNoChar, 1},   // 7F is never a trail byte
-    {"\x85\x40", kNoChar, 1},   // empty row
-    {"\xFC\x4C", kNoChar, 1},   // past the table's last code
+    {"\x82\x41", kNoChar, 1},  // trail in range, pair unassigned
+    {"\x81\x7F", kNoChar, 1},  // 7F is never a trail byte
+    {"\x85\x40", kNoChar, 1},  // empty row
+    {"\xFC\x4C", kNoChar, 1},  // past the table's last code
     {Bytes("\x82\0", 2), kNoChar, 1},
 };
 
@@ -85,14 +87,17 @@ TEST_P(DecodesTheFirstCharacter, OrTakesALeadByteAlone) {
   EXPECT_EQ(taken, c.taken) << ToHex(c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cp932DecodeChar, DecodesTheFirstCharacter, ::testing::ValuesIn(kDecodeCases));
+INSTANTIATE_TEST_SUITE_P(Cp932DecodeChar, DecodesTheFirstCharacter,
+                         ::testing::ValuesIn(kDecodeCases));
 
 struct EncodeCase {
   char32_t cp;
   Bytes bytes;
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << "U+" << std::hex << static_cast<unsigned long>(c.cp); }
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+  *os << "U+" << std::hex << static_cast<unsigned long>(c.cp);
+}
 
 const EncodeCase kEncodeCases[] = {
     {0x0000, Bytes(1, '\0')},
@@ -126,14 +131,15 @@ TEST_P(EncodesACodePointTheTableHolds, WithTheCodeWindowsWrites) {
   EXPECT_TRUE(CanEncode(c.cp)) << std::hex << static_cast<unsigned long>(c.cp);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cp932AppendEncoded, EncodesACodePointTheTableHolds, ::testing::ValuesIn(kEncodeCases));
+INSTANTIATE_TEST_SUITE_P(Cp932AppendEncoded, EncodesACodePointTheTableHolds,
+                         ::testing::ValuesIn(kEncodeCases));
 
 // Close equivalents: code points with no code of their own that take the code of a look-alike,
 // which reads back as that look-alike.
 const EncodeCase kOneWay[] = {
-    {0x00A5, "\x5C"},     {0x203E, "\x7E"},     {0x2014, "\x81\x5C"}, {0x301C, "\x81\x60"},
-    {0x2016, "\x81\x61"}, {0x2212, "\x81\x7C"}, {0x00A2, "\x81\x91"}, {0x00A3, "\x81\x92"},
-    {0x00AC, "\x81\xCA"},
+    {0x00A5, "\x5C"},     {0x203E, "\x7E"},     {0x2014, "\x81\x5C"},
+    {0x301C, "\x81\x60"}, {0x2016, "\x81\x61"}, {0x2212, "\x81\x7C"},
+    {0x00A2, "\x81\x91"}, {0x00A3, "\x81\x92"}, {0x00AC, "\x81\xCA"},
 };
 
 class CloseEquivalent : public ::testing::TestWithParam<EncodeCase> {};
@@ -165,8 +171,8 @@ TEST(Cp932AppendEncoded, EveryOtherEncodableCodePointReadsBack) {
   }
 }
 
-const char32_t kLacking[] = {0x00A0, 0x00A6, 0xFEFF, 0xFFFD, 0xFFFF, 0xD800, 0xDFFF,
-                             0x1F600, 0x20B9F, 0x10FFFF, 0x110000, kNoChar,
+const char32_t kLacking[] = {0x00A0,  0x00A6,  0xFEFF,  0xFFFD,   0xFFFF,   0xD800,
+                             0xDFFF,  0x1F600, 0x20B9F, 0x10FFFF, 0x110000, kNoChar,
                              0xE0000, 0xE0041, 0xE007F};  // tag characters: iconv writes no bytes
 
 class CodePointTheTableLacks : public ::testing::TestWithParam<char32_t> {};
@@ -182,7 +188,8 @@ TEST_P(CodePointTheTableLacks, BecomesGeta) {
 INSTANTIATE_TEST_SUITE_P(Cp932AppendEncoded, CodePointTheTableLacks, ::testing::ValuesIn(kLacking),
                          [](const ::testing::TestParamInfo<char32_t>& row) {
                            char name[16];
-                           std::snprintf(name, sizeof name, "U%04lX", static_cast<unsigned long>(row.param));
+                           std::snprintf(name, sizeof name, "U%04lX",
+                                         static_cast<unsigned long>(row.param));
                            return std::string(name);
                          });
 
@@ -247,7 +254,8 @@ TEST(Cp932Table, GlibcEncodesNothingOutsideTheBmp) {
   ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
   for (std::uint32_t cp = 0x10000; cp <= 0x10FFFF; ++cp) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char in[4] = {0, static_cast<char>(cp >> 16), static_cast<char>(cp >> 8), static_cast<char>(cp)};
+    char in[4] = {0, static_cast<char>(cp >> 16), static_cast<char>(cp >> 8),
+                  static_cast<char>(cp)};
     char out[8];
     char* inPtr = in;
     char* outPtr = out;
@@ -274,7 +282,9 @@ const Utf8Case kUtf8Cases[] = {
     {"\x80\xA0\xFF", "\xC2\x80\xEF\xA3\xB0\xEF\xA3\xB3"},
     {"\x82", "\xEF\xBF\xBD"},
     {"a\x82", "a\xEF\xBF\xBD"},
-    {"\x82\x41", "\xEF\xBF\xBD" "A"},  // the trail byte survives as itself
+    {"\x82\x41",
+     "\xEF\xBF\xBD"
+     "A"},                                         // the trail byte survives as itself
     {"\x85\x82\xA0", "\xEF\xBF\xBD\xE3\x81\x82"},  // a pair right after
 };
 

@@ -33,49 +33,57 @@ TEST_P(GuessCharCodeTable, ClassifiesTheLine) {
 const std::string kSjisA = Hex("82 A0");
 const std::string kUtf8Three = Hex("E3 81 82 E3 81 84 E3 81 86");
 
-INSTANTIATE_TEST_SUITE_P(GuessCharCode, GuessCharCodeTable, ::testing::Values(
-    GuessCase{"empty", "", CharCode::Binary},
-    GuessCase{"ascii", "abc", CharCode::Ascii},
-    GuessCase{"one byte A", "A", CharCode::Ascii},
-    GuessCase{"one byte NUL", Hex("00"), CharCode::Ascii},
-    GuessCase{"one byte ESC", Hex("1B"), CharCode::Ascii},
-    GuessCase{"one byte FF", Hex("FF"), CharCode::Ascii},
-    GuessCase{"sjis hiragana a", kSjisA, CharCode::Sjis},
-    GuessCase{"euc hiragana a", Hex("A4 A2"), CharCode::EucOrSjis},
-    GuessCase{"euc hiragana n", Hex("A4 F3"), CharCode::Euc},
-    GuessCase{"euc two kanji", Hex("B4 C1 BB FA"), CharCode::Euc},
-    GuessCase{"euc half-width katakana", Hex("8E B1"), CharCode::EucOrSjis},
-    GuessCase{"B1 B2", Hex("B1 B2"), CharCode::EucOrSjis},
-    GuessCase{"B1 41", Hex("B1 41"), CharCode::Sjis},
-    GuessCase{"utf8 one char, too short for the test", Hex("E3 81 82"), CharCode::Sjis},
-    GuessCase{"ascii then utf8 char", Hex("61 E3 81 82"), CharCode::Sjis},
-    GuessCase{"utf8 two chars", Hex("E3 81 82 E3 81 84"), CharCode::Utf8},
-    GuessCase{"utf8 two-byte sequence falls through", Hex("63 61 66 C3 A9 20 61 75 20 6C 61 69 74"), CharCode::EucOrSjis},
-    GuessCase{"utf8 bom and char", Hex("EF BB BF E3 81 82"), CharCode::Utf8Bom},
-    GuessCase{"bare utf8 bom", Hex("EF BB BF"), CharCode::EucOrSjis},
-    GuessCase{"utf16 le bom", Hex("FF FE"), CharCode::Utf16LeBom},
-    GuessCase{"utf16 be bom", Hex("FE FF"), CharCode::Utf16BeBom},
-    GuessCase{"leading NUL", Hex("00 61 62 63"), CharCode::Binary},
-    GuessCase{"trailing NUL is never examined", Hex("61 62 63 00"), CharCode::Ascii},
-    GuessCase{"ESC $ B", Hex("1B 24 42 24 22 1B 28 42"), CharCode::JisX0208},
-    GuessCase{"ESC $ @", Hex("1B 24 40 24 22 1B 28 4A"), CharCode::JisC6226},
-    GuessCase{"ESC $ cut short", Hex("41 42 1B 24"), CharCode::Ascii},
-    GuessCase{"run scan finds sjis", Hex("A4 E0 9C"), CharCode::Sjis},
-    GuessCase{"run scan 9D stays undecided", Hex("A4 E0 9D"), CharCode::EucOrSjis},
-    GuessCase{"run scan 9F stays undecided", Hex("A4 E0 9F"), CharCode::EucOrSjis},
-    GuessCase{"run scan finds euc", Hex("A4 E0 FD"), CharCode::Euc},
-    GuessCase{"byte below 40 after run scan is passed over", Hex("A4 E0 1B 24 42"), CharCode::EucOrSjis},
-    GuessCase{"NUL at 512 caught by pre-scan", kSjisA + Repeat('a', 509) + Hex("00") + "bcd", CharCode::Binary},
-    GuessCase{"NUL at 513 after sjis decided", kSjisA + Repeat('a', 510) + Hex("00") + "bcd", CharCode::Sjis},
-    GuessCase{"NUL beyond pre-scan found by decision scan", Repeat('a', 600) + Hex("00") + Repeat('b', 10), CharCode::Binary},
-    GuessCase{"utf8 sequence at lead position 512", Repeat('a', 511) + kUtf8Three, CharCode::Utf8},
-    GuessCase{"utf8 sequence at lead position 513", Repeat('a', 512) + kUtf8Three, CharCode::Sjis},
-    GuessCase{"four-byte utf8 falls through", Hex("F0 9F 98 80 61 62 63"), CharCode::Euc},
-    GuessCase{"ESC ( then sjis", Hex("1B 28 42 82 A0"), CharCode::Sjis},
-    GuessCase{"undecided then sjis", Hex("A4 A2 82 A0"), CharCode::Sjis},
-    GuessCase{"undecided then binary", Hex("A4 A2") + Repeat('a', 600) + Hex("07 61"), CharCode::Binary}),
+INSTANTIATE_TEST_SUITE_P(
+    GuessCharCode, GuessCharCodeTable,
+    ::testing::Values(
+        GuessCase{"empty", "", CharCode::Binary}, GuessCase{"ascii", "abc", CharCode::Ascii},
+        GuessCase{"one byte A", "A", CharCode::Ascii},
+        GuessCase{"one byte NUL", Hex("00"), CharCode::Ascii},
+        GuessCase{"one byte ESC", Hex("1B"), CharCode::Ascii},
+        GuessCase{"one byte FF", Hex("FF"), CharCode::Ascii},
+        GuessCase{"sjis hiragana a", kSjisA, CharCode::Sjis},
+        GuessCase{"euc hiragana a", Hex("A4 A2"), CharCode::EucOrSjis},
+        GuessCase{"euc hiragana n", Hex("A4 F3"), CharCode::Euc},
+        GuessCase{"euc two kanji", Hex("B4 C1 BB FA"), CharCode::Euc},
+        GuessCase{"euc half-width katakana", Hex("8E B1"), CharCode::EucOrSjis},
+        GuessCase{"B1 B2", Hex("B1 B2"), CharCode::EucOrSjis},
+        GuessCase{"B1 41", Hex("B1 41"), CharCode::Sjis},
+        GuessCase{"utf8 one char, too short for the test", Hex("E3 81 82"), CharCode::Sjis},
+        GuessCase{"ascii then utf8 char", Hex("61 E3 81 82"), CharCode::Sjis},
+        GuessCase{"utf8 two chars", Hex("E3 81 82 E3 81 84"), CharCode::Utf8},
+        GuessCase{"utf8 two-byte sequence falls through",
+                  Hex("63 61 66 C3 A9 20 61 75 20 6C 61 69 74"), CharCode::EucOrSjis},
+        GuessCase{"utf8 bom and char", Hex("EF BB BF E3 81 82"), CharCode::Utf8Bom},
+        GuessCase{"bare utf8 bom", Hex("EF BB BF"), CharCode::EucOrSjis},
+        GuessCase{"utf16 le bom", Hex("FF FE"), CharCode::Utf16LeBom},
+        GuessCase{"utf16 be bom", Hex("FE FF"), CharCode::Utf16BeBom},
+        GuessCase{"leading NUL", Hex("00 61 62 63"), CharCode::Binary},
+        GuessCase{"trailing NUL is never examined", Hex("61 62 63 00"), CharCode::Ascii},
+        GuessCase{"ESC $ B", Hex("1B 24 42 24 22 1B 28 42"), CharCode::JisX0208},
+        GuessCase{"ESC $ @", Hex("1B 24 40 24 22 1B 28 4A"), CharCode::JisC6226},
+        GuessCase{"ESC $ cut short", Hex("41 42 1B 24"), CharCode::Ascii},
+        GuessCase{"run scan finds sjis", Hex("A4 E0 9C"), CharCode::Sjis},
+        GuessCase{"run scan 9D stays undecided", Hex("A4 E0 9D"), CharCode::EucOrSjis},
+        GuessCase{"run scan 9F stays undecided", Hex("A4 E0 9F"), CharCode::EucOrSjis},
+        GuessCase{"run scan finds euc", Hex("A4 E0 FD"), CharCode::Euc},
+        GuessCase{"byte below 40 after run scan is passed over", Hex("A4 E0 1B 24 42"),
+                  CharCode::EucOrSjis},
+        GuessCase{"NUL at 512 caught by pre-scan", kSjisA + Repeat('a', 509) + Hex("00") + "bcd",
+                  CharCode::Binary},
+        GuessCase{"NUL at 513 after sjis decided", kSjisA + Repeat('a', 510) + Hex("00") + "bcd",
+                  CharCode::Sjis},
+        GuessCase{"NUL beyond pre-scan found by decision scan",
+                  Repeat('a', 600) + Hex("00") + Repeat('b', 10), CharCode::Binary},
+        GuessCase{"utf8 sequence at lead position 512", Repeat('a', 511) + kUtf8Three,
+                  CharCode::Utf8},
+        GuessCase{"utf8 sequence at lead position 513", Repeat('a', 512) + kUtf8Three,
+                  CharCode::Sjis},
+        GuessCase{"four-byte utf8 falls through", Hex("F0 9F 98 80 61 62 63"), CharCode::Euc},
+        GuessCase{"ESC ( then sjis", Hex("1B 28 42 82 A0"), CharCode::Sjis},
+        GuessCase{"undecided then sjis", Hex("A4 A2 82 A0"), CharCode::Sjis},
+        GuessCase{"undecided then binary", Hex("A4 A2") + Repeat('a', 600) + Hex("07 61"),
+                  CharCode::Binary}),
     test::ByRowName());
-
 
 struct ConvertCase {
   const char* in;
@@ -90,15 +98,17 @@ std::string ByInput(const ::testing::TestParamInfo<ConvertCase>& row) {
 
 // JIS pair and Shift_JIS pair, both as "hh hh".
 const ConvertCase kJisPairs[] = {
-    {"24 22", "82 A0"}, {"21 21", "81 40"}, {"21 5F", "81 7E"}, {"21 60", "81 80"}, {"30 21", "88 9F"},
-    {"5E 7E", "9F FC"}, {"5F 21", "E0 40"}, {"7E 7E", "EF FC"}, {"00 00", "70 7E"}, {"FF 21", "B0 40"},
+    {"24 22", "82 A0"}, {"21 21", "81 40"}, {"21 5F", "81 7E"}, {"21 60", "81 80"},
+    {"30 21", "88 9F"}, {"5E 7E", "9F FC"}, {"5F 21", "E0 40"}, {"7E 7E", "EF FC"},
+    {"00 00", "70 7E"}, {"FF 21", "B0 40"},
 };
 
 class JisPair : public ::testing::TestWithParam<ConvertCase> {};
 
 TEST_P(JisPair, TransformsArithmeticallyWithoutRangeTests) {
   const std::string pair = Hex(GetParam().in);
-  EXPECT_EQ(ToHex(JisPairToSjis(static_cast<unsigned char>(pair[0]), static_cast<unsigned char>(pair[1]))),
+  EXPECT_EQ(ToHex(JisPairToSjis(static_cast<unsigned char>(pair[0]),
+                                static_cast<unsigned char>(pair[1]))),
             GetParam().out);
 }
 
@@ -113,7 +123,7 @@ const ConvertCase kJisToSjisCases[] = {
     {"61 1B 24", "61"},
     {"1B 24 28 44 22 21 1B 28 42", "92 A0 81 3A 84 C0"},
     {"1B 24 42 24 22 20 1B 28 42", "82 A0 80 99 84 C0"},  // the ESC is taken into a pair
-    {"1B 24 42 24 22 24", "82 A0 24"},                // a pair cut short keeps its byte
+    {"1B 24 42 24 22 24", "82 A0 24"},                    // a pair cut short keeps its byte
     {"", ""},
 };
 
@@ -126,15 +136,11 @@ TEST_P(JisToSjisTable, ConvertsPairsBetweenEscapeSequences) {
 INSTANTIATE_TEST_SUITE_P(JisToSjis, JisToSjisTable, ::testing::ValuesIn(kJisToSjisCases), ByInput);
 
 const ConvertCase kEucToSjisCases[] = {
-    {"A4 A2", "82 A0"},
-    {"B4 C1 BB FA", "8A BF 8E 9A"},
-    {"8E B1", "B1"},
-    {"61 80 FF", "61 80 FF"},
-    {"A4 41", "82 BF"},
-    {"8F B0 A1 41", "78 4F 81 60"},
+    {"A4 A2", "82 A0"}, {"B4 C1 BB FA", "8A BF 8E 9A"},
+    {"8E B1", "B1"},    {"61 80 FF", "61 80 FF"},
+    {"A4 41", "82 BF"}, {"8F B0 A1 41", "78 4F 81 60"},
     {"61 A4", "61 A4"},  // a lead byte cut short keeps its byte
-    {"61 8E", "61 8E"},
-    {"", ""},
+    {"61 8E", "61 8E"}, {"", ""},
 };
 
 class EucToSjisTable : public ::testing::TestWithParam<ConvertCase> {};
@@ -147,27 +153,27 @@ INSTANTIATE_TEST_SUITE_P(EucToSjis, EucToSjisTable, ::testing::ValuesIn(kEucToSj
 
 const ConvertCase kUtf8ToSjisCases[] = {
     {"E3 81 82 E3 81 84", "82 A0 82 A2"},
-    {"EF BB BF E3 81 82", "81 AC 82 A0"},          // the mark itself has no code
-    {"61 62 63 E3 81", "61 62 63 81 AC"},          // cut short at the end
-    {"E3 81 82 F0 9F 98 80", "82 A0 81 AC"},       // four-byte sequence, no code
-    {"E3 41 42", "81 AC 41 42"},                   // the breaking byte is read again
-    {"61 80 62", "61 81 AC 62"},                   // stray continuation byte
+    {"EF BB BF E3 81 82", "81 AC 82 A0"},     // the mark itself has no code
+    {"61 62 63 E3 81", "61 62 63 81 AC"},     // cut short at the end
+    {"E3 81 82 F0 9F 98 80", "82 A0 81 AC"},  // four-byte sequence, no code
+    {"E3 41 42", "81 AC 41 42"},              // the breaking byte is read again
+    {"61 80 62", "61 81 AC 62"},              // stray continuation byte
     {"61 80 80 62", "61 81 AC 81 AC 62"},
-    {"61 C0 80 62", "61 81 AC 81 AC 62"},          // overlong NUL is not a NUL
-    {"C0 AF", "81 AC 81 AC"},                      // overlong "/" is not a "/"
-    {"ED A0 80", "81 AC 81 AC 81 AC"},             // surrogate
-    {"F0 9F 98", "81 AC"},                         // one maximal subpart
-    {"F4 90 80 80", "81 AC 81 AC 81 AC 81 AC"},    // beyond U+10FFFF
+    {"61 C0 80 62", "61 81 AC 81 AC 62"},        // overlong NUL is not a NUL
+    {"C0 AF", "81 AC 81 AC"},                    // overlong "/" is not a "/"
+    {"ED A0 80", "81 AC 81 AC 81 AC"},           // surrogate
+    {"F0 9F 98", "81 AC"},                       // one maximal subpart
+    {"F4 90 80 80", "81 AC 81 AC 81 AC 81 AC"},  // beyond U+10FFFF
     {"00 61", "00 61"},
-    {"C2 A5 E2 80 94", "5C 81 5C"},               // close equivalents of the code page table
+    {"C2 A5 E2 80 94", "5C 81 5C"},  // close equivalents of the code page table
     {"E6 BC A2 E5 AD 97", "8A BF 8E 9A"},
-    {"EF BD B1", "B1"},                            // half-width katakana
+    {"EF BD B1", "B1"},  // half-width katakana
     {"61 00 62", "61 00 62"},
-    {"C2 A0", "81 AC"},                            // no code for U+00A0
+    {"C2 A0", "81 AC"},  // no code for U+00A0
     {"80", "81 AC"},
     {"80 BF", "81 AC 81 AC"},
-    {"E3 E3 81 82", "81 AC 82 A0"},                // cut short by another lead byte
-    {"E0 80 80", "81 AC 81 AC 81 AC"},             // overlong three-byte form
+    {"E3 E3 81 82", "81 AC 82 A0"},     // cut short by another lead byte
+    {"E0 80 80", "81 AC 81 AC 81 AC"},  // overlong three-byte form
     {"FF FE", "81 AC 81 AC"},
     {"", ""},
 };
@@ -178,7 +184,8 @@ TEST_P(Utf8ToSjisTable, DecodesByTheStandardAndMarksWhatCannotBeShown) {
   EXPECT_EQ(ToHex(Utf8ToSjis(Hex(GetParam().in))), GetParam().out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Utf8ToSjis, Utf8ToSjisTable, ::testing::ValuesIn(kUtf8ToSjisCases), ByInput);
+INSTANTIATE_TEST_SUITE_P(Utf8ToSjis, Utf8ToSjisTable, ::testing::ValuesIn(kUtf8ToSjisCases),
+                         ByInput);
 
 TEST(Utf8ToSjis, NonEmptyLineNeverGivesEmptyResult) {
   for (int b = 0x80; b <= 0xFF; ++b) {

@@ -34,13 +34,16 @@ struct CoreCase {
 
 TEST(LineConvert, GivesEachKindOfResultAsAValue) {
   const CoreCase cases[] = {
-      {"utf8", "q=%E3%81%82%E3%81%84", false, kCodeEuc, LineKind::Converted, kCodeUtf8, "q=" + Hex("82 A0 82 A2"), 0},
+      {"utf8", "q=%E3%81%82%E3%81%84", false, kCodeEuc, LineKind::Converted, kCodeUtf8,
+       "q=" + Hex("82 A0 82 A2"), 0},
       {"ascii", "a+b", false, kCodeEuc, LineKind::Converted, kCodeAscii, "a b", 0},
       {"euc", "%A4%F3", false, kCodeSjis, LineKind::Converted, kCodeEuc, Hex("82 F1"), 0},
-      {"jis", "%1B%24B%24%22%1B%28B", false, kCodeEuc, LineKind::Converted, kCodeJis, Hex("82 A0"), 0},
+      {"jis", "%1B%24B%24%22%1B%28B", false, kCodeEuc, LineKind::Converted, kCodeJis, Hex("82 A0"),
+       0},
       {"sjis", "%82%A0", false, kCodeEuc, LineKind::Converted, kCodeSjis, Hex("82 A0"), 0},
       {"undecided-euc", "%A4%A2", false, kCodeEuc, LineKind::Converted, kCodeEuc, Hex("82 A0"), 0},
-      {"undecided-sjis", "%A4%A2", false, kCodeSjis, LineKind::Converted, kCodeSjis, Hex("A4 A2"), 0},
+      {"undecided-sjis", "%A4%A2", false, kCodeSjis, LineKind::Converted, kCodeSjis, Hex("A4 A2"),
+       0},
       {"undecided-none", "%A4%A2", false, "", LineKind::Converted, "", Hex("A4 A2"), 0},
       {"backslash-x", "\\x41\\x42", true, kCodeEuc, LineKind::Converted, kCodeAscii, "AB", 0},
       {"backslash-x-off", "\\x41", false, kCodeEuc, LineKind::Converted, kCodeAscii, "\\x41", 0},
@@ -49,7 +52,11 @@ TEST(LineConvert, GivesEachKindOfResultAsAValue) {
       {"bom", "%FF%FEa", false, kCodeEuc, LineKind::NoOutput, "", "", 0},
       {"invalid", "ab%G1", false, kCodeEuc, LineKind::InvalidEscape, "", "", 3},
       {"cut-short", "x%4", false, kCodeEuc, LineKind::CutShortEscape, "", "", 2},
-      {"cut-by-nul", Bytes("%4\0" "1", 4), false, kCodeEuc, LineKind::CutShortEscape, "", "", 1},
+      {"cut-by-nul",
+       Bytes("%4\0"
+             "1",
+             4),
+       false, kCodeEuc, LineKind::CutShortEscape, "", "", 1},
   };
   for (const CoreCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,7 +201,9 @@ class TracingHost : public ConvertHost {
   std::string trace;
 
   int InputLineCount() override { return static_cast<int>(lines_.size()); }
-  Bytes InputLine(int i) override { return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes(); }
+  Bytes InputLine(int i) override {
+    return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes();
+  }
   void ClearOutput() override { trace += "ClearOutput\n"; }
   void AppendOutput(ByteView line) override { trace += "AppendOutput " + ToHex(line) + "\n"; }
   void SetStatusText(ByteView text) override { trace += "SetStatusText " + ToHex(text) + "\n"; }
@@ -205,11 +214,20 @@ class TracingHost : public ConvertHost {
   void PumpEvents() override {
     trace += "PumpEvents\n";
     switch (rng_() % 8) {
-      case 0: ConvertBackslashX = !ConvertBackslashX; break;
-      case 1: SetPreferredCode(rng_() % 2 == 0); break;
-      case 2: PreferredCode.clear(); break;
-      case 3: StopRequested = rng_() % 16 == 0; break;
-      default: break;
+      case 0:
+        ConvertBackslashX = !ConvertBackslashX;
+        break;
+      case 1:
+        SetPreferredCode(rng_() % 2 == 0);
+        break;
+      case 2:
+        PreferredCode.clear();
+        break;
+      case 3:
+        StopRequested = rng_() % 16 == 0;
+        break;
+      default:
+        break;
     }
   }
   void ShowError(ByteView text) override { trace += "ShowError " + ToHex(text) + "\n"; }
@@ -238,9 +256,10 @@ std::string Traced(void (*run)(ConvertHost&), const std::vector<Bytes>& lines, u
 // that decide a class, NUL, and plain text.
 Bytes RandomLine(std::mt19937& rng) {
   static const char* const kPieces[] = {
-      "%E3%81%82", "%A4%A2", "%A4%F3", "%82%A0", "%1B%24B", "%1B%28B", "%24%22", "%FF%FE", "%EF%BB%BF",
-      "%00",       "%G1",    "%",      "%4",     "%%",      "+",       "\\x41",  "\\x",    "\\X41",
-      "\x82\\x41", "abc",    "q=",     "\x8e",   "\xb1",    "\xe3\x81\x82",      "\x1b$B",  "%8E%B1",
+      "%E3%81%82", "%A4%A2",    "%A4%F3",       "%82%A0", "%1B%24B",   "%1B%28B", "%24%22",
+      "%FF%FE",    "%EF%BB%BF", "%00",          "%G1",    "%",         "%4",      "%%",
+      "+",         "\\x41",     "\\x",          "\\X41",  "\x82\\x41", "abc",     "q=",
+      "\x8e",      "\xb1",      "\xe3\x81\x82", "\x1b$B", "%8E%B1",
   };
   Bytes line;
   const int pieces = static_cast<int>(rng() % 7);

@@ -33,9 +33,12 @@ const SplitCase kLoadedCases[] = {
 
 class SplitsLikeLoadingAFile : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitsLikeLoadingAFile, Lines) { EXPECT_EQ(SplitLoadedLines(GetParam().bytes), GetParam().lines); }
+TEST_P(SplitsLikeLoadingAFile, Lines) {
+  EXPECT_EQ(SplitLoadedLines(GetParam().bytes), GetParam().lines);
+}
 
-INSTANTIATE_TEST_SUITE_P(SplitLoadedLines, SplitsLikeLoadingAFile, ::testing::ValuesIn(kLoadedCases));
+INSTANTIATE_TEST_SUITE_P(SplitLoadedLines, SplitsLikeLoadingAFile,
+                         ::testing::ValuesIn(kLoadedCases));
 
 const SplitCase kTextCases[] = {
     {"", {}},
@@ -49,9 +52,12 @@ const SplitCase kTextCases[] = {
 
 class SplitsLikeWritingAnEditorsText : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitsLikeWritingAnEditorsText, Lines) { EXPECT_EQ(SplitTextLines(GetParam().bytes), GetParam().lines); }
+TEST_P(SplitsLikeWritingAnEditorsText, Lines) {
+  EXPECT_EQ(SplitTextLines(GetParam().bytes), GetParam().lines);
+}
 
-INSTANTIATE_TEST_SUITE_P(SplitTextLines, SplitsLikeWritingAnEditorsText, ::testing::ValuesIn(kTextCases));
+INSTANTIATE_TEST_SUITE_P(SplitTextLines, SplitsLikeWritingAnEditorsText,
+                         ::testing::ValuesIn(kTextCases));
 
 // Lines of the buffer, as line k = data[ends[k-1], ends[k]).
 Lines BufferLines(LoadedLineBuffer& buffer) {
@@ -68,7 +74,7 @@ Lines BufferLines(LoadedLineBuffer& buffer) {
 // cut in two included), and the longest line is known along the way.
 TEST(LoadedLineBuffer, SplitsBlocksLikeTheWholeFileWhereverTheyAreCut) {
   const Bytes files[] = {
-      "",       "a",          "a\r\nb",   "a\rb\nc",         "a\n",         "a\r",     "\n",
+      "",     "a",        "a\r\nb",   "a\rb\nc",          "a\n",           "a\r",          "\n",
       "\n\r", "a\r\r\nb", "\r\n\r\n", Bytes("a\0b\n", 4), "ab\r\ncd\nxyz", "long line\rs",
   };
   for (const Bytes& file : files) {
@@ -82,7 +88,8 @@ TEST(LoadedLineBuffer, SplitsBlocksLikeTheWholeFileWhereverTheyAreCut) {
         buffer.Add(ByteView(file).substr(cut2));
         EXPECT_EQ(buffer.Longest(), longest) << file << " cut at " << cut1 << ", " << cut2;
         buffer.Finish();
-        EXPECT_EQ(BufferLines(buffer), SplitLoadedLines(file)) << file << " cut at " << cut1 << ", " << cut2;
+        EXPECT_EQ(BufferLines(buffer), SplitLoadedLines(file))
+            << file << " cut at " << cut1 << ", " << cut2;
       }
     }
   }

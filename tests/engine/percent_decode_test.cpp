@@ -50,13 +50,15 @@ TEST(PercentDecode, IntoReusesBufferAndReplacesItsContent) {
 }
 
 // "URL 表記用エンコード（%XX）文字列のエラー：位置 - "
-const std::string kCutShort = Hex(
-    "55 52 4C 20 95 5C 8B 4C 97 70 83 47 83 93 83 52 81 5B 83 68 81 69 25 58 58 81 6A 95 B6 8E 9A 97 F1 82 CC 83 "
-    "47 83 89 81 5B 81 46 88 CA 92 75 20 2D 20");
+const std::string kCutShort =
+    Hex("55 52 4C 20 95 5C 8B 4C 97 70 83 47 83 93 83 52 81 5B 83 68 81 69 25 58 58 81 6A 95 B6 8E "
+        "9A 97 F1 82 CC 83 "
+        "47 83 89 81 5B 81 46 88 CA 92 75 20 2D 20");
 // "URL 表記エンコードでは許されない文字 (" ... ")：位置 - "
-const std::string kInvalidHead = Hex(
-    "55 52 4C 20 95 5C 8B 4C 83 47 83 93 83 52 81 5B 83 68 82 C5 82 CD 8B 96 82 B3 82 EA 82 C8 82 A2 95 B6 8E 9A "
-    "20 28");
+const std::string kInvalidHead =
+    Hex("55 52 4C 20 95 5C 8B 4C 83 47 83 93 83 52 81 5B 83 68 82 C5 82 CD 8B 96 82 B3 82 EA 82 C8 "
+        "82 A2 95 B6 8E 9A "
+        "20 28");
 const std::string kInvalidTail = Hex("29 81 46 88 CA 92 75 20 2D 20");
 
 struct ErrorCase {
@@ -72,7 +74,10 @@ const ErrorCase kErrorCases[] = {
     {"ab%", true, kCutShort + "3"},
     {"x%4", true, kCutShort + "2"},
     {"%G", true, kCutShort + "1"},  // the end test comes before the digit test
-    {std::string("%4\0" "1", 4), true, kCutShort + "1"},
+    {std::string("%4\0"
+                 "1",
+                 4),
+     true, kCutShort + "1"},
     {"%G1", false, kInvalidHead + "%G1" + kInvalidTail + "1"},
     {"a%4g", false, kInvalidHead + "%4g" + kInvalidTail + "2"},
     {"%+1", false, kInvalidHead + "%+1" + kInvalidTail + "1"},

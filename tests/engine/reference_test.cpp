@@ -8,8 +8,8 @@
 #include <random>
 
 #include "engine/cp932.h"
-#include "engine/jconvex.h"
 #include "engine/jconvert.h"
+#include "engine/jconvex.h"
 #include "engine/percent_decode.h"
 #include "test_bytes.h"
 
@@ -48,7 +48,8 @@ Decoded ReferenceDecode(ByteView line) {
       } else if (HexDigit(Byte(line[i + 1])) < 0 || HexDigit(Byte(line[i + 2])) < 0) {
         return {{}, 'C', i + 1};
       } else {
-        out.bytes += static_cast<char>(HexDigit(Byte(line[i + 1])) * 16 + HexDigit(Byte(line[i + 2])));
+        out.bytes +=
+            static_cast<char>(HexDigit(Byte(line[i + 1])) * 16 + HexDigit(Byte(line[i + 2])));
         i += 3;
       }
     } else {
@@ -171,7 +172,9 @@ Bytes ReferenceUtf8ToSjis(ByteView line) {
     char32_t cp = length == 1 ? b : b & (0x7Fu >> length);
     std::size_t k = 1;
     for (; k < length; ++k) {
-      if (i + k >= line.size() || !InRange(Byte(line[i + k]), k == 1 ? lo : 0x80, k == 1 ? hi : 0xBF)) break;
+      if (i + k >= line.size() ||
+          !InRange(Byte(line[i + k]), k == 1 ? lo : 0x80, k == 1 ? hi : 0xBF))
+        break;
       cp = cp << 6 | (Byte(line[i + k]) & 0x3Fu);
     }
     if (k < length) {
@@ -190,10 +193,36 @@ Bytes ReferenceUtf8ToSjis(ByteView line) {
 // word-at-a-time paths and the 512-byte limits are crossed often.
 Bytes RandomLine(std::mt19937& rng) {
   static const char* const kPieces[] = {
-      "%",    "%%",   "+",      "%4",   "%41",  "%e3",  "%G1",  "x",    "\x1B$B", "\x1B(B", "\x1B",
-      "\x82\xA0", "\xA4\xA2", "\xE3\x81\x82", "\xC3\xA9", "\x8E\xB1", "\xA4\xE0", "\x9C", "\xFD",
-      "\xFF", "\x80", "\xA0", "\xEF\xBB\xBF", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xE6\x97\xA5\xE3\x81\x82",
-      "%E3%81%82%E3%81%84%e3%81%86", "%41%42%43%4", "%61%62%6G%64", "%7e%7E%Af%fA%00%0a",
+      "%",
+      "%%",
+      "+",
+      "%4",
+      "%41",
+      "%e3",
+      "%G1",
+      "x",
+      "\x1B$B",
+      "\x1B(B",
+      "\x1B",
+      "\x82\xA0",
+      "\xA4\xA2",
+      "\xE3\x81\x82",
+      "\xC3\xA9",
+      "\x8E\xB1",
+      "\xA4\xE0",
+      "\x9C",
+      "\xFD",
+      "\xFF",
+      "\x80",
+      "\xA0",
+      "\xEF\xBB\xBF",
+      "\xE0\xA0\x80",
+      "\xE0\x9F\xBF",
+      "\xE6\x97\xA5\xE3\x81\x82",
+      "%E3%81%82%E3%81%84%e3%81%86",
+      "%41%42%43%4",
+      "%61%62%6G%64",
+      "%7e%7E%Af%fA%00%0a",
   };
   std::uniform_int_distribution<int> kind(0, 9);
   std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
@@ -220,7 +249,8 @@ Bytes RandomLine(std::mt19937& rng) {
 // past the end (a std::string keeps its terminating NUL and spare capacity there).
 class ExactCopy {
  public:
-  explicit ExactCopy(ByteView bytes) : data_(std::make_unique<char[]>(bytes.size())), size_(bytes.size()) {
+  explicit ExactCopy(ByteView bytes)
+      : data_(std::make_unique<char[]>(bytes.size())), size_(bytes.size()) {
     if (size_ > 0) std::memcpy(data_.get(), bytes.data(), size_);
   }
   ByteView View() const { return {data_.get(), size_}; }
@@ -266,10 +296,30 @@ TEST(Reference, ClassificationAgreesOnRandomLines) {
 // ASCII runs long enough for the word-at-a-time copy.
 TEST(Reference, Utf8ToSjisAgreesOnRandomLines) {
   static const char* const kPieces[] = {
-      "\xE3\x81\x82", "\xE6\x97\xA5", "\xEF\xBD\xB1", "\xE0\xA0\x80", "\xE0\x9F\xBF", "\xED\x9F\xBF",
-      "\xED\xA0\x80", "\xEF\xBF\xBF", "\xE1\x80",     "\xE3",         "\xC3\xA9",     "\xC2\xA5",
-      "\xC1\xBF",     "\xF0\x9F\x98\x80", "\xF4\x90\x80\x80", "\xF0\x8F\xBF\xBF", "\x80", "\xBF",
-      "\xFF",         "q=",            "abcdefghij",    "\xE2\x80\x94", "\xE2\x88\x92", "\x7F",
+      "\xE3\x81\x82",
+      "\xE6\x97\xA5",
+      "\xEF\xBD\xB1",
+      "\xE0\xA0\x80",
+      "\xE0\x9F\xBF",
+      "\xED\x9F\xBF",
+      "\xED\xA0\x80",
+      "\xEF\xBF\xBF",
+      "\xE1\x80",
+      "\xE3",
+      "\xC3\xA9",
+      "\xC2\xA5",
+      "\xC1\xBF",
+      "\xF0\x9F\x98\x80",
+      "\xF4\x90\x80\x80",
+      "\xF0\x8F\xBF\xBF",
+      "\x80",
+      "\xBF",
+      "\xFF",
+      "q=",
+      "abcdefghij",
+      "\xE2\x80\x94",
+      "\xE2\x88\x92",
+      "\x7F",
   };
   std::mt19937 rng(80);
   for (int round = 0; round < 20000; ++round) {
@@ -282,7 +332,8 @@ TEST(Reference, Utf8ToSjisAgreesOnRandomLines) {
         line += kPieces[rng() % std::size(kPieces)];
       }
     }
-    ASSERT_EQ(test::ToHex(Utf8ToSjis(line)), test::ToHex(ReferenceUtf8ToSjis(line))) << test::ToHex(line);
+    ASSERT_EQ(test::ToHex(Utf8ToSjis(line)), test::ToHex(ReferenceUtf8ToSjis(line)))
+        << test::ToHex(line);
   }
 }
 

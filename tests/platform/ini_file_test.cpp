@@ -3,11 +3,11 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 
-#include "test_files.h"
-#include "unprivileged.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "test_files.h"
+#include "unprivileged.h"
 
 #include <cerrno>
 #include <climits>
@@ -148,21 +148,22 @@ const IntegerFileCase kIntegerFiles[] = {
     {"lone CR breaks", "[Form]\rTop=7\rLeft=8", "Form", "Left", 8},
     {"second of two sections wins", "[Form]\r\nTop=1\r\n[Font]\r\n[Form]\r\nTop=2\r\n", "Form",
      "Top", 2},
-    {"first of two sections is ignored", "[Form]\r\nLeft=1\r\n[Form]\r\nTop=2\r\n", "Form",
-     "Left", kDefault},
-    {"last line of a key wins", "[Form]\r\nWidth=500\r\nHeight=9\r\nWidth=600\r\n", "Form",
-     "Width", 600},
+    {"first of two sections is ignored", "[Form]\r\nLeft=1\r\n[Form]\r\nTop=2\r\n", "Form", "Left",
+     kDefault},
+    {"last line of a key wins", "[Form]\r\nWidth=500\r\nHeight=9\r\nWidth=600\r\n", "Form", "Width",
+     600},
     {"line before the first header", "Top=3\r\n[Form]\r\nLeft=4\r\n", "Form", "Top", kDefault},
     {"line without =", "[Form]\r\nTop\r\n", "Form", "Top", kDefault},
     {"comment", "[Form]\r\n;Top=4\r\n", "Form", "Top", kDefault},
     {"missing section", "[Font]\r\nTop=4\r\n", "Form", "Top", kDefault},
     {"NUL ends the text", "[Form]\r\nTop=1\0 5\r\n"s, "Form", "Top", 1},
-    {"nothing after a NUL", "[Form]\r\nTop=1\r\n\0Left=2\r\n[Font]\r\nSize=3\r\n"s, "Form",
-     "Left", kDefault},
+    {"nothing after a NUL", "[Form]\r\nTop=1\r\n\0Left=2\r\n[Font]\r\nSize=3\r\n"s, "Form", "Left",
+     kDefault},
     {"no section after a NUL", "[Form]\r\n\0[Font]\r\nSize=3\r\n"s, "Font", "Size", kDefault},
 };
 
-class IntegerInFile : public MemIniFileTest, public ::testing::WithParamInterface<IntegerFileCase> {};
+class IntegerInFile : public MemIniFileTest,
+                      public ::testing::WithParamInterface<IntegerFileCase> {};
 
 TEST_P(IntegerInFile, IsReadWhereTheFileSaysSo) {
   const IntegerFileCase& c = GetParam();
@@ -185,8 +186,7 @@ const TextFileCase kTextFiles[] = {
     {"value holding =", "[Font]\r\nName=A=B\r\n", "Name", "A=B"},
     {"empty value is not the default", "[Font]\r\nName=\r\n", "Name", ""},
     {"missing key", "[Font]\r\nSize=10\r\n", "Name", "<default>"},
-    {"CP932 bytes kept, ends trimmed", "[Font]\r\nName=  " + kGothic + " \t\r\n", "Name",
-     kGothic},
+    {"CP932 bytes kept, ends trimmed", "[Font]\r\nName=  " + kGothic + " \t\r\n", "Name", kGothic},
     // 83 61 (ャ) would become 83 41 (ア) if trail bytes were upper-cased.
     {"trail byte not case-folded", "[Font]\r\n\x83\x61=1\r\n", "\x83\x41", "<default>"},
     {"double-byte key found", "[Font]\r\n\x83\x61x=1\r\n", "\x83\x61X", "1"},
@@ -207,7 +207,9 @@ struct BooleanFileCase {
   bool value;
 };
 
-void PrintTo(const BooleanFileCase& c, std::ostream* os) { *os << c.line << " default " << c.defaultValue; }
+void PrintTo(const BooleanFileCase& c, std::ostream* os) {
+  *os << c.line << " default " << c.defaultValue;
+}
 
 const BooleanFileCase kBooleanFiles[] = {
     {"LinkChecker=true", false, false}, {"LinkChecker=true", true, true},
@@ -216,7 +218,8 @@ const BooleanFileCase kBooleanFiles[] = {
     {"LinkChecker=0x0", true, false},   {"Other=0", true, true},
 };
 
-class BooleanInFile : public MemIniFileTest, public ::testing::WithParamInterface<BooleanFileCase> {};
+class BooleanInFile : public MemIniFileTest,
+                      public ::testing::WithParamInterface<BooleanFileCase> {};
 
 TEST_P(BooleanInFile, IsReadAsAnInteger) {
   const BooleanFileCase& c = GetParam();
@@ -444,7 +447,8 @@ TEST_P(RefusedWrite, RaisesAndLeavesTheFileAsItWas) {
     EXPECT_EQ(ReadFile(path), kContent) << c.what;
   }
   for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
-    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << c.what << ": " << entry.path();
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos)
+        << c.what << ": " << entry.path();
   }
 }
 

@@ -43,7 +43,8 @@ TEST_P(SettingsPathOfAnExecutable, ReplacesTheExtensionOfTheFileName) {
   EXPECT_EQ(SettingsPathFor(c.executable), c.settings) << c.executable;
 }
 
-INSTANTIATE_TEST_SUITE_P(SettingsPathFor, SettingsPathOfAnExecutable, ::testing::ValuesIn(kExecutables));
+INSTANTIATE_TEST_SUITE_P(SettingsPathFor, SettingsPathOfAnExecutable,
+                         ::testing::ValuesIn(kExecutables));
 
 TEST(UserSettingsPath, FollowsTheBaseDirectoryRules) {
   EXPECT_EQ(UserSettingsPath("/x/conf", "/home/u"), "/x/conf/quelbrin/quelbrin.ini");
@@ -58,10 +59,10 @@ TEST(UserSettingsPath, FollowsTheBaseDirectoryRules) {
 enum Where { kBeside, kConfig };
 struct CopyCase {
   const char* what;
-  bool installed;      // the copy is in the install prefix's bin folder
-  bool writable;       // its folder is open to the user
-  bool fileBeside;     // a settings file is already beside it
-  const char* xdg;     // XDG_CONFIG_HOME relative to the case's folder, or as given
+  bool installed;   // the copy is in the install prefix's bin folder
+  bool writable;    // its folder is open to the user
+  bool fileBeside;  // a settings file is already beside it
+  const char* xdg;  // XDG_CONFIG_HOME relative to the case's folder, or as given
   Where where;
   const char* config;  // where the configuration file is then, relative to the case's folder
 };
@@ -98,7 +99,7 @@ TEST_P(CopyOfTheProgram, InstalledOrInAClosedFolderUsesTheConfigurationFolder) {
   test::WriteFile(executable, "");
   if (c.fileBeside) test::WriteFile(executable + ".ini", "[Form]\r\n");
   ::chmod((c.installed ? bin : other).c_str(), c.writable ? 0777 : 0755);
-  const std::string xdg = c.xdg == nullptr         ? ""
+  const std::string xdg = c.xdg == nullptr                   ? ""
                           : std::string(c.xdg) == "relative" ? "relative/conf"
                                                              : root / c.xdg;
   const std::string home = root / "home";

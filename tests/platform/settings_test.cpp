@@ -98,7 +98,8 @@ const FormCase kFormValues[] = {
     {"Top=x\r\nLeft=", std::nullopt, std::nullopt, 353, 415, 125},
     {"Left=5", std::nullopt, 5, 353, 415, 125},
     // Sizes are bounded by the desktop when applied, not here.
-    {"Height=2147483647\r\nWidth=-2147483648", std::nullopt, std::nullopt, INT32_MAX, INT32_MIN, 125},
+    {"Height=2147483647\r\nWidth=-2147483648", std::nullopt, std::nullopt, INT32_MAX, INT32_MIN,
+     125},
     // The pane's height is taken as read, within 0..32767 only.
     {"Splitter=5", std::nullopt, std::nullopt, 353, 415, 5},
     {"Splitter=5000", std::nullopt, std::nullopt, 353, 415, 5000},
@@ -127,10 +128,8 @@ struct SizeCase {
 void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height; }
 
 const SizeCase kSizes[] = {
-    {415, 353, 415, 353},
-    {1920, 1080, 1920, 1080},
-    {1921, 1081, 1920, 1080},
-    {INT32_MAX, INT32_MAX, 1920, 1080},
+    {415, 353, 415, 353},     {1920, 1080, 1920, 1080},
+    {1921, 1081, 1920, 1080}, {INT32_MAX, INT32_MAX, 1920, 1080},
     {-5, INT32_MIN, 0, 0},
 };
 
@@ -162,7 +161,8 @@ TEST_F(SettingsTest, UnreadableFileRaisesBeforeAnythingIsRead) {
 // hold the program at start-up for good. Read as an empty file, it gives the defaults.
 TEST_F(SettingsTest, FifoInPlaceOfTheFileIsReadWithoutWaitingForAWriter) {
   ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-  auto read = std::async(std::launch::async, [this] { return ReadWindowSettings(path_, WindowDefaults()); });
+  auto read = std::async(std::launch::async,
+                         [this] { return ReadWindowSettings(path_, WindowDefaults()); });
   const bool returned = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   if (!returned) {
     // Lets the waiting open go, so that the test ends with a failure rather than hangs.
@@ -183,7 +183,8 @@ TEST_F(SettingsTest, WritersSetTheirKeysInOrderAndReadBack) {
   form.width = 480;
   form.splitter = 5000;
   WriteFormSettings(path_, form);
-  EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=-20\r\nLeft=10\r\nHeight=400\r\nWidth=480\r\nSplitter=5000\r\n");
+  EXPECT_EQ(ReadFile(path_),
+            "[Form]\r\nTop=-20\r\nLeft=10\r\nHeight=400\r\nWidth=480\r\nSplitter=5000\r\n");
 
   FontAndOptions chosen;
   chosen.font = {kGothic, 12};
@@ -191,8 +192,10 @@ TEST_F(SettingsTest, WritersSetTheirKeysInOrderAndReadBack) {
   WriteFontAndOptions(path_, chosen);
   EXPECT_EQ(ReadFile(path_),
             "[Form]\r\nTop=-20\r\nLeft=10\r\nHeight=400\r\nWidth=480\r\nSplitter=5000\r\n"
-            "[Font]\r\nName=" + kGothic + "\r\nSize=12\r\n"
-            "[Options]\r\nLinefeed=0\r\nURLhighlight=1\r\nCodePriority=0\r\nLinkChecker=1\r\n");
+            "[Font]\r\nName=" +
+                kGothic +
+                "\r\nSize=12\r\n"
+                "[Options]\r\nLinefeed=0\r\nURLhighlight=1\r\nCodePriority=0\r\nLinkChecker=1\r\n");
 
   const WindowSettings window = ReadWindowSettings(path_, WindowDefaults());
   EXPECT_EQ(window.form.top, -20);

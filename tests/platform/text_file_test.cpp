@@ -58,7 +58,8 @@ std::string Reason(int error) { return Utf8(quelbrin::SystemErrorText(error)); }
 
 TEST(SystemErrorText, JapaneseWhereTheSystemHasItWhateverTheProcessLocale) {
   std::setlocale(LC_ALL, "C");
-  const locale_t japanese = ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ja_JP.UTF-8", locale_t{});
+  const locale_t japanese =
+      ::newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "ja_JP.UTF-8", locale_t{});
   const bool catalogue = fs::exists("/usr/share/locale/ja/LC_MESSAGES/libc.mo");
   if (japanese != locale_t{}) ::freelocale(japanese);
   if (japanese == locale_t{} || !catalogue) {
@@ -71,7 +72,8 @@ TEST(SystemErrorText, JapaneseWhereTheSystemHasItWhateverTheProcessLocale) {
 
 TEST_F(TextFile, ReadsEveryByte) {
   Bytes data;
-  for (int i = 0; i < 70000; ++i) data.push_back(static_cast<char>(i * 7 & 0xFF));  // past the first buffer
+  for (int i = 0; i < 70000; ++i)
+    data.push_back(static_cast<char>(i * 7 & 0xFF));  // past the first buffer
   WriteFile(Path("all"), data);
   EXPECT_EQ(quelbrin::ReadTextFile(Path("all")), data);
   WriteFile(Path("empty"), "");
@@ -95,7 +97,8 @@ TEST_F(TextFile, RefusesWhatIsNoRegularFileWithoutWaiting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const auto start = std::chrono::steady_clock::now();
-    const std::string message = MessageOf<quelbrin::EFOpenError>([&] { quelbrin::ReadTextFile(c.path); });
+    const std::string message =
+        MessageOf<quelbrin::EFOpenError>([&] { quelbrin::ReadTextFile(c.path); });
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(message, "ファイル \"" + c.path + "\". " + c.reason + " は開けません");
   }
@@ -106,7 +109,8 @@ TEST_F(TextFile, RefusesFilesOverTheLimitAlsoWhenTheirSizeSaysLess) {
   WriteFile(Path("over"), Bytes(4097, 'a'));
   EXPECT_EQ(quelbrin::ReadTextFile(Path("at"), 4096).size(), 4096u);
   EXPECT_EQ(MessageOf<quelbrin::EFOpenError>([&] { quelbrin::ReadTextFile(Path("over"), 4096); }),
-            "ファイル \"" + Path("over") + "\". ファイルが上限の 4096 バイト を超えています は開けません");
+            "ファイル \"" + Path("over") +
+                "\". ファイルが上限の 4096 バイト を超えています は開けません");
   // Files under /proc say they are empty and are not.
   EXPECT_FALSE(quelbrin::ReadTextFile("/proc/self/status").empty());
   EXPECT_THROW(quelbrin::ReadTextFile("/proc/self/status", 16), quelbrin::EFOpenError);
@@ -120,7 +124,8 @@ TEST_F(TextFile, NewFileGetsTheUsualMode) {
   struct stat info {};
   ASSERT_EQ(::stat(Path("new").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
-  EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "new") << "no temporary file left behind";
+  EXPECT_EQ(fs::directory_iterator(dir_)->path().filename(), "new")
+      << "no temporary file left behind";
 }
 
 TEST_F(TextFile, ReplacingKeepsModeAndLinks) {
@@ -136,7 +141,8 @@ TEST_F(TextFile, ReplacingKeepsModeAndLinks) {
 
   // A symbolic link stays a link; its target gets the text.
   fs::create_symlink("old", Path("link"));
-  EXPECT_EQ(quelbrin::WriteTextFile(Path("link"), "through the link"), quelbrin::WriteMethod::kReplaced);
+  EXPECT_EQ(quelbrin::WriteTextFile(Path("link"), "through the link"),
+            quelbrin::WriteMethod::kReplaced);
   EXPECT_TRUE(fs::is_symlink(Path("link")));
   EXPECT_EQ(ReadFile(Path("old")), "through the link");
 }
@@ -180,19 +186,22 @@ TEST_F(TextFile, FailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
   const rlimit small{1024, limit.rlim_max};
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string message =
-      MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("kept"), Bytes(4096, 'x')); });
+  const std::string message = MessageOf<quelbrin::EFCreateError>(
+      [&] { quelbrin::WriteTextFile(Path("kept"), Bytes(4096, 'x')); });
   ::setrlimit(RLIMIT_FSIZE, &limit);
   ::sigaction(SIGXFSZ, &previous, nullptr);
   EXPECT_EQ(message, "ファイル \"" + Path("kept") + "\". " + Reason(EFBIG) + " を作成できません");
   EXPECT_EQ(ReadFile(Path("kept")), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "temporary file removed";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
+      << "temporary file removed";
 
   fs::create_directory(Path("folder"));
-  EXPECT_EQ(MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("folder"), "x"); }),
-            "ファイル \"" + Path("folder") + "\". " + Reason(EISDIR) + " を作成できません");
-  EXPECT_EQ(MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("none/x"), "x"); }),
-            "ファイル \"" + Path("none/x") + "\". " + Reason(ENOENT) + " を作成できません");
+  EXPECT_EQ(
+      MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("folder"), "x"); }),
+      "ファイル \"" + Path("folder") + "\". " + Reason(EISDIR) + " を作成できません");
+  EXPECT_EQ(
+      MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("none/x"), "x"); }),
+      "ファイル \"" + Path("none/x") + "\". " + Reason(ENOENT) + " を作成できません");
 }
 
 }  // namespace

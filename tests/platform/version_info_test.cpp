@@ -52,8 +52,9 @@ VersionRecord SampleRecord() {
 
 // The key with a plausible header but no fixed part after it, which the search must pass by.
 std::string StrayKey() {
-  return Hex("40 00 34 00 00 00 56 00 53 00 5F 00 56 00 45 00 52 00 53 00 49 00 4F 00 4E 00 5F 00 "
-             "49 00 4E 00 46 00 4F 00 00 00");
+  return Hex(
+      "40 00 34 00 00 00 56 00 53 00 5F 00 56 00 45 00 52 00 53 00 49 00 4F 00 4E 00 5F 00 "
+      "49 00 4E 00 46 00 4F 00 00 00");
 }
 
 std::string ChopLast(std::string bytes) {
@@ -80,13 +81,16 @@ TEST_P(RecordInFile, IsFoundWhereverItStarts) {
 
 INSTANTIATE_TEST_SUITE_P(
     VersionInfoFile, RecordInFile,
-    ::testing::Values(FileCase{"alone", WriteVersionRecord(SampleRecord()), true},
-                      FileCase{"unaligned",
-                               "\x7f" "ELF junk" + StrayKey() + "xyz" + WriteVersionRecord(SampleRecord()) + "tail",
-                               true},
-                      FileCase{"cut_short", "head" + ChopLast(WriteVersionRecord(SampleRecord())), false},
-                      FileCase{"stray_key_only", "some header" + StrayKey() + std::string(200, '\0'), false},
-                      FileCase{"empty", "", false}),
+    ::testing::Values(
+        FileCase{"alone", WriteVersionRecord(SampleRecord()), true},
+        FileCase{"unaligned",
+                 "\x7f"
+                 "ELF junk" +
+                     StrayKey() + "xyz" + WriteVersionRecord(SampleRecord()) + "tail",
+                 true},
+        FileCase{"cut_short", "head" + ChopLast(WriteVersionRecord(SampleRecord())), false},
+        FileCase{"stray_key_only", "some header" + StrayKey() + std::string(200, '\0'), false},
+        FileCase{"empty", "", false}),
     [](const ::testing::TestParamInfo<FileCase>& row) { return std::string(row.param.name); });
 
 TEST_F(VersionInfoFile, NoFileOrAFolderHasNoRecord) {
@@ -154,21 +158,25 @@ TEST(VerQueryValue, NoRecordInTheBlock) {
   EXPECT_FALSE(VerQueryValue("", "\\", value));
   VersionRecord noTranslation = SampleRecord();
   noTranslation.translations.clear();
-  EXPECT_FALSE(VerQueryValue(WriteVersionRecord(noTranslation), "\\VarFileInfo\\Translation", value));
+  EXPECT_FALSE(
+      VerQueryValue(WriteVersionRecord(noTranslation), "\\VarFileInfo\\Translation", value));
 }
 
 // Laid out by hand as Windows resource compilers write it, lengths counted by hand: text values
 // counted in characters, an empty string with no value at all (and no padding after its key),
 // the string tables before the translation table.
 std::string WindowsStyleRecord() {
-  const auto w = [](unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  const auto w = [](unsigned v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  };
   const auto key = [](const char* text) {
     std::string out;
     for (const char* c = text; *c; ++c) out += {*c, '\0'};
     return out + std::string(2, '\0');
   };
   const auto pad = [](std::size_t n) { return std::string(n, '\0'); };
-  std::string fixed = w(0x04BD) + w(0xFEEF) + w(0) + w(1) + w(2) + w(1) + w(4) + w(3) + w(2) + w(1) + w(4) + w(3);
+  std::string fixed =
+      w(0x04BD) + w(0xFEEF) + w(0) + w(1) + w(2) + w(1) + w(4) + w(3) + w(2) + w(1) + w(4) + w(3);
   fixed += w(0x3F) + w(0) + pad(4) + w(4) + w(4) + w(1) + w(0) + pad(12);
   const std::string productName = w(42) + w(5) + w(1) + key("ProductName") + pad(2) + key("Demo");
   const std::string empty = w(18) + w(0) + w(1) + key("Empty");
@@ -176,13 +184,15 @@ std::string WindowsStyleRecord() {
   const std::string stringFileInfo = w(122) + w(0) + w(1) + key("StringFileInfo") + table;
   const std::string var = w(36) + w(4) + w(0) + key("Translation") + pad(2) + w(0x0409) + w(0x04B0);
   const std::string varFileInfo = w(68) + w(0) + w(1) + key("VarFileInfo") + pad(2) + var;
-  return w(284) + w(52) + w(0) + key("VS_VERSION_INFO") + pad(2) + fixed + stringFileInfo + pad(2) + varFileInfo;
+  return w(284) + w(52) + w(0) + key("VS_VERSION_INFO") + pad(2) + fixed + stringFileInfo + pad(2) +
+         varFileInfo;
 }
 
 TEST_F(VersionInfoFile, ReadsTheRecordOfAWindowsExecutable) {
   const std::string record = WindowsStyleRecord();
   ASSERT_EQ(record.size(), 284u);
-  const fs::path file = Write("demo.exe", "MZ" + std::string(126, '\0') + "PE\0\0.rsrc" + record + std::string(7, '\0'));
+  const fs::path file = Write(
+      "demo.exe", "MZ" + std::string(126, '\0') + "PE\0\0.rsrc" + record + std::string(7, '\0'));
   const Bytes block = ReadFileVersionInfo(file);
   ASSERT_EQ(block.size(), record.size());
 

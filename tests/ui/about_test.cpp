@@ -42,7 +42,8 @@ TEST_F(AboutBox, ShowsTitleVersionCopyrightAndLink) {
   // Labels grow to their text, on one line: a label too small for it would hide part of it.
   for (QLabel* label : {box.ProductName, box.Version, box.Copyright, box.Comments}) {
     const QString name = label->objectName();
-    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name.toStdString();
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+        << name.toStdString();
     EXPECT_LT(label->height(), 2 * label->fontMetrics().lineSpacing()) << name.toStdString();
   }
   EXPECT_LE(box.Comments->heightForWidth(box.Comments->width()), box.Comments->height());
@@ -91,7 +92,8 @@ TEST_P(ClickOnTheLink, OpensTheHomePageOnlyWhenLeftAndReleasedOnIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AboutBox, ClickOnTheLink, ::testing::ValuesIn(kClicks), quelbrin::test::ByRowName());
+INSTANTIATE_TEST_SUITE_P(AboutBox, ClickOnTheLink, ::testing::ValuesIn(kClicks),
+                         quelbrin::test::ByRowName());
 
 TEST_F(AboutBox, OkAndEnterCloseTheModalRunEscDoesNot) {
   auto* box = new TAboutBox(&owner_);

@@ -17,7 +17,8 @@ using quelbrin::VersionParts;
 
 namespace {
 
-const VersionParts kNotAvailable{kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable};
+const VersionParts kNotAvailable{kInfoNotAvailable, kInfoNotAvailable, kInfoNotAvailable,
+                                 kInfoNotAvailable};
 
 struct FileVersionCase {
   const char* version;
@@ -49,9 +50,13 @@ TEST_P(FileVersionText, SplitsIntoFourParts) {
 INSTANTIATE_TEST_SUITE_P(SplitFileVersion, FileVersionText, ::testing::ValuesIn(kFileVersions));
 
 std::vector<Bytes> Properties(const TCEVersionInfo& info) {
-  return {info.CompanyName,    info.FileDescription, info.FileVersion,  info.Internalname, info.LegalCopyright,
-          info.LegalTradeMarks, info.OriginalFilename, info.ProductName, info.ProductVersion, info.Comments,
-          info.MajorVersion,   info.MinorVersion,    info.Release,      info.Build};
+  return {info.CompanyName,      info.FileDescription,
+          info.FileVersion,      info.Internalname,
+          info.LegalCopyright,   info.LegalTradeMarks,
+          info.OriginalFilename, info.ProductName,
+          info.ProductVersion,   info.Comments,
+          info.MajorVersion,     info.MinorVersion,
+          info.Release,          info.Build};
 }
 
 // The test program links the library and with it the record the build writes for the program.
@@ -73,7 +78,8 @@ TEST(TCEVersionInfo, ReadsTheRunningProgramsRecord) {
                                        "0"};
   EXPECT_EQ(Properties(info), expected);
 
-  const std::filesystem::path self(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+  const std::filesystem::path self(
+      QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
   const Bytes block = quelbrin::ReadFileVersionInfo(self);
   ASSERT_FALSE(block.empty());
   Bytes value;
@@ -145,13 +151,14 @@ TEST_F(GetInfo, TableNamedByTheFirstTranslation) {
   info_.GetInfo(Write(quelbrin::WriteVersionRecord(record) + "tail"));
 
   // ProductName lies between keys the record has: it is empty, not an earlier key's text.
-  const std::vector<Bytes> expected = {"Maker", "", "1.2.3.4", "", "", "TM", "demo.exe", "", "", "\x93\xFA\x96\x7B",
-                                       "1",     "2", "3",      "4"};
+  const std::vector<Bytes> expected = {"Maker", "", "1.2.3.4",          "",  "",  "TM", "demo.exe",
+                                       "",      "", "\x93\xFA\x96\x7B", "1", "2", "3",  "4"};
   EXPECT_EQ(Properties(info_), expected);
 }
 
 TEST_F(GetInfo, FileVersionWithoutSeparators) {
-  info_.GetInfo(Write(quelbrin::WriteVersionRecord(Record({{"FileVersion", u"7"}, {"ProductName", u"Demo"}}))));
+  info_.GetInfo(Write(
+      quelbrin::WriteVersionRecord(Record({{"FileVersion", u"7"}, {"ProductName", u"Demo"}}))));
   EXPECT_EQ(info_.FileVersion, "7");
   EXPECT_EQ(info_.ProductName, "Demo");
   for (const Bytes& part : {info_.MajorVersion, info_.MinorVersion, info_.Release, info_.Build}) {

@@ -15,7 +15,7 @@ namespace {
 
 using test::ToHex;
 
-const Bytes kKept = "\xED\x40";        // shows a character the table encodes as FA 5C
+const Bytes kKept = "\xED\x40";  // shows a character the table encodes as FA 5C
 const Bytes kReencoded = "\xFA\x5C";
 
 class KeptBytesTest : public testing::Test {

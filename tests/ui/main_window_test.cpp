@@ -2,6 +2,7 @@
 // the commands, the host side of the conversion run, files and closing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -18,13 +19,13 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
-#include <filesystem>
-#include <functional>
-#include <sys/stat.h>
 #include <QWheelEvent>
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "AppErrors.h"
+#include "FileDialogs.h"
 #include "Main.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
@@ -32,7 +33,6 @@
 #include "editor_lines.h"
 #include "file_errors.h"
 #include "line_split.h"
-#include "FileDialogs.h"
 #include "settings_path.h"
 #include "system_error.h"
 #include "test_files.h"
@@ -222,7 +222,8 @@ TEST_F(MainWindow, CutShortEscapeIsShownInTheErrorBox) {
   form.ActionConv->trigger();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
-  EXPECT_EQ(messages_[0].second, QStringLiteral("URL 表記用エンコード（%XX）文字列のエラー：位置 - 2."));
+  EXPECT_EQ(messages_[0].second,
+            QStringLiteral("URL 表記用エンコード（%XX）文字列のエラー：位置 - 2."));
   EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"a"});
   EXPECT_TRUE(form.ActionConv->isEnabled());
   EXPECT_EQ(form.ProgressBar1, nullptr);
@@ -261,7 +262,8 @@ TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
 
   form.FileOpen1Accept(path);
   EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(data));
-  EXPECT_EQ(form.InputTxt->LineBytes(form.InputTxt->LineCount() - 1), "") << "a trailing break adds an empty line";
+  EXPECT_EQ(form.InputTxt->LineBytes(form.InputTxt->LineCount() - 1), "")
+      << "a trailing break adds an empty line";
   EXPECT_EQ(form.OutputTxt->LineCount(), 0);
   EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII")) << "status is left alone";
   EXPECT_TRUE(form.ActionClear->isEnabled());
@@ -284,7 +286,8 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
     QString path;
     QString reason;
   } cases[] = {
-      {dir.filePath(QStringLiteral("missing.txt")), quelbrin::ToQString(quelbrin::SystemErrorText(ENOENT))},
+      {dir.filePath(QStringLiteral("missing.txt")),
+       quelbrin::ToQString(quelbrin::SystemErrorText(ENOENT))},
       {fifo, utf8Reason},  // no writer: the open must not wait for one
       {QStringLiteral("/dev/zero"), utf8Reason},
       {huge, QStringLiteral("ファイルが上限の 1 GiB を超えています")},
@@ -299,8 +302,8 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
     quelbrin::Guarded([&] { form.FileOpen1Accept(c.path); });
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
-    EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + c.path + QStringLiteral("\". ") + c.reason +
-                                       QStringLiteral(" は開けません."));
+    EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + c.path + QStringLiteral("\". ") +
+                                       c.reason + QStringLiteral(" は開けません."));
     EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
     EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
     EXPECT_TRUE(form.ActionClear->isEnabled());
@@ -313,12 +316,15 @@ TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   form.OutputTxt->AppendLine("output");
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("long.txt"));
-  WriteFile(path.toStdString(), "short\r\n" + Bytes(TextEditor::kMaxLineBytes + 1, 'a') + "\r\nshort");
+  WriteFile(path.toStdString(),
+            "short\r\n" + Bytes(TextEditor::kMaxLineBytes + 1, 'a') + "\r\nshort");
   quelbrin::Guarded([&] { form.FileOpen1Accept(path); });
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + path +
-                                     QStringLiteral("\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
-                                                    "長い行は quelbrin-decode で変換してください."));
+  EXPECT_EQ(messages_[0].second,
+            QStringLiteral("ファイル \"") + path +
+                QStringLiteral(
+                    "\" には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。"
+                    "長い行は quelbrin-decode で変換してください."));
   EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
   EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
 }
@@ -345,7 +351,8 @@ TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
 
   form.FileOpen1Accept(path);
   ASSERT_TRUE(form.OpenPending());
-  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"}) << "nothing of the file before all of it";
+  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"})
+      << "nothing of the file before all of it";
   EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
   EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(file));
@@ -380,13 +387,33 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
       {"nothing", path, [](TMainForm&) {}, Input::File, {}, 0},
       {"Convert", path, [](TMainForm& form) { form.ActionConv->trigger(); }, Input::File, {}, 0},
       {"Clear", path, [](TMainForm& form) { form.ActionClear->trigger(); }, Input::Empty, {}, 0},
-      {"a second Open", path, [&](TMainForm& form) { form.FileOpen1Accept(small); }, Input::Small, {}, 0},
-      {"a second Open that fails", path,
-       [&](TMainForm& form) { quelbrin::Guarded([&] { form.FileOpen1Accept(dir.filePath(QStringLiteral("no"))); }); },
-       Input::File, {}, 1},
-      {"Save As", path, [&](TMainForm& form) { form.FileSaveAs1Accept(saved); }, Input::File, {}, 0},
+      {"a second Open",
+       path,
+       [&](TMainForm& form) { form.FileOpen1Accept(small); },
+       Input::Small,
+       {},
+       0},
+      {"a second Open that fails",
+       path,
+       [&](TMainForm& form) {
+         quelbrin::Guarded([&] { form.FileOpen1Accept(dir.filePath(QStringLiteral("no"))); });
+       },
+       Input::File,
+       {},
+       1},
+      {"Save As",
+       path,
+       [&](TMainForm& form) { form.FileSaveAs1Accept(saved); },
+       Input::File,
+       {},
+       0},
       {"closing", path, [](TMainForm& form) { form.close(); }, Input::Kept, {"output"}, 0},
-      {"nothing, and a line too long after the first block", longLine, [](TMainForm&) {}, Input::Kept, {"output"}, 1},
+      {"nothing, and a line too long after the first block",
+       longLine,
+       [](TMainForm&) {},
+       Input::Kept,
+       {"output"},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -419,7 +446,8 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
         break;
     }
     if (std::string(c.name) == "Convert") {
-      EXPECT_EQ(form.OutputTxt->LineCount(), static_cast<int>(fileLines.size())) << "every line converted";
+      EXPECT_EQ(form.OutputTxt->LineCount(), static_cast<int>(fileLines.size()))
+          << "every line converted";
       EXPECT_EQ(form.OutputTxt->LineBytes(0), Bytes(300, 'A') + "0");
       EXPECT_EQ(form.OutputTxt->LineBytes(form.OutputTxt->LineCount() - 1), "");
     } else {
@@ -463,8 +491,9 @@ TEST_F(MainWindow, ClosingWritesFormSection) {
   form.resize(480, 400);
   EXPECT_TRUE(form.close());
   const Bytes text = ReadFile(QString::fromStdString(ini_));
-  const std::string expected = "[Form]\r\nTop=30\r\nLeft=20\r\nHeight=400\r\nWidth=480\r\nSplitter=" +
-                               std::to_string(form.findChild<QWidget*>(QStringLiteral("Panel1"))->height()) + "\r\n";
+  const std::string expected =
+      "[Form]\r\nTop=30\r\nLeft=20\r\nHeight=400\r\nWidth=480\r\nSplitter=" +
+      std::to_string(form.findChild<QWidget*>(QStringLiteral("Panel1"))->height()) + "\r\n";
   EXPECT_EQ(text, expected);
 }
 
@@ -476,7 +505,8 @@ struct UnwritableCase {
 void PrintTo(const UnwritableCase& c, std::ostream* os) { *os << c.what; }
 
 const UnwritableCase kUnwritableSettings[] = {
-    {"a folder in the file's place", [](const std::string& p) { std::filesystem::create_directory(p); }},
+    {"a folder in the file's place",
+     [](const std::string& p) { std::filesystem::create_directory(p); }},
     {"a file without write bits",
      [](const std::string& p) {
        WriteFile(p, "[Form]\r\nTop=1\r\n");
@@ -484,7 +514,8 @@ const UnwritableCase kUnwritableSettings[] = {
      }},
 };
 
-class UnwritableSettingsFile : public MainWindow, public ::testing::WithParamInterface<UnwritableCase> {};
+class UnwritableSettingsFile : public MainWindow,
+                               public ::testing::WithParamInterface<UnwritableCase> {};
 
 TEST_P(UnwritableSettingsFile, ClosesTheWindowAfterTheErrorBox) {
   const UnwritableCase& c = GetParam();
@@ -496,17 +527,21 @@ TEST_P(UnwritableSettingsFile, ClosesTheWindowAfterTheErrorBox) {
   EXPECT_FALSE(form.isVisible()) << c.what;
   ASSERT_EQ(messages_.size(), 1u) << c.what;
   EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
-  EXPECT_EQ(messages_[0].second, QString::fromStdString(ini_) + QStringLiteral(" に書き込めません.")) << c.what;
+  EXPECT_EQ(messages_[0].second,
+            QString::fromStdString(ini_) + QStringLiteral(" に書き込めません."))
+      << c.what;
   form_.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(MainWindow, UnwritableSettingsFile, ::testing::ValuesIn(kUnwritableSettings));
+INSTANTIATE_TEST_SUITE_P(MainWindow, UnwritableSettingsFile,
+                         ::testing::ValuesIn(kUnwritableSettings));
 
 TEST_F(MainWindow, UnreadableSettingsFileAppliesNothing) {
   std::filesystem::create_symlink("/proc/self/mem", ini_);
   TMainForm& form = Form();
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_TRUE(messages_[0].second.endsWith(QStringLiteral(" は開けません."))) << messages_[0].second.toStdString();
+  EXPECT_TRUE(messages_[0].second.endsWith(QStringLiteral(" は開けません.")))
+      << messages_[0].second.toStdString();
   EXPECT_EQ(form.size(), QSize(415, 353));
   EXPECT_EQ(Panel("Panel1")->height(), 125);
   EXPECT_FALSE(form.testAttribute(Qt::WA_Moved));
@@ -516,7 +551,9 @@ TEST_F(MainWindow, UnreadableSettingsFileAppliesNothing) {
 }
 
 TEST_F(MainWindow, SettingsBeyondTheScreenAreBoundedAndNeverOverflow) {
-  WriteFile(ini_, "[Form]\r\nTop=-2147483648\r\nLeft=2147483647\r\nHeight=2147483647\r\nWidth=2147483647\r\n");
+  WriteFile(
+      ini_,
+      "[Form]\r\nTop=-2147483648\r\nLeft=2147483647\r\nHeight=2147483647\r\nWidth=2147483647\r\n");
   TMainForm& form = Form();
   EXPECT_EQ(form.pos(), QPoint(32767, -32768)) << "off-screen stays off-screen, within range";
   EXPECT_EQ(form.size(), form.screen()->virtualGeometry().size());
@@ -536,12 +573,8 @@ struct PaneHeightCase {
 void PrintTo(const PaneHeightCase& c, std::ostream* os) { *os << "Splitter=" << c.stored; }
 
 const PaneHeightCase kPaneHeights[] = {
-    {"150", 150, 150},
-    {"5", 5, 5},
-    {"0", 1, 0},  // the splitter shows at least a pixel of a pane
-    {"5000", -1, 5000},
-    {"-7", 1, 0},
-    {"99999", -1, 32767},
+    {"150", 150, 150},  {"5", 5, 5},  {"0", 1, 0},  // the splitter shows at least a pixel of a pane
+    {"5000", -1, 5000}, {"-7", 1, 0}, {"99999", -1, 32767},
 };
 
 class UpperPaneHeight : public MainWindow, public ::testing::WithParamInterface<PaneHeightCase> {};
@@ -554,9 +587,11 @@ TEST_P(UpperPaneHeight, IsAppliedAsReadAndComesBackUntouched) {
   EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both - 1) << c.stored;
   form.resize(form.width(), form.height() + 50);
   QApplication::processEvents();
-  EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both + 50 - 1) << c.stored << ": grown window";
+  EXPECT_EQ(Panel("Panel1")->height(), c.shown >= 0 ? c.shown : both + 50 - 1)
+      << c.stored << ": grown window";
   ASSERT_TRUE(form.close());
-  EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("\r\nSplitter=" + std::to_string(c.written) + "\r\n"),
+  EXPECT_NE(ReadFile(QString::fromStdString(ini_))
+                .find("\r\nSplitter=" + std::to_string(c.written) + "\r\n"),
             std::string::npos)
       << c.stored;
   form_.reset();
@@ -569,7 +604,8 @@ TEST_F(MainWindow, DraggingTheSplitterKeepsBothPanesAtLeast100High) {
   TMainForm& form = Form();
   auto* splitter = form.findChild<QSplitter*>(QStringLiteral("Splitter1"));
   const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
-  for (const auto& [dragged, kept] : {std::pair{30, 100}, std::pair{total - 10, total - 100}, std::pair{140, 140}}) {
+  for (const auto& [dragged, kept] :
+       {std::pair{30, 100}, std::pair{total - 10, total - 100}, std::pair{140, 140}}) {
     splitter->setSizes({dragged, total - dragged});
     emit splitter->splitterMoved(dragged, 1);  // what a drag of the handle reports
     EXPECT_EQ(Panel("Panel1")->height(), kept) << dragged;
@@ -616,7 +652,8 @@ TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
   QTimer::singleShot(0, &form, [&] { form.close(); });
   form.ActionConv->trigger();
   EXPECT_FALSE(form.isVisible());
-  EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"a", "b", "c"})) << "the run is not stopped by closing";
+  EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"a", "b", "c"}))
+      << "the run is not stopped by closing";
   EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("[Form]\r\nTop="), std::string::npos);
 }
 
@@ -652,10 +689,12 @@ TEST_F(LongOutput, ClicksKeysAndScrollingDoNotWaitForTheWholeDisplay) {
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
   QTest::keyClick(form.OutputTxt, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClick(form.OutputTxt, Qt::Key_Up, Qt::ShiftModifier);
-  QWheelEvent wheel(viewport->rect().center(), viewport->mapToGlobal(viewport->rect().center()), QPoint(),
-                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(viewport->rect().center(), viewport->mapToGlobal(viewport->rect().center()),
+                    QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                    false);
   QApplication::sendEvent(viewport, &wheel);
-  EXPECT_TRUE(form.OutputTxt->DisplayPending()) << "the display takes the rest in slices, not at once";
+  EXPECT_TRUE(form.OutputTxt->DisplayPending())
+      << "the display takes the rest in slices, not at once";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.OutputTxt->DisplayPending(); }, 20000));
 }
 
@@ -810,7 +849,8 @@ TEST_F(MainWindow, FileDialogsNeverLookInsideFiles) {
   WriteFile(empty.toStdString(), "");
   WriteFile(dir.filePath(QStringLiteral("a.txt")).toStdString(), "");
   const NameOnlyIconProvider icons;
-  EXPECT_EQ(icons.type(QFileInfo(pdf)), icons.type(QFileInfo(empty))) << "the content does not count";
+  EXPECT_EQ(icons.type(QFileInfo(pdf)), icons.type(QFileInfo(empty)))
+      << "the content does not count";
   EXPECT_EQ(icons.type(QFileInfo(dir.filePath(QStringLiteral("a.txt")))),
             QAbstractFileIconProvider().type(QFileInfo(dir.filePath(QStringLiteral("a.txt")))))
       << "the name does";
@@ -839,13 +879,17 @@ TEST_F(MainWindow, SaveAsInUtf8MatchesTheCommandAndIsRemembered) {
   });
   const Bytes saved = ReadFile(path);
   std::size_t replaced = 0;
-  for (std::size_t at = 0; (at = saved.find("\xef\xbf\xbd", at)) != Bytes::npos; at += 3) ++replaced;
+  for (std::size_t at = 0; (at = saved.find("\xef\xbf\xbd", at)) != Bytes::npos; at += 3)
+    ++replaced;
   EXPECT_GT(replaced, 0u);
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::Warning);
   EXPECT_EQ(messages_[0].second,
-            QStringLiteral("Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。").arg(replaced));
-  EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("[Options]\r\nSaveUTF8=1\r\n"), std::string::npos);
+            QStringLiteral(
+                "Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。")
+                .arg(replaced));
+  EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("[Options]\r\nSaveUTF8=1\r\n"),
+            std::string::npos);
 
   QProcess decode;
   decode.start(QString::fromUtf8(QUELBRIN_DECODE), {QStringLiteral("--encoding=utf-8"), inputPath});

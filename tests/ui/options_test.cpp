@@ -67,7 +67,9 @@ QFont AnswerFontDialog(TOptionsDlg& dlg, const QFont* font, bool confirm) {
   return start;
 }
 
-QFont ChooseFont(TOptionsDlg& dlg, const QFont& font, bool confirm = true) { return AnswerFontDialog(dlg, &font, confirm); }
+QFont ChooseFont(TOptionsDlg& dlg, const QFont& font, bool confirm = true) {
+  return AnswerFontDialog(dlg, &font, confirm);
+}
 
 // The family an editor draws a face name with.
 QString FamilyInTheEditors(const QString& face) {
@@ -141,9 +143,8 @@ TEST_F(OptionsDlgTest, IsAFixedDialogWithItsTabOrder) {
   TOptionsDlg dlg(window_.get());
   EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
-  const std::vector<QWidget*> expected = {dlg.OKBtn,           dlg.CancelBtn,
-                                          dlg.ButtonFontChange, dlg.CheckBox1,
-                                          dlg.CheckBox2,        dlg.CodePriorityCheckBox,
+  const std::vector<QWidget*> expected = {dlg.OKBtn,     dlg.CancelBtn, dlg.ButtonFontChange,
+                                          dlg.CheckBox1, dlg.CheckBox2, dlg.CodePriorityCheckBox,
                                           dlg.CheckBox4};
   std::vector<QWidget*> chain = {dlg.OKBtn};
   for (QWidget* w = dlg.OKBtn->nextInFocusChain(); w != dlg.OKBtn; w = w->nextInFocusChain()) {
@@ -168,7 +169,8 @@ TEST_F(OptionsDlgTest, UnreadableSettingsFileShowsTheErrorAndTheDesignedState) {
   dlg.show();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0], QStringLiteral("ファイル \"%1\". %2 は開けません.")
-                           .arg(QString::fromStdString(path_), quelbrin::ToQString(quelbrin::SystemErrorText(EIO))));
+                           .arg(QString::fromStdString(path_),
+                                quelbrin::ToQString(quelbrin::SystemErrorText(EIO))));
   EXPECT_TRUE(dlg.isVisible());
   EXPECT_EQ(dlg.LabelFontName->text(), QStringLiteral("フォント名"));
   ExpectTicks(dlg, {true, true, true, false}, "unreadable file");
@@ -186,7 +188,8 @@ const ConfirmCase kConfirmations[] = {
     {"Enter", [](TOptionsDlg& d) { PressKey(&d, Qt::Key_Return); }},
 };
 
-class OkWithoutChanges : public OptionsDlgTest, public ::testing::WithParamInterface<ConfirmCase> {};
+class OkWithoutChanges : public OptionsDlgTest,
+                         public ::testing::WithParamInterface<ConfirmCase> {};
 
 TEST_P(OkWithoutChanges, WritesAllSixKeysAndKeepsTheWindow) {
   const ConfirmCase& c = GetParam();
@@ -221,7 +224,8 @@ const DisplaySwitchCase kDisplaySwitches[] = {
     {"URLhighlight=0", &TOptionsDlg::CheckBox2, true, false},
 };
 
-class DisplaySwitch : public OptionsDlgTest, public ::testing::WithParamInterface<DisplaySwitchCase> {};
+class DisplaySwitch : public OptionsDlgTest,
+                      public ::testing::WithParamInterface<DisplaySwitchCase> {};
 
 TEST_P(DisplaySwitch, AppliesToBothEditorsAndIsStored) {
   const DisplaySwitchCase& c = GetParam();
@@ -248,7 +252,9 @@ struct ConversionSwitchCase {
   ByteView code;
 };
 
-void PrintTo(const ConversionSwitchCase& c, std::ostream* os) { *os << testing::PrintToString(c.input) << (c.eucFirst ? " EUC-JP first" : " Shift_JIS first"); }
+void PrintTo(const ConversionSwitchCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.input) << (c.eucFirst ? " EUC-JP first" : " Shift_JIS first");
+}
 
 const ConversionSwitchCase kConversionSwitches[] = {
     {true, false, "%A4%A2", "\x82\xa0", quelbrin::kCodeEuc},  // あ
@@ -257,7 +263,8 @@ const ConversionSwitchCase kConversionSwitches[] = {
     {true, false, "\\xA4\\xA2", "\\xA4\\xA2", quelbrin::kCodeAscii},
 };
 
-class ConversionSwitches : public OptionsDlgTest, public ::testing::WithParamInterface<ConversionSwitchCase> {};
+class ConversionSwitches : public OptionsDlgTest,
+                           public ::testing::WithParamInterface<ConversionSwitchCase> {};
 
 TEST_P(ConversionSwitches, SteerTheNextConversion) {
   const ConversionSwitchCase& c = GetParam();
@@ -276,7 +283,8 @@ TEST_P(ConversionSwitches, SteerTheNextConversion) {
   EXPECT_TRUE(shown_.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, ConversionSwitches, ::testing::ValuesIn(kConversionSwitches));
+INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, ConversionSwitches,
+                         ::testing::ValuesIn(kConversionSwitches));
 
 TEST_F(OptionsDlgTest, ChosenFontGivesBothEditorsItsFaceAndSizeOnly) {
   const QString face = FaceWithBold(kDesignedFace);
@@ -320,11 +328,12 @@ struct StoredFaceCase {
 void PrintTo(const StoredFaceCase& c, std::ostream* os) { *os << c.what; }
 
 const StoredFaceCase kStoredFaces[] = {
-    {"no settings file", "", kDesignedFace, 10, "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=10\r\n"},
-    {"designed face stored", "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n", kDesignedFace, 12,
-     "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n"},
-    {"localised family", "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n", QStringLiteral("IPAゴシック"), 11,
-     "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n"},
+    {"no settings file", "", kDesignedFace, 10,
+     "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=10\r\n"},
+    {"designed face stored", "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n",
+     kDesignedFace, 12, "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=12\r\n"},
+    {"localised family", "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n",
+     QStringLiteral("IPAゴシック"), 11, "[Font]\r\nName=" + kIpaGothicBytes + "\r\nSize=11\r\n"},
 };
 
 class FontDialog : public OptionsDlgTest, public ::testing::WithParamInterface<StoredFaceCase> {};
@@ -337,7 +346,8 @@ TEST_P(FontDialog, StartsOnTheFamilyTheNameStandsForAndKeepsTheName) {
   dlg.show();
   const QFont start = AnswerFontDialog(dlg, nullptr, true);
   EXPECT_EQ(start.family(), FamilyInTheEditors(c.face)) << c.what;
-  EXPECT_TRUE(QFontDatabase::families().contains(start.family())) << c.what << ": " << start.family().toStdString();
+  EXPECT_TRUE(QFontDatabase::families().contains(start.family()))
+      << c.what << ": " << start.family().toStdString();
   EXPECT_EQ(start.pointSize(), c.size) << c.what;
   EXPECT_EQ(dlg.LabelFontName->text(), c.face) << c.what;
   dlg.OKBtn->click();
@@ -355,7 +365,8 @@ TEST_F(OptionsDlgTest, AnotherSizeOnTheSameFamilyKeepsTheName) {
   ChooseFont(dlg, QFont(FamilyInTheEditors(kDesignedFace), 14));
   EXPECT_EQ(dlg.LabelFontName->text(), kDesignedFace);
   dlg.OKBtn->click();
-  EXPECT_EQ(ReadFile(path_).substr(0, 40), "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=14\r\n[Op");
+  EXPECT_EQ(ReadFile(path_).substr(0, 40),
+            "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=14\r\n[Op");
 }
 
 struct CancelCase {
@@ -415,13 +426,18 @@ const SettingsFileCase kSettingsFiles[] = {
      "[Font]\r\nName=" + kMinchoBytes +
          "\r\nSize=12\r\n[Options]\r\nLinefeed=0\r\nURLhighlight=0\r\n"
          "CodePriority=0\r\nLinkChecker=1\r\n",
-     QStringLiteral("ＭＳ 明朝"), {false, false, false, true}, 12},
+     QStringLiteral("ＭＳ 明朝"),
+     {false, false, false, true},
+     12},
     {"empty face, unusable values",
      "[Font]\r\nName=\r\nSize=12pt\r\n[Options]\r\nLinefeed=yes\r\nLinkChecker=2\r\n",
-     kDesignedFace, {true, true, true, true}, 10},
+     kDesignedFace,
+     {true, true, true, true},
+     10},
 };
 
-class SettingsFile : public OptionsDlgTest, public ::testing::WithParamInterface<SettingsFileCase> {};
+class SettingsFile : public OptionsDlgTest,
+                     public ::testing::WithParamInterface<SettingsFileCase> {};
 
 TEST_P(SettingsFile, IsShownAndOkAppliesIt) {
   const SettingsFileCase& c = GetParam();

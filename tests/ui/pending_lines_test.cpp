@@ -14,7 +14,7 @@ namespace {
 using namespace std::string_literals;
 
 // Lines whose bytes tell them apart, breaks and NULs inside included, and one empty.
-const std::vector<Bytes> kLines = {"first", ""s,      "a\r\nb", "\0x\0"s,
+const std::vector<Bytes> kLines = {"first",    ""s,     "a\r\nb", "\0x\0"s,
                                    "\x82\xA0", "sixth", "7",      "eighth!"};
 
 PendingLines Appended(bool appendOnly) {

@@ -10,12 +10,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QToolTip>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QThread>
 #include <QTimer>
-#include <QTextBlock>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "AppErrors.h"
@@ -67,8 +67,8 @@ TEST(DisplayString, ShowsEveryByteAndTellsWhetherTheTextGivesItBack) {
       {Bytes("\0", 1), QString(QChar(0x2400)), true},
       {"\x1B\r\n", Chars({0x241B, 0x240D, 0x240A}), true},
       {"\x7F", QString(QChar(0x2421)), true},
-      {"\x80", QString(QChar(0xF780)), true},          // a C1 control
-      {"\x82", QString(QChar(0xF782)), true},          // a lead byte alone
+      {"\x80", QString(QChar(0xF780)), true},     // a C1 control
+      {"\x82", QString(QChar(0xF782)), true},     // a lead byte alone
       {"\x82\x20", Chars({0xF782, u' '}), true},  // a lead byte with a bad trail
       {"\xA0", QString(QChar(0xF8F0)), true},
       {"\x82\xA0\xB1", QStringLiteral("あｱ"), true},
@@ -94,7 +94,8 @@ TEST(DisplayString, NoCharacterOfTheTableLooksLikeAStandIn) {
       char32_t cp = 0;
       quelbrin::cp932::DecodeChar(quelbrin::ByteView(pair, 2), cp);
       if (cp == quelbrin::cp932::kNoChar || cp >= 0x10000 || cp < 0x80) continue;
-      ASSERT_FALSE(quelbrin::IsStandIn(QChar(static_cast<char16_t>(cp)))) << std::hex << lead << " " << trail;
+      ASSERT_FALSE(quelbrin::IsStandIn(QChar(static_cast<char16_t>(cp))))
+          << std::hex << lead << " " << trail;
     }
   }
 }
@@ -106,11 +107,12 @@ TEST(DisplayString, TypedTextIsEncodedByTheTable) {
   } cases[] = {
       {QStringLiteral("aあ"), "a\x82\xA0"},
       {Chars({0x2400, 0x241F, 0x2421, 0xF7FD}), Bytes("\0\x1F\x7F\xFD", 4)},
-      {QString(QChar(0x00E9)), quelbrin::cp932::kGeta},                  // not in the code page
-      {QString::fromUcs4(U"\U0001F600"), quelbrin::cp932::kGeta},        // one character, one mark
-      {QString(QChar(0xD800)), quelbrin::cp932::kGeta},                  // a lone surrogate
+      {QString(QChar(0x00E9)), quelbrin::cp932::kGeta},            // not in the code page
+      {QString::fromUcs4(U"\U0001F600"), quelbrin::cp932::kGeta},  // one character, one mark
+      {QString(QChar(0xD800)), quelbrin::cp932::kGeta},            // a lone surrogate
   };
-  for (const auto& c : cases) EXPECT_EQ(ToHex(quelbrin::FromDisplayString(c.text)), ToHex(c.bytes)) << c.text.toStdString();
+  for (const auto& c : cases)
+    EXPECT_EQ(ToHex(quelbrin::FromDisplayString(c.text)), ToHex(c.bytes)) << c.text.toStdString();
 }
 
 TEST(QtBytes, LabelsShowNoCharacterAsReplacement) {
@@ -162,11 +164,8 @@ TEST_F(Editor, WrittenTextIsSplitAtEveryBreakAndEndsAtNul) {
     Bytes text;
     std::vector<Bytes> lines;
   } cases[] = {
-      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
-      {"a\r\n", {"a"}},
-      {"a\n\n", {"a", ""}},
-      {Bytes("a\0b\nc", 5), {"a"}},
-      {"", {}},
+      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}}, {"a\r\n", {"a"}}, {"a\n\n", {"a", ""}},
+      {Bytes("a\0b\nc", 5), {"a"}},           {"", {}},
   };
   for (const auto& c : cases) {
     editor_.SetTextBytes(c.text);
@@ -183,7 +182,8 @@ TEST_F(Editor, GivesBackEveryByteOfAFileHoldingEveryByteInEveryPosition) {
   editor_.SetLines(lines);
   ASSERT_EQ(editor_.LineCount(), static_cast<int>(lines.size()));
   for (int i = 0; i < editor_.LineCount(); ++i) {
-    ASSERT_EQ(ToHex(editor_.LineBytes(i)), ToHex(lines[static_cast<std::size_t>(i)])) << "line " << i;
+    ASSERT_EQ(ToHex(editor_.LineBytes(i)), ToHex(lines[static_cast<std::size_t>(i)]))
+        << "line " << i;
   }
   EXPECT_EQ(editor_.TextBytes(), quelbrin::JoinLinesCrLf(lines));
 }
@@ -192,9 +192,11 @@ TEST_F(Editor, GivesBackEveryByteOfAFileHoldingEveryByteInEveryPosition) {
 // once and the display takes them in slices.
 TEST_F(Editor, LoadedBytesGiveTheLinesOfTheFile) {
   Bytes many;
-  for (int i = 0; i < 20000; ++i) many += "line " + std::to_string(i) + (i % 3 == 0 ? "\xED\x40\r\n" : "\n");
+  for (int i = 0; i < 20000; ++i)
+    many += "line " + std::to_string(i) + (i % 3 == 0 ? "\xED\x40\r\n" : "\n");
   const Bytes cases[] = {
-      "", "a", "a\r\n", "\r", "\n\n", "a\rb\nc\r\n\r\nd", Bytes("a\0b\r\n\0", 6), "\r\r\n\n\r", many,
+      "",           "a",  "a\r\n", "\r", "\n\n", "a\rb\nc\r\n\r\nd", Bytes("a\0b\r\n\0", 6),
+      "\r\r\n\n\r", many,
   };
   for (const Bytes& file : cases) {
     SCOPED_TRACE(ToHex(file.substr(0, 40)));
@@ -205,7 +207,8 @@ TEST_F(Editor, LoadedBytesGiveTheLinesOfTheFile) {
     EXPECT_EQ(Lines(editor_), expected);
     EXPECT_EQ(editor_.TextBytes(), quelbrin::JoinLinesCrLf(expected));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_.DisplayPending(); }, 10000));
-    EXPECT_EQ(editor_.document()->blockCount(), std::max<int>(1, static_cast<int>(expected.size())));
+    EXPECT_EQ(editor_.document()->blockCount(),
+              std::max<int>(1, static_cast<int>(expected.size())));
     EXPECT_EQ(Lines(editor_), expected);
   }
 }
@@ -215,7 +218,8 @@ TEST_F(Editor, LoadedBytesGiveTheLinesOfTheFile) {
 TEST_F(Editor, PasteThatWouldMakeALineLongerThanTheLimitIsRefused) {
   const std::size_t limit = TextEditor::kMaxLineBytes;
   std::vector<QString> shown;
-  quelbrin::SetMessageHandler([&](quelbrin::MessageKind, const QString& text) { shown.push_back(text); });
+  quelbrin::SetMessageHandler(
+      [&](quelbrin::MessageKind, const QString& text) { shown.push_back(text); });
   const struct {
     const char* name;
     QString pasted;
@@ -223,10 +227,13 @@ TEST_F(Editor, PasteThatWouldMakeALineLongerThanTheLimitIsRefused) {
   } cases[] = {
       {"short", QStringLiteral("x\ny"), true},
       {"first line joins the text before the caret", QString(qsizetype(limit - 1), u'x'), false},
-      {"last line joins the text after the caret", QStringLiteral("x\n") + QString(qsizetype(limit), u'x'), false},
-      {"a line of its own", QStringLiteral("x\r\n") + QString(qsizetype(limit + 1), u'x') + QStringLiteral("\ny"), false},
-      {"double-byte characters count twice", QStringLiteral("x\n") + QString(qsizetype(limit / 2 + 1), u'あ') + u'\n',
+      {"last line joins the text after the caret",
+       QStringLiteral("x\n") + QString(qsizetype(limit), u'x'), false},
+      {"a line of its own",
+       QStringLiteral("x\r\n") + QString(qsizetype(limit + 1), u'x') + QStringLiteral("\ny"),
        false},
+      {"double-byte characters count twice",
+       QStringLiteral("x\n") + QString(qsizetype(limit / 2 + 1), u'あ') + u'\n', false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,7 +243,7 @@ TEST_F(Editor, PasteThatWouldMakeALineLongerThanTheLimitIsRefused) {
     caret.setPosition(2);  // ab|c
     editor_.setTextCursor(caret);
     EXPECT_EQ(editor_.TakesText(c.pasted), c.taken);
-    if (c.taken) continue;  // a long line laid out would only slow the test down
+    if (c.taken) continue;       // a long line laid out would only slow the test down
     auto* data = new QMimeData;  // the clipboard takes it over
     data->setText(c.pasted);
     QApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
@@ -244,7 +251,8 @@ TEST_F(Editor, PasteThatWouldMakeALineLongerThanTheLimitIsRefused) {
     EXPECT_EQ(Lines(editor_), std::vector<Bytes>{"abc"});
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], TextEditor::LongLineRefusal() + u'.');
-    EXPECT_TRUE(shown[0].contains(QStringLiteral("1 MiB")) && shown[0].contains(QStringLiteral("quelbrin-decode")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("1 MiB")) &&
+                shown[0].contains(QStringLiteral("quelbrin-decode")));
   }
   quelbrin::SetMessageHandler({});
 }
@@ -269,10 +277,16 @@ TEST(LongestLine, CountsBytesBetweenBreaksOfEveryKind) {
     Bytes text;
     std::size_t longest;
   } cases[] = {
-      {"", 0}, {"abc", 3}, {"a\r\nbcd", 3}, {"abcd\rb", 4}, {"a\n\n", 1}, {"ab\r\n\r\nabc\r", 3},
+      {"", 0},
+      {"abc", 3},
+      {"a\r\nbcd", 3},
+      {"abcd\rb", 4},
+      {"a\n\n", 1},
+      {"ab\r\n\r\nabc\r", 3},
       {Bytes("\0\0\0\n", 4), 3},
   };
-  for (const auto& c : cases) EXPECT_EQ(TextEditor::LongestLine(c.text), c.longest) << ToHex(c.text);
+  for (const auto& c : cases)
+    EXPECT_EQ(TextEditor::LongestLine(c.text), c.longest) << ToHex(c.text);
 }
 
 TEST_F(Editor, EditedLineIsEncodedByTheTableAndItsNeighboursKeepTheirBytes) {
@@ -360,7 +374,8 @@ TEST_F(Editor, AppendedLineKeepsBreaksAndNulInsideAndReachesTheDocumentLater) {
   editor_.AppendLine("");
   editor_.AppendLine("z");
   ASSERT_TRUE(QTest::qWaitFor([&] { return editor_.document()->blockCount() == 3; }));
-  EXPECT_EQ(editor_.document()->firstBlock().text(), QStringLiteral("a\u240Db\u240Ac\u2400d\u7E8A"));
+  EXPECT_EQ(editor_.document()->firstBlock().text(),
+            QStringLiteral("a\u240Db\u240Ac\u2400d\u7E8A"));
   EXPECT_EQ(Lines(editor_), (std::vector<Bytes>{odd, "", "z"}));
   EXPECT_EQ(editor_.TextBytes(), odd + "\r\n\r\nz");
 }
@@ -371,7 +386,8 @@ TEST_F(Editor, DeferredDisplayKeepsEveryLineCountedAndCatchesUpAfterwards) {
   std::vector<Bytes> expected;
   editor_.SetDisplayDeferred(true);
   for (int i = 0; i < 25000; ++i) {
-    expected.push_back("line " + std::to_string(i) + (i % 7 == 0 ? std::string("\xED\x40") : std::string()));
+    expected.push_back("line " + std::to_string(i) +
+                       (i % 7 == 0 ? std::string("\xED\x40") : std::string()));
     editor_.AppendLine(expected.back());
     if (i % 1000 == 0) QCoreApplication::processEvents();
   }
@@ -395,12 +411,14 @@ TEST_F(Editor, CatchUpSlicesShrinkWhenTheWorkAfterEachIsSlow) {
   Bytes file;
   for (int i = 0; i < 30000; ++i) file += "line " + std::to_string(i) + "\n";
   std::vector<int> counts;
-  const auto connection = QObject::connect(&editor_, &QPlainTextEdit::blockCountChanged, [&](int count) {
-    counts.push_back(count);
-    QTimer::singleShot(0, [] { QThread::msleep(40); });
-  });
+  const auto connection =
+      QObject::connect(&editor_, &QPlainTextEdit::blockCountChanged, [&](int count) {
+        counts.push_back(count);
+        QTimer::singleShot(0, [] { QThread::msleep(40); });
+      });
   for (const Bytes& line : quelbrin::SplitLoadedLines(file)) editor_.AppendLine(line);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return counts.size() >= 7 || !editor_.DisplayPending(); }, 20000));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return counts.size() >= 7 || !editor_.DisplayPending(); }, 20000));
   QObject::disconnect(connection);
   ASSERT_GE(counts.size(), 7U) << "every line went in within a few slices";
   const int first = counts[0];  // the first slice went into the empty editor
@@ -484,7 +502,8 @@ TEST_F(Editor, ReadOnlyEditorMovesAndSelectsByKeyboardButTakesNoEdit) {
   editor_.setReadOnly(true);
   editor_.SetLines({"abc", "def"});
   QApplication::clipboard()->setText(QStringLiteral("pasted"));
-  ASSERT_EQ(QApplication::clipboard()->text(), QStringLiteral("pasted")) << "an empty clipboard pastes nothing anyway";
+  ASSERT_EQ(QApplication::clipboard()->text(), QStringLiteral("pasted"))
+      << "an empty clipboard pastes nothing anyway";
   QSignalSpy changed(&editor_, &TextEditor::Changed);
   const auto selected = [this] { return editor_.textCursor().selectedText(); };
 
@@ -503,7 +522,8 @@ TEST_F(Editor, ReadOnlyEditorMovesAndSelectsByKeyboardButTakesNoEdit) {
 
   QTest::keyClicks(&editor_, "xyz");
   for (const QKeySequence::StandardKey key :
-       {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Delete, QKeySequence::Backspace}) {
+       {QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Delete,
+        QKeySequence::Backspace}) {
     QTest::keySequence(&editor_, QKeySequence(key));
   }
   editor_.paste();
@@ -687,7 +707,8 @@ TEST(EditorInWindow, CtrlEnterGoesToTheEnabledConvertCommandAndOtherwiseToTheEdi
   auto* layout = new QVBoxLayout(&window);
   layout->addWidget(editor);
   QAction convert(&window);
-  convert.setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  convert.setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
   convert.setShortcutContext(Qt::WindowShortcut);
   window.addAction(&convert);
   QSignalSpy triggered(&convert, &QAction::triggered);
@@ -708,7 +729,8 @@ TEST(EditorInWindow, CtrlEnterGoesToTheEnabledConvertCommandAndOtherwiseToTheEdi
     int* seen;
     explicit KeyCounter(int* s) : seen(s) {}
     bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return) ++*seen;
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return)
+        ++*seen;
       return false;
     }
   } counter(&keysSeen);
@@ -751,7 +773,9 @@ class Mouse {
   void Press(int position, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     Send(QEvent::MouseButtonPress, At(position), Qt::LeftButton, Qt::LeftButton, modifiers);
   }
-  void Move(int position) { Send(QEvent::MouseMove, At(position), Qt::NoButton, Qt::LeftButton, Qt::NoModifier); }
+  void Move(int position) {
+    Send(QEvent::MouseMove, At(position), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  }
   void Release(int position, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     Send(QEvent::MouseButtonRelease, At(position), Qt::LeftButton, Qt::NoButton, modifiers);
   }
@@ -774,7 +798,8 @@ class Mouse {
   void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
             Qt::KeyboardModifiers modifiers) {
     QWidget* viewport = editor_.viewport();
-    QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+    QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons,
+                      modifiers);
     QCoreApplication::sendEvent(viewport, &event);
   }
   TextEditor& editor_;
@@ -793,19 +818,55 @@ TEST_F(Editor, MousePlacesTheCaretAndSelectsInBothEditors) {
   // "abc def" is line 0 (positions 0-7), "ghi jkl" line 1 (8-15).
   const MouseCase cases[] = {
       {"click", [](Mouse& m) { m.Click(5); }, 5, QString()},
-      {"drag", [](Mouse& m) { m.Press(1); m.Move(4); m.Move(10); m.Release(10); }, 10, QStringLiteral("bc def\u2029gh")},
-      {"drag backwards", [](Mouse& m) { m.Press(10); m.Move(2); m.Release(2); }, 2, QStringLiteral("c def\u2029gh")},
+      {"drag",
+       [](Mouse& m) {
+         m.Press(1);
+         m.Move(4);
+         m.Move(10);
+         m.Release(10);
+       },
+       10, QStringLiteral("bc def\u2029gh")},
+      {"drag backwards",
+       [](Mouse& m) {
+         m.Press(10);
+         m.Move(2);
+         m.Release(2);
+       },
+       2, QStringLiteral("c def\u2029gh")},
       {"click on the selection",
-       [](Mouse& m) { m.Press(1); m.Move(6); m.Release(6); m.Click(3); }, 3, QString()},
-      {"shift click", [](Mouse& m) { m.Click(2); m.Click(13, Qt::ShiftModifier); }, 13, QStringLiteral("c def\u2029ghi j")},
+       [](Mouse& m) {
+         m.Press(1);
+         m.Move(6);
+         m.Release(6);
+         m.Click(3);
+       },
+       3, QString()},
+      {"shift click",
+       [](Mouse& m) {
+         m.Click(2);
+         m.Click(13, Qt::ShiftModifier);
+       },
+       13, QStringLiteral("c def\u2029ghi j")},
       {"ctrl click", [](Mouse& m) { m.Click(12, Qt::ControlModifier); }, 12, QString()},
       {"double click", [](Mouse& m) { m.DoubleClick(13); }, 15, QStringLiteral("jkl")},
-      {"double click and drag", [](Mouse& m) { m.DoublePress(5); m.Move(1); m.Release(1); }, 0, QStringLiteral("abc def")},
-      {"triple click", [](Mouse& m) { m.DoubleClick(1); m.Click(1); }, 8, QStringLiteral("abc def\u2029")},
+      {"double click and drag",
+       [](Mouse& m) {
+         m.DoublePress(5);
+         m.Move(1);
+         m.Release(1);
+       },
+       0, QStringLiteral("abc def")},
+      {"triple click",
+       [](Mouse& m) {
+         m.DoubleClick(1);
+         m.Click(1);
+       },
+       8, QStringLiteral("abc def\u2029")},
   };
   for (const bool readOnly : {false, true}) {
     for (const MouseCase& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (readOnly ? " in the read-only editor" : " in the editable one"));
+      SCOPED_TRACE(std::string(c.name) +
+                   (readOnly ? " in the read-only editor" : " in the editable one"));
       TextEditor editor;
       editor.resize(400, 300);
       editor.setReadOnly(readOnly);
@@ -823,7 +884,8 @@ TEST_F(Editor, MousePlacesTheCaretAndSelectsInBothEditors) {
         ASSERT_GT(copyable.count(), 0);
         EXPECT_TRUE(copyable.last().at(0).toBool()) << "the Copy command learns of the selection";
       }
-      EXPECT_EQ(Lines(editor), (std::vector<Bytes>{"abc def", "ghi jkl"})) << "the mouse changes no text";
+      EXPECT_EQ(Lines(editor), (std::vector<Bytes>{"abc def", "ghi jkl"}))
+          << "the mouse changes no text";
     }
   }
 }

@@ -23,7 +23,8 @@ struct LinkCase {
 
 std::vector<std::string> LinkTexts(const QString& line) {
   std::vector<std::string> texts;
-  for (const UriLink& link : FindLinks(line)) texts.push_back(line.mid(link.start, link.length).toStdString());
+  for (const UriLink& link : FindLinks(line))
+    texts.push_back(line.mid(link.start, link.length).toStdString());
   return texts;
 }
 
@@ -109,10 +110,11 @@ TEST(FindLinks, KindsAndPositions) {
 // Lines made of the pieces where links start, break and lose their ends, so that random
 // lines are full of near-links; the fast finder must agree with the plain reference.
 TEST(FindLinks, SameLinksAsThePlainReferenceOnRandomLines) {
-  const char* const pieces[] = {"http://", "HTTPS://", "mailto:", "news:", "wais://", "www.", "WWW.", "a", "Z",
-                                "0",       ".",        "..",      "/../",  "/",       "@",    "-",    "_",  "+",
-                                "%",       "=",        "&",       "!",     "(",       ")",    " ",    "\"",
-                                "\xfd",   "\xfe",    "\xff",   "\t",   "..d",     "/..",  "x@y.z"};
+  const char* const pieces[] = {
+      "http://", "HTTPS://", "mailto:", "news:", "wais://", "www.", "WWW.", "a",  "Z",
+      "0",       ".",        "..",      "/../",  "/",       "@",    "-",    "_",  "+",
+      "%",       "=",        "&",       "!",     "(",       ")",    " ",    "\"", "\xfd",
+      "\xfe",    "\xff",     "\t",      "..d",   "/..",     "x@y.z"};
   std::mt19937 random(20261215);
   for (int round = 0; round < 20000; ++round) {
     std::string data;
@@ -123,7 +125,8 @@ TEST(FindLinks, SameLinksAsThePlainReferenceOnRandomLines) {
   }
   // The QString form the editors use finds the same links.
   const QString line = QStringLiteral("x http://a.b/c/../d..e www.f.g. h@i.j ſ://k");
-  const std::u16string text(reinterpret_cast<const char16_t*>(line.utf16()), static_cast<std::size_t>(line.size()));
+  const std::u16string text(reinterpret_cast<const char16_t*>(line.utf16()),
+                            static_cast<std::size_t>(line.size()));
   const std::vector<UriLink> plain = quelbrin::fuzz::FindLinksReference(text);
   const QVector<UriLink> links = FindLinks(line);
   ASSERT_EQ(static_cast<std::size_t>(links.size()), plain.size());
@@ -136,7 +139,8 @@ TEST(FindLinks, SameLinksAsThePlainReferenceOnRandomLines) {
 TEST(LinkTarget, PrefixesAddressesWithoutScheme) {
   EXPECT_EQ(LinkTarget(QStringLiteral("www.a.b"), UriLink::Www), QStringLiteral("http://www.a.b"));
   EXPECT_EQ(LinkTarget(QStringLiteral("m@a.b"), UriLink::Email), QStringLiteral("mailto:m@a.b"));
-  EXPECT_EQ(LinkTarget(QStringLiteral("MAILTO:m@a.b"), UriLink::Email), QStringLiteral("MAILTO:m@a.b"));
+  EXPECT_EQ(LinkTarget(QStringLiteral("MAILTO:m@a.b"), UriLink::Email),
+            QStringLiteral("MAILTO:m@a.b"));
   EXPECT_EQ(LinkTarget(QStringLiteral("ftp://a.b"), UriLink::Scheme), QStringLiteral("ftp://a.b"));
 }
 
@@ -147,7 +151,8 @@ TEST(LinkTarget, PrefixesAddressesWithoutScheme) {
 class Links : public ::testing::Test {
  protected:
   void SetUp() override {
-    quelbrin::SetShellOpenHandler([this](const QString& address) { opened_.push_back(address.toStdString()); });
+    quelbrin::SetShellOpenHandler(
+        [this](const QString& address) { opened_.push_back(address.toStdString()); });
     auto* layout = new QHBoxLayout(&window_);
     layout->addWidget(input_ = new TextEditor);
     layout->addWidget(output_ = new TextEditor);
@@ -187,7 +192,8 @@ class Links : public ::testing::Test {
   // The format drawn at character `column` of line 0, after a paint.
   static QTextCharFormat FormatAt(TextEditor* editor, int column) {
     editor->viewport()->repaint();
-    for (const QTextLayout::FormatRange& range : editor->document()->firstBlock().layout()->formats()) {
+    for (const QTextLayout::FormatRange& range :
+         editor->document()->firstBlock().layout()->formats()) {
       if (column >= range.start && column < range.start + range.length) return range.format;
     }
     return {};
@@ -265,7 +271,8 @@ TEST_F(Links, HandPointerOnlyWithCtrlOverALink) {
   input_->setFocus();
   QWidget* viewport = input_->viewport();
   auto moveTo = [viewport](QPoint at, Qt::KeyboardModifiers modifiers) {
-    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, modifiers);
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     modifiers);
     QCoreApplication::sendEvent(viewport, &move);
     return viewport->cursor().shape();
   };
@@ -294,7 +301,10 @@ TEST_F(Links, DrawingALinkIsNoEditOfItsLine) {
 }
 
 TEST_F(Links, StandInsAreDrawnApart) {
-  input_->SetLines({std::string("a\x1B" "b", 3)});
+  input_->SetLines(
+      {std::string("a\x1B"
+                   "b",
+                   3)});
   EXPECT_TRUE(FormatAt(input_, 1).background().style() != Qt::NoBrush);
   EXPECT_TRUE(FormatAt(input_, 0).background().style() == Qt::NoBrush);
 }

@@ -65,7 +65,9 @@ struct StandInWindow {
 };
 
 // Where `widget`'s middle is, in the window's coordinates.
-QPoint Over(const QWidget* widget) { return widget->mapTo(widget->window(), widget->rect().center()); }
+QPoint Over(const QWidget* widget) {
+  return widget->mapTo(widget->window(), widget->rect().center());
+}
 
 std::unique_ptr<QMimeData> PlainText(const QByteArray& utf8) {
   auto data = std::make_unique<QMimeData>();
@@ -77,7 +79,8 @@ std::unique_ptr<QMimeData> PlainText(const QByteArray& utf8) {
 // picks the receiving widget itself, moving between widgets included.
 class ExternalDrag {
  public:
-  ExternalDrag(QWidget* window, const QMimeData* data) : window_(window->windowHandle()), data_(data) {}
+  ExternalDrag(QWidget* window, const QMimeData* data)
+      : window_(window->windowHandle()), data_(data) {}
 
   bool Enter(QPoint at) {
     QDragEnterEvent event(at, kActions, data_, Qt::LeftButton, Qt::NoModifier);
@@ -180,15 +183,22 @@ TEST_P(DroppedTextTest, HoldsTheTextInTheDisplayCodePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DroppedTextTest,
-    ::testing::Values(
-        TextCase{"OneUrl", "https://example.jp/find?q=%E3%81%82&n=1", "https://example.jp/find?q=%E3%81%82&n=1"},
-        TextCase{"LineBreaksKept", "one\r\ntwo\nthree\rfour\n", "one\r\ntwo\nthree\rfour\n"},
-        TextCase{"CutAtNul", QByteArray("abc\0def", 7), "abc"},
-        TextCase{"NulFirstIsEmptyText", QByteArray("\0abc", 4), ""},
-        TextCase{"EmptyText", "", ""},
-        TextCase{"Japanese", "q=\xE3\x81\x82\xE3\x81\x84", "q=\x82\xA0\x82\xA2"},
-        // é and an emoji (a surrogate pair: one character) are not in the code page.
-        TextCase{"MissingFromCodePage", "a\xC3\xA9" "b\xF0\x9F\x98\x80" "c", "a\x81\xAC" "b\x81\xAC" "c"}),
+    ::testing::Values(TextCase{"OneUrl", "https://example.jp/find?q=%E3%81%82&n=1",
+                               "https://example.jp/find?q=%E3%81%82&n=1"},
+                      TextCase{"LineBreaksKept", "one\r\ntwo\nthree\rfour\n",
+                               "one\r\ntwo\nthree\rfour\n"},
+                      TextCase{"CutAtNul", QByteArray("abc\0def", 7), "abc"},
+                      TextCase{"NulFirstIsEmptyText", QByteArray("\0abc", 4), ""},
+                      TextCase{"EmptyText", "", ""},
+                      TextCase{"Japanese", "q=\xE3\x81\x82\xE3\x81\x84", "q=\x82\xA0\x82\xA2"},
+                      // é and an emoji (a surrogate pair: one character) are not in the code page.
+                      TextCase{"MissingFromCodePage",
+                               "a\xC3\xA9"
+                               "b\xF0\x9F\x98\x80"
+                               "c",
+                               "a\x81\xAC"
+                               "b\x81\xAC"
+                               "c"}),
     CaseName<TextCase>);
 
 TEST_F(DropTargetTest, SecondDropReplacesTheFirstWhole) {
@@ -230,8 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, NoTextDropTest,
     ::testing::Values(
         // A file list: QMimeData::text() would make a text of its URLs.
-        NoTextCase{"FileList", [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("file:///home/user/a.txt"))}); }},
-        NoTextCase{"Image", [](QMimeData& d) { d.setImageData(QImage(4, 4, QImage::Format_RGB32)); }},
+        NoTextCase{
+            "FileList",
+            [](QMimeData& d) { d.setUrls({QUrl(QStringLiteral("file:///home/user/a.txt"))}); }},
+        NoTextCase{"Image",
+                   [](QMimeData& d) { d.setImageData(QImage(4, 4, QImage::Format_RGB32)); }},
         NoTextCase{"HtmlOnly", [](QMimeData& d) { d.setHtml(QStringLiteral("<b>x</b>")); }},
         NoTextCase{"NoFormats", [](QMimeData&) {}}),
     CaseName<NoTextCase>);
@@ -269,18 +282,19 @@ TEST_P(DropPlaceTest, ReachesTheComponentAndInsertsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Places, DropPlaceTest,
-    ::testing::Values(PlaceCase{"Label", [](StandInWindow& w) { return Over(w.label); }},
-                      PlaceCase{"InputText", [](StandInWindow& w) { return Over(w.input->viewport()); }},
-                      PlaceCase{"ReadOnlyOutput", [](StandInWindow& w) { return Over(w.output->viewport()); }},
-                      // Left of the text: the line numbers, which are not the viewport.
-                      PlaceCase{"LineNumbers",
-                                [](StandInWindow& w) {
-                                  const QPoint at = w.input->mapTo(
-                                      &w.window, QPoint(w.input->viewport()->x() / 2, w.input->height() / 2));
-                                  EXPECT_NE(w.window.childAt(at), w.input->viewport());
-                                  EXPECT_TRUE(w.input->isAncestorOf(w.window.childAt(at)));
-                                  return at;
-                                }}),
+    ::testing::Values(
+        PlaceCase{"Label", [](StandInWindow& w) { return Over(w.label); }},
+        PlaceCase{"InputText", [](StandInWindow& w) { return Over(w.input->viewport()); }},
+        PlaceCase{"ReadOnlyOutput", [](StandInWindow& w) { return Over(w.output->viewport()); }},
+        // Left of the text: the line numbers, which are not the viewport.
+        PlaceCase{"LineNumbers",
+                  [](StandInWindow& w) {
+                    const QPoint at = w.input->mapTo(
+                        &w.window, QPoint(w.input->viewport()->x() / 2, w.input->height() / 2));
+                    EXPECT_NE(w.window.childAt(at), w.input->viewport());
+                    EXPECT_TRUE(w.input->isAncestorOf(w.window.childAt(at)));
+                    return at;
+                  }}),
     CaseName<PlaceCase>);
 
 // --- Drag events ---
@@ -301,7 +315,9 @@ struct AnswerCase {
   std::vector<std::string> log;
 };
 
-void PrintTo(const AnswerCase& c, std::ostream* os) { *os << "enter " << c.enter << ", over " << c.over; }
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << "enter " << c.enter << ", over " << c.over;
+}
 
 const AnswerCase kHandlerAnswers[] = {
     {0, 0, true, true, {"enter:", "over:", "leave:"}},
@@ -382,8 +398,9 @@ TEST_F(DropTargetTest, DropRaisesBeforeDropThenFetchesThenRaisesOnDrop) {
   ASSERT_TRUE(DropText("second"));
   QApplication::processEvents();
   // Each drop: OnBeforeDrop still sees the previous text, OnDrop the new one; no leave.
-  EXPECT_EQ(log_, (std::vector<std::string>{"enter:", "over:", "before:", "drop:first", "enter:first",
-                                            "over:first", "before:first", "drop:second"}));
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"enter:", "over:", "before:", "drop:first", "enter:first",
+                                      "over:first", "before:first", "drop:second"}));
 }
 
 // --- Registration ---
@@ -414,7 +431,8 @@ void DragSelection(TextEditor* editor, QPoint to) {
   QWidget* viewport = editor->viewport();
   QWindow* window = viewport->window()->windowHandle();
   QTextCursor inside(editor->document());
-  inside.setPosition((editor->textCursor().selectionStart() + editor->textCursor().selectionEnd()) / 2);
+  inside.setPosition((editor->textCursor().selectionStart() + editor->textCursor().selectionEnd()) /
+                     2);
   const QPoint from = editor->cursorRect(inside).center();
 
   bool dragRan = false;
@@ -422,16 +440,17 @@ void DragSelection(TextEditor* editor, QPoint to) {
   QTimer::singleShot(0, [&] {
     dragRan = true;
     const QPointF global = window->mapToGlobal(QPointF(to));
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), global, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(window, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), global, Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window, &release);
   });
   QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, from);
   const QPoint away = from + QPoint(QApplication::startDragDistance() + 10, 0);
-  QMouseEvent move(QEvent::MouseMove, QPointF(away), viewport->mapToGlobal(QPointF(away)), Qt::NoButton,
-                   Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(away), viewport->mapToGlobal(QPointF(away)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(viewport, &move);
   ASSERT_TRUE(dragRan) << "no drag started";
 }
@@ -444,7 +463,8 @@ TEST_F(DropTargetTest, DraggingSelectedTextInAnEditorMovesItThere) {
   selection.setPosition(11, QTextCursor::KeepAnchor);
   win_.input->setTextCursor(selection);
   QTextCursor start(win_.input->document());
-  const QPoint to = win_.input->viewport()->mapTo(&win_.window, win_.input->cursorRect(start).center());
+  const QPoint to =
+      win_.input->viewport()->mapTo(&win_.window, win_.input->cursorRect(start).center());
 
   DragSelection(win_.input, to);
 
@@ -472,7 +492,8 @@ class MainWindowDrop : public ::testing::Test {
  protected:
   void SetUp() override {
     RemoveSettings();
-    quelbrin::SetMessageHandler([](quelbrin::MessageKind, const QString& text) { ADD_FAILURE() << text.toStdString(); });
+    quelbrin::SetMessageHandler(
+        [](quelbrin::MessageKind, const QString& text) { ADD_FAILURE() << text.toStdString(); });
     form_ = std::make_unique<TMainForm>();
     form_->show();
     QApplication::processEvents();
@@ -483,18 +504,23 @@ class MainWindowDrop : public ::testing::Test {
     quelbrin::SetMessageHandler({});
     RemoveSettings();
   }
-  static void RemoveSettings() { QFile::remove(QString::fromStdString(quelbrin::SettingsFilePath())); }
+  static void RemoveSettings() {
+    QFile::remove(QString::fromStdString(quelbrin::SettingsFilePath()));
+  }
 
   bool Drop(const QMimeData& data, const QWidget* over) {
     return ExternalDrag(form_.get(), &data).DropAt(Over(over));
   }
-  bool DropText(const QByteArray& utf8, const QWidget* over) { return Drop(*PlainText(utf8), over); }
+  bool DropText(const QByteArray& utf8, const QWidget* over) {
+    return Drop(*PlainText(utf8), over);
+  }
 
   std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(MainWindowDrop, TextReplacesTheInputWherever) {
-  const QWidget* const places[] = {form_->InputTxt->viewport(), form_->OutputTxt->viewport(), form_->statusBar()};
+  const QWidget* const places[] = {form_->InputTxt->viewport(), form_->OutputTxt->viewport(),
+                                   form_->statusBar()};
   for (const QWidget* over : places) {
     SCOPED_TRACE(over->metaObject()->className());
     form_->ActionClearExecute();
@@ -504,7 +530,8 @@ TEST_F(MainWindowDrop, TextReplacesTheInputWherever) {
 
     EXPECT_TRUE(DropText("https://example.jp/?q=%E3%81%82\r\n\xE3\x81\x82", over));
 
-    EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"https://example.jp/?q=%E3%81%82", "\x82\xA0"}));
+    EXPECT_EQ(Lines(*form_->InputTxt),
+              (std::vector<Bytes>{"https://example.jp/?q=%E3%81%82", "\x82\xA0"}));
     EXPECT_TRUE(form_->ActionClear->isEnabled());
     EXPECT_EQ(Lines(*form_->OutputTxt), std::vector<Bytes>{"result"});
     EXPECT_EQ(form_->StatusText(), QStringLiteral("status"));
@@ -518,12 +545,14 @@ TEST_F(MainWindowDrop, TextWithALineLongerThanTheWindowTakesIsRefused) {
     shown.push_back(text);
   });
   form_->InputTxt->SetLines({"kept"});
-  DropText("short\r\n" + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'), form_->InputTxt->viewport());
+  DropText("short\r\n" + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'),
+           form_->InputTxt->viewport());
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], TextEditor::LongLineRefusal() + u'.');
   EXPECT_EQ(Lines(*form_->InputTxt), std::vector<Bytes>{"kept"});
   // What follows a NUL is never taken, so it does not count.
-  EXPECT_TRUE(DropText("two\r\nlines" + QByteArray(1, '\0') + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'),
+  EXPECT_TRUE(DropText("two\r\nlines" + QByteArray(1, '\0') +
+                           QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'),
                        form_->InputTxt->viewport()));
   EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"two", "lines"}));
   EXPECT_EQ(shown.size(), 1u);
@@ -539,12 +568,14 @@ TEST_F(MainWindowDrop, DropWhileOpenReadsAFileWinsOverTheFile) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     const QByteArray line = QByteArray(99, 'x') + '\n';
-    for (std::size_t written = 0; written <= TMainForm::kOpenBlockBytes + line.size(); written += line.size()) {
+    for (std::size_t written = 0; written <= TMainForm::kOpenBlockBytes + line.size();
+         written += line.size()) {
       ASSERT_EQ(file.write(line), line.size());
     }
   }
   std::vector<QString> shown;
-  quelbrin::SetMessageHandler([&](quelbrin::MessageKind, const QString& text) { shown.push_back(text); });
+  quelbrin::SetMessageHandler(
+      [&](quelbrin::MessageKind, const QString& text) { shown.push_back(text); });
   form_->InputTxt->SetLines({"kept"});
   form_->FileOpen1Accept(path);
   ASSERT_TRUE(form_->OpenPending());
