@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 #include <QApplication>
 #include <QClipboard>
@@ -229,29 +228,12 @@ void TextEditor::NoteLineLength(int characters) {
 
 void TextEditor::SetLines(const std::vector<Bytes>& lines) { ReplaceContents(lines); }
 
-void TextEditor::LoadBytes(Bytes bytes) {
-  ReplaceContents({});
-  if (bytes.empty()) return;
-  // The lines, one after another without their breaks, in the file's own buffer: a large
-  // file is never held twice as bytes.
-  std::vector<std::size_t> ends;
-  char* s = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t kept = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (s[i] != '\n' && s[i] != '\r') continue;
-    std::memmove(s + kept, s + start, i - start);
-    kept += i - start;
-    ends.push_back(kept);
-    if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  std::memmove(s + kept, s + start, n - start);
-  kept += n - start;
-  ends.push_back(kept);  // the text after the last break, empty when the file ends with one
-  bytes.resize(kept);
-  LoadLines(std::move(bytes), std::move(ends));
+void TextEditor::LoadBytes(ByteView bytes) {
+  quelbrin::LoadedLineBuffer lines;
+  lines.Reserve(bytes.size());
+  lines.Add(bytes);
+  lines.Finish();
+  LoadLines(std::move(lines.Data()), std::move(lines.Ends()));
 }
 
 void TextEditor::LoadLines(Bytes lineBytes, std::vector<std::size_t> ends) {

@@ -47,7 +47,7 @@ class TextEditor : public QPlainTextEdit {
   // "load from file": replaces all lines with those of a file's bytes, split as
   // SplitLoadedLines splits them. The lines count at once; the display takes them in slices
   // that keep the window answering, like appended lines after a run.
-  void LoadBytes(quelbrin::Bytes bytes);
+  void LoadBytes(quelbrin::ByteView bytes);
   // The same with the lines already split (LoadedLineBuffer): line k is
   // lineBytes[ends[k-1], ends[k]).
   void LoadLines(quelbrin::Bytes lineBytes, std::vector<std::size_t> ends);
