@@ -78,6 +78,20 @@ Outcome ThroughHost(const DecodeOptions& options, std::string_view input) {
   return {status, outFile.Contents(), errFile.Contents()};
 }
 
+// StreamDecode over `read`, its output and messages caught.
+Outcome StreamedFrom(const DecodeOptions& options, const ReadFunction& read, const char* name,
+                     const StreamLimits& limits) {
+  MemoryFile outFile;
+  MemoryFile errFile;
+  int status = 0;
+  {
+    FdWriter out(outFile.Fd());
+    FdWriter err(errFile.Fd());
+    status = StreamDecode(options, read, name, out, err, limits);
+  }
+  return {status, outFile.Contents(), errFile.Contents()};
+}
+
 // Inputs made of what steers each path: lines that convert, fail, give no output or end
 // the run, with every kind of break, empty lines, and none at the end or one.
 std::string RandomInput(std::mt19937& rng) {
@@ -255,25 +269,18 @@ TEST_P(LineLongerThanTheLimit, EndsTheRunAfterTheLinesBeforeIt) {
       DecodeOptions options;
       options.filter = filter;
       options.jobs = jobs;
-      MemoryFile outFile;
-      MemoryFile errFile;
-      int status = 0;
-      {
-        FdWriter out(outFile.Fd());
-        FdWriter err(errFile.Fd());
-        std::string_view rest = c.input;
-        const ReadFunction read = [&rest](char* buffer, std::size_t size) -> long {
-          const std::size_t n = std::min({size, rest.size(), std::size_t{3}});
-          rest.copy(buffer, n);
-          rest.remove_prefix(n);
-          return static_cast<long>(n);
-        };
-        status = StreamDecode(options, read, "standard input", out, err, limits);
-      }
+      std::string_view rest = c.input;
+      const ReadFunction read = [&rest](char* buffer, std::size_t size) -> long {
+        const std::size_t n = std::min({size, rest.size(), std::size_t{3}});
+        rest.copy(buffer, n);
+        rest.remove_prefix(n);
+        return static_cast<long>(n);
+      };
+      const Outcome got = StreamedFrom(options, read, "standard input", limits);
       const bool tooLong = c.err.find("longer") != std::string::npos;
-      EXPECT_EQ(status, tooLong ? kExitRunError : kExitOk) << c.input;
-      EXPECT_EQ(outFile.Contents(), c.out) << c.input;
-      EXPECT_EQ(errFile.Contents(), c.err) << c.input;
+      EXPECT_EQ(got.status, tooLong ? kExitRunError : kExitOk) << c.input;
+      EXPECT_EQ(got.out, c.out) << c.input;
+      EXPECT_EQ(got.err, c.err) << c.input;
     }
   }
 }
@@ -318,47 +325,32 @@ TEST(StreamDecode, LinesAcrossAndLongerThanABlockComeThroughAPipeWhole) {
     };
     DecodeOptions options;
     options.jobs = jobs;
-    MemoryFile outFile;
-    MemoryFile errFile;
-    int status = 0;
-    {
-      FdWriter out(outFile.Fd());
-      FdWriter err(errFile.Fd());
-      status = StreamDecode(options, read, "standard input", out, err, limits);
-    }
+    const Outcome got = StreamedFrom(options, read, "standard input", limits);
     writer.join();
     ::close(fds[0]);
-    EXPECT_EQ(status, kExitOk);
-    EXPECT_EQ(outFile.Contents(), expected);
-    EXPECT_EQ(errFile.Contents(), "");
+    EXPECT_EQ(got.status, kExitOk);
+    EXPECT_EQ(got.out, expected);
+    EXPECT_EQ(got.err, "");
   }
 }
 
 TEST(StreamDecode, AReadThatFailsEndsTheRunWithTheLinesBeforeIt) {
   DecodeOptions options;
   options.jobs = 2;
-  MemoryFile outFile;
-  MemoryFile errFile;
   int calls = 0;
-  int status = 0;
-  {
-    FdWriter out(outFile.Fd());
-    FdWriter err(errFile.Fd());
-    const ReadFunction read = [&calls](char* buffer, std::size_t size) -> long {
-      if (calls++ > 0) return -EIO;
-      const std::string_view first = "a\nb\nc";
-      const std::size_t n = std::min(size, first.size());
-      first.copy(buffer, n);
-      return static_cast<long>(n);
-    };
-    StreamLimits limits;
-    limits.blockSize = 4;
-    status = StreamDecode(options, read, "in.txt", out, err, limits);
-  }
-  EXPECT_EQ(status, kExitNoInput);
-  EXPECT_EQ(outFile.Contents(), "a\nb\n");
-  EXPECT_EQ(errFile.Contents(),
-            "quelbrin-decode: in.txt: " + std::string(std::strerror(EIO)) + "\n");
+  const ReadFunction read = [&calls](char* buffer, std::size_t size) -> long {
+    if (calls++ > 0) return -EIO;
+    const std::string_view first = "a\nb\nc";
+    const std::size_t n = std::min(size, first.size());
+    first.copy(buffer, n);
+    return static_cast<long>(n);
+  };
+  StreamLimits limits;
+  limits.blockSize = 4;
+  const Outcome got = StreamedFrom(options, read, "in.txt", limits);
+  EXPECT_EQ(got.status, kExitNoInput);
+  EXPECT_EQ(got.out, "a\nb\n");
+  EXPECT_EQ(got.err, "quelbrin-decode: in.txt: " + std::string(std::strerror(EIO)) + "\n");
 }
 
 }  // namespace
