@@ -245,7 +245,9 @@ TEST_F(Links, CtrlClickInTheOutputOpensWithPrefixAndMarksVisitedInBothEditors) {
 
 struct OpenCase {
   const char* name;
+  const char* line;  // a link from its first character
   quelbrin::ShellOpenResult result;
+  const char* opened;
   const char* warning;  // empty: none
 };
 
@@ -256,28 +258,39 @@ class LinkOpening : public Links, public ::testing::WithParamInterface<OpenCase>
 // A link the desktop could not open is named in a warning with the reason, once the click
 // has been handled.
 TEST_P(LinkOpening, WarnsWhenTheOpenerFails) {
-  openResult_ = GetParam().result;
-  CtrlClick(output_, kWww + 3);
+  const OpenCase& c = GetParam();
+  openResult_ = c.result;
+  output_->SetLines({c.line});
+  CtrlClick(output_, 3);
   QApplication::processEvents();
-  EXPECT_EQ(opened_, std::vector<std::string>{"http://www.example.com"});
-  if (*GetParam().warning == '\0') {
+  EXPECT_EQ(opened_, std::vector<std::string>{c.opened});
+  if (*c.warning == '\0') {
     EXPECT_TRUE(messages_.empty());
   } else {
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::Warning);
-    EXPECT_EQ(messages_[0].second, GetParam().warning);
+    EXPECT_EQ(messages_[0].second, c.warning);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Links, LinkOpening,
-    ::testing::Values(OpenCase{"Opened", quelbrin::ShellOpenResult::Opened, ""},
-                      OpenCase{"NotStarted", quelbrin::ShellOpenResult::NotStarted,
+    ::testing::Values(OpenCase{"Opened", "www.example.com", quelbrin::ShellOpenResult::Opened,
+                               "http://www.example.com", ""},
+                      OpenCase{"NotStarted", "www.example.com",
+                               quelbrin::ShellOpenResult::NotStarted, "http://www.example.com",
                                "リンク \"http://www.example.com\" を開けません。"
                                "開くアプリケーションが見つからないか、起動できませんでした。"},
-                      OpenCase{"NotAnAddress", quelbrin::ShellOpenResult::NotAnAddress,
+                      OpenCase{"NotAnAddress", "www.example.com",
+                               quelbrin::ShellOpenResult::NotAnAddress, "http://www.example.com",
                                "リンク \"http://www.example.com\" を開けません。"
-                               "アドレスとして読めない形です。"}),
+                               "アドレスとして読めない形です。"},
+                      // Escapes in the link are not taken for the message's own places.
+                      OpenCase{"EscapesInTheLink", "http://example.jp/?q=%E3%81%82%1%2",
+                               quelbrin::ShellOpenResult::NotStarted,
+                               "http://example.jp/?q=%E3%81%82%1%2",
+                               "リンク \"http://example.jp/?q=%E3%81%82%1%2\" を開けません。"
+                               "開くアプリケーションが見つからないか、起動できませんでした。"}),
     quelbrin::test::ByRowName());
 
 TEST_F(Links, VisitedListOfTheInputOpenerColoursNothing) {
