@@ -25,28 +25,55 @@ inline bool IsPairOfThreeByteForms(const unsigned char* s, std::size_t p, std::s
          (w >> 24 & 0x20FFu) != 0xE0u;
 }
 
-// Only three-byte sequences count, and only lead positions within ScanLimit are examined.
+// One lead position of the UTF-8 test; false where the test fails. A two-byte form passes,
+// since Japanese UTF-8 holds many (the times and degree signs, the Greek and Cyrillic letters),
+// but only a three-byte form is a sign of UTF-8: Shift_JIS half-width katakana looks the same.
+inline bool Utf8Step(const unsigned char* s, std::size_t& p, bool& seen) noexcept {
+  const unsigned char b = s[p];
+  if (b < 0x80) {
+    ++p;
+  } else if (b >= 0xE1 && b <= 0xEF) {
+    if (!(Cont(s[p + 1]) && Cont(s[p + 2]))) return false;
+    seen = true;
+    p += 3;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    if (!Cont(s[p + 1])) return false;
+    p += 2;
+  } else if (b == 0xE0) {
+    if (!(s[p + 1] >= 0xA0 && s[p + 1] <= 0xBF && Cont(s[p + 2]))) return false;
+    seen = true;
+    p += 3;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Only lead positions within ScanLimit are examined. The first scan leaves the last five
+// bytes of the line alone; a line it neither fails nor finds a three-byte form in is scanned
+// on to its end, so that a query whose only Japanese is its last character counts.
 bool PassesUtf8Test(const unsigned char* s, std::size_t n, std::size_t ascii) noexcept {
   bool seen = false;
   std::size_t p = ascii;  // the first `ascii` bytes are ASCII, which the test passes over
   while (p < ScanLimit && p + 6 <= n) {
-    const unsigned char b = s[p];
-    if (b < 0x80) {
+    if (s[p] < 0x80) {
       ++p;
       while (p + 8 <= n && swar::AllAscii(swar::Load8(s + p))) p += 8;
     } else if (IsPairOfThreeByteForms(s, p, n)) {
       seen = true;
       p += 6;
-    } else if (b == 0xE0) {
-      if (!(s[p + 1] >= 0xA0 && s[p + 1] <= 0xBF && Cont(s[p + 2]))) return false;
-      seen = true;
-      p += 3;
-    } else if (b >= 0xE1 && b <= 0xEF) {
-      if (!(Cont(s[p + 1]) && Cont(s[p + 2]))) return false;
-      seen = true;
-      p += 3;
-    } else {
+    } else if (!Utf8Step(s, p, seen)) {
       return false;
+    }
+  }
+  if (seen) return true;
+  while (p < ScanLimit && p + 3 <= n) {
+    if (!Utf8Step(s, p, seen)) return false;
+  }
+  // What is left is shorter than a three-byte form: a form cut short by the line's end.
+  if (p < ScanLimit) {
+    for (; p < n; ++p) {
+      if (s[p] >= 0x80) return false;
     }
   }
   return seen;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "classification_reference.h"
 #include "cli/decode_command.h"
 #include "cli/loaded_lines.h"
 #include "engine/conversion_run.h"
@@ -191,6 +192,10 @@ std::string CheckEngineLine(ByteView line) {
   if (japanese < 0 || japanese > 6) return "GuessJapaneseCode out of range";
   if (code <= 6 && code != japanese && !line.empty())
     return "GuessCharCode disagrees with GuessJapaneseCode";
+  if (GuessCharCode(line) != test::ReferenceGuessCharCode(line))
+    return "GuessCharCode differs from its plain reference";
+  if (GuessJapaneseCode(line) != test::ReferenceGuessJapanese(line))
+    return "GuessJapaneseCode differs from its plain reference";
 
   if (auto failed = CheckAppendForm("JisToSjis", line, JisToSjis, JisToSjisAppend); !failed.empty())
     return failed;

@@ -6,23 +6,22 @@
 namespace quelbrin {
 namespace {
 
-std::function<void(const QString&)>& Handler() {
-  static std::function<void(const QString&)> handler;
+std::function<ShellOpenResult(const QString&)>& Handler() {
+  static std::function<ShellOpenResult(const QString&)> handler;
   return handler;
 }
 
 }  // namespace
 
-void ShellOpen(const QString& address) {
-  if (Handler()) {
-    Handler()(address);
-    return;
-  }
-  // The desktop decides how to open it; whether it could is not looked at.
-  QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+ShellOpenResult ShellOpen(const QString& address) {
+  if (Handler()) return Handler()(address);
+  const QUrl url(address, QUrl::TolerantMode);
+  if (!url.isValid()) return ShellOpenResult::NotAnAddress;
+  // The desktop decides how to open it and tells only whether it could.
+  return QDesktopServices::openUrl(url) ? ShellOpenResult::Opened : ShellOpenResult::NotStarted;
 }
 
-void SetShellOpenHandler(std::function<void(const QString&)> handler) {
+void SetShellOpenHandler(std::function<ShellOpenResult(const QString&)> handler) {
   Handler() = std::move(handler);
 }
 

@@ -5,9 +5,16 @@
 
 namespace quelbrin {
 
-void ShellOpen(const QString& address);
+enum class ShellOpenResult {
+  Opened,
+  NotAnAddress,  // the text makes no address
+  NotStarted,    // the desktop found no handler for it, or the handler did not start
+};
 
-// Tests replace the opener to see what would be opened; an empty function restores the default.
-void SetShellOpenHandler(std::function<void(const QString&)> handler);
+ShellOpenResult ShellOpen(const QString& address);
+
+// Tests replace the opener to see what would be opened and to have it fail; an empty function
+// restores the default.
+void SetShellOpenHandler(std::function<ShellOpenResult(const QString&)> handler);
 
 }  // namespace quelbrin

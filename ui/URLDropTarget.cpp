@@ -6,6 +6,21 @@
 
 #include "DropLayer.h"
 
+namespace {
+
+// Text is taken as a copy wherever the source allows one, so that the source keeps it; a
+// source that allows only a move gets the action it proposed, as any other source.
+void AcceptAsCopy(QDropEvent* event) {
+  if (event->possibleActions().testFlag(Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->acceptProposedAction();
+  }
+}
+
+}  // namespace
+
 TURLDropTarget::TURLDropTarget(QWidget* owner) : QObject(owner) {
   if (owner != nullptr) quelbrin::drop::RegisterWindow(owner->window(), this);
 }
@@ -20,7 +35,7 @@ bool TURLDropTarget::eventFilter(QObject*, QEvent* event) {
         // Qt answers a move between two widgets of the window with a leave, an enter and a
         // move; for the window as a whole that is one more move, answered with the move.
         leavePending_ = false;
-        enter->acceptProposedAction();
+        AcceptAsCopy(enter);
         return true;
       }
       Answer(enter, OnDragEnter);
@@ -47,7 +62,7 @@ bool TURLDropTarget::eventFilter(QObject*, QEvent* event) {
       leavePending_ = false;
       // A refused drop tells the source that nothing was taken.
       if (Drop(drop)) {
-        drop->acceptProposedAction();
+        AcceptAsCopy(drop);
       } else {
         drop->ignore();
       }
@@ -62,7 +77,7 @@ void TURLDropTarget::Answer(QDragMoveEvent* drag, const TDragAcceptEvent& handle
   long accept = 0;
   if (handler) handler(this, accept);
   if (accept == 0) {
-    drag->acceptProposedAction();
+    AcceptAsCopy(drag);
   } else {
     drag->ignore();
   }

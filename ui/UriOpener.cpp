@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <cstdlib>
 
+#include "AppErrors.h"
 #include "ShellOpen.h"
 #include "TextEditor.h"
 #include "UriHighlighter.h"
@@ -64,8 +65,18 @@ void UriOpener::Open(int position) {
   if (!editor_->LinkAt(position, &link, &text)) return;
   visited_.insert(text);
   emit VisitedChanged();
-  quelbrin::ShellOpen(LinkTarget(text, link.kind));
+  const QString address = LinkTarget(text, link.kind);
+  const quelbrin::ShellOpenResult result = quelbrin::ShellOpen(address);
   editor_->viewport()->update();
+  if (result == quelbrin::ShellOpenResult::Opened) return;
+  const QString reason = result == quelbrin::ShellOpenResult::NotAnAddress
+                             ? tr("アドレスとして読めない形です。")
+                             : tr("開くアプリケーションが見つからないか、起動できませんでした。");
+  const QString message = tr("リンク \"%1\" を開けません。%2").arg(address, reason);
+  // After the click has reached the editor, so that the box does not hold its press.
+  QMetaObject::invokeMethod(
+      this, [message] { quelbrin::ShowMessage(quelbrin::MessageKind::Warning, message); },
+      Qt::QueuedConnection);
 }
 
 bool UriOpener::eventFilter(QObject* watched, QEvent* event) {

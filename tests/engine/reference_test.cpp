@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 
+#include "classification_reference.h"
 #include "engine/cp932.h"
 #include "engine/jconvert.h"
 #include "engine/jconvex.h"
@@ -15,6 +16,10 @@
 
 namespace quelbrin {
 namespace {
+
+using test::InRange;
+using test::ReferenceGuessCharCode;
+using test::ReferenceGuessJapanese;
 
 // ---- references -------------------------------------------------------------------------
 
@@ -58,94 +63,6 @@ Decoded ReferenceDecode(ByteView line) {
     }
   }
   return out;
-}
-
-bool InRange(unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; }
-
-CharCode ReferenceGuessJapanese(ByteView line) {
-  using enum CharCode;
-  const std::size_t n = line.size();
-  auto at = [&](std::size_t p) { return Byte(line[p]); };  // 0-based
-  for (std::size_t p = 0; p + 1 < n && p < ScanLimit; ++p) {
-    if (at(p) <= 0x07 || at(p) == 0xFF) return Binary;
-  }
-  CharCode r = Ascii;
-  std::size_t p = 0;
-  while ((r == Ascii || r == EucOrSjis) && p + 1 < n) {
-    const unsigned b = at(p), d = at(p + 1);
-    if (b == 0x1B) {
-      if (d == 0x24) {
-        if (p + 2 < n && at(p + 2) == 0x42) r = JisX0208;
-        if (p + 2 < n && at(p + 2) == 0x40) r = JisC6226;
-        p += 3;
-      } else {
-        p += 2;
-      }
-    } else if (b <= 0x07 || b == 0xFF) {
-      r = Binary, ++p;
-    } else if (b <= 0x7F || b == 0x80 || b == 0xA0) {
-      ++p;
-    } else if (InRange(b, 0x81, 0x8D) || InRange(b, 0x8F, 0x9F)) {
-      r = Sjis, ++p;
-    } else if (b == 0x8E) {
-      if (InRange(d, 0x40, 0x7E) || InRange(d, 0x80, 0xA0) || InRange(d, 0xE0, 0xFC)) r = Sjis;
-      if (InRange(d, 0xA1, 0xDF)) r = EucOrSjis;
-      p += 2;
-    } else if (InRange(b, 0xA1, 0xDF)) {
-      if (InRange(d, 0xF0, 0xFE)) r = Euc;
-      if (InRange(d, 0xA1, 0xDF)) r = EucOrSjis;
-      if (d <= 0x9F) r = Sjis;
-      if (InRange(d, 0xE0, 0xEF)) {
-        r = EucOrSjis;
-        std::size_t q = p + 2;
-        while (q < n && at(q) >= 0x40 && r == EucOrSjis) {
-          if (InRange(at(q), 0x81, 0x8D) || InRange(at(q), 0x8F, 0x9C)) r = Sjis;
-          if (InRange(at(q), 0xFD, 0xFE)) r = Euc;
-          ++q;
-        }
-        p = q + 1;
-      } else {
-        p += 2;
-      }
-    } else if (InRange(b, 0xE0, 0xEF)) {
-      if (InRange(d, 0x40, 0x7E) || InRange(d, 0x80, 0xA0)) r = Sjis;
-      if (InRange(d, 0xFD, 0xFE)) r = Euc;
-      if (InRange(d, 0xA1, 0xFC)) r = EucOrSjis;
-      p += 2;
-    } else {
-      r = Euc, ++p;  // 0xF0-0xFE
-    }
-  }
-  return r;
-}
-
-bool ReferenceUtf8Test(ByteView line) {
-  const std::size_t n = line.size();
-  bool seen = false;
-  for (std::size_t p = 0; p < ScanLimit && p + 6 <= n;) {
-    const unsigned b = Byte(line[p]);
-    auto cont = [&](std::size_t q) { return (Byte(line[q]) & 0xC0) == 0x80; };
-    if (b < 0x80) {
-      ++p;
-    } else if (b == 0xE0 && InRange(Byte(line[p + 1]), 0xA0, 0xBF) && cont(p + 2)) {
-      seen = true, p += 3;
-    } else if (InRange(b, 0xE1, 0xEF) && cont(p + 1) && cont(p + 2)) {
-      seen = true, p += 3;
-    } else {
-      return false;
-    }
-  }
-  return seen;
-}
-
-CharCode ReferenceGuessCharCode(ByteView line) {
-  const std::size_t n = line.size();
-  if (n == 0) return CharCode::Binary;
-  if (n >= 2 && Byte(line[0]) == 0xFF && Byte(line[1]) == 0xFE) return CharCode::Utf16LeBom;
-  if (n >= 2 && Byte(line[0]) == 0xFE && Byte(line[1]) == 0xFF) return CharCode::Utf16BeBom;
-  if (n >= 4 && line.substr(0, 3) == "\xEF\xBB\xBF") return CharCode::Utf8Bom;
-  if (ReferenceUtf8Test(line)) return CharCode::Utf8;
-  return ReferenceGuessJapanese(line);
 }
 
 // Decodes by the Unicode standard's table of well-formed byte sequences, one code point
@@ -208,6 +125,9 @@ Bytes RandomLine(std::mt19937& rng) {
       "\xA4\xA2",
       "\xE3\x81\x82",
       "\xC3\xA9",
+      "\xC3\x97",
+      "\xC1\xBF",
+      "\xE3\x81",
       "\x8E\xB1",
       "\xA4\xE0",
       "\x9C",
@@ -288,6 +208,38 @@ TEST(Reference, ClassificationAgreesOnRandomLines) {
     const Bytes line = RandomLine(rng);
     const ExactCopy exact(line);
     ASSERT_EQ(GuessJapaneseCode(exact.View()), ReferenceGuessJapanese(line)) << test::ToHex(line);
+    ASSERT_EQ(GuessCharCode(exact.View()), ReferenceGuessCharCode(line)) << test::ToHex(line);
+  }
+}
+
+// Short lines, and lines that end near the scan limit, of UTF-8 forms whole and cut short,
+// two-byte forms and what looks like them (Shift_JIS half-width katakana), so that the ends
+// of both scans and the bytes left after them are crossed often.
+TEST(Reference, Utf8TestAgreesOnLinesEndingInForms) {
+  static const char* const kPieces[] = {
+      "\xE3\x81\x82", "\xE6\x9D\xB1",
+      "\xE0\xA0\x80", "\xE0\x9F\xBF",
+      "\xEF\xBB\xBF", "\xE3\x81",
+      "\xE3",         "\xC3\x97",
+      "\xCE\xB1",     "\xD0\x96",
+      "\xC2",         "\xC1\xBF",
+      "\xC0\x80",     "\xC3\x41",
+      "\xB1\xB2",     "\x80",
+      "\xBF",         "\xF0\x9F\x98\x80",
+      "\x82\xA0",     "\xA4\xA2",
+      "q=",           "a",
+      "\x1B$B",       "\x07",
+      "\xFF\xFE",
+  };
+  std::mt19937 rng(2412);
+  for (int round = 0; round < 40000; ++round) {
+    Bytes line;
+    const int prefix = static_cast<int>(rng() % 4);
+    if (prefix == 1) line.append(495 + rng() % 20, 'a');  // the last forms near ScanLimit
+    if (prefix == 2) line += "https://www.example.jp/search?q=";
+    const int parts = static_cast<int>(rng() % 6);
+    for (int i = 0; i < parts; ++i) line += kPieces[rng() % std::size(kPieces)];
+    const ExactCopy exact(line);
     ASSERT_EQ(GuessCharCode(exact.View()), ReferenceGuessCharCode(line)) << test::ToHex(line);
   }
 }

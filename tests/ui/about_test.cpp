@@ -23,7 +23,10 @@ class AboutBox : public ::testing::Test {
  protected:
   void SetUp() override {
     quelbrin::SetApplicationTitle(QStringLiteral("Quelbrin"));
-    quelbrin::SetShellOpenHandler([this](const QString& address) { opened_.push_back(address); });
+    quelbrin::SetShellOpenHandler([this](const QString& address) {
+      opened_.push_back(address);
+      return quelbrin::ShellOpenResult::Opened;
+    });
   }
   void TearDown() override { quelbrin::SetShellOpenHandler({}); }
 

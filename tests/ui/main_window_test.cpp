@@ -30,8 +30,11 @@
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "conversion_run.h"
+#include "cp932.h"
 #include "editor_lines.h"
 #include "file_errors.h"
+#include "jconvert.h"
+#include "jconvex.h"
 #include "line_split.h"
 #include "settings_path.h"
 #include "system_error.h"
@@ -913,6 +916,77 @@ TEST_F(MainWindow, SaveAsInUtf8MatchesTheCommandAndIsRemembered) {
   });
   EXPECT_EQ(ReadFile(sjis), form.OutputTxt->TextBytes());
   EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("SaveUTF8=0\r\n"), std::string::npos);
+}
+
+// Queries whose only Japanese is at their end, one to three characters in each of the codes
+// a short query comes in: the window gives the command's bytes for every line, and a single
+// character in UTF-8 is read as UTF-8.
+TEST_F(MainWindow, ShortQueriesConvertAsTheCommandConvertsThem) {
+  struct Character {
+    Bytes sjis, euc, utf8;
+  };
+  std::vector<Character> characters;  // a spread of the JIS X 0208 rows and cells
+  for (int j1 = 0x21; j1 <= 0x74; j1 += 3) {
+    for (int j2 = 0x21; j2 <= 0x7E; j2 += 7) {
+      const auto high = [](int b) { return static_cast<char>(b | 0x80); };
+      const Bytes sjis =
+          quelbrin::JisPairToSjis(static_cast<unsigned char>(j1), static_cast<unsigned char>(j2));
+      const Bytes utf8 = quelbrin::cp932::ToUtf8(sjis);
+      if (quelbrin::Utf8ToSjis(utf8) != sjis) continue;  // no character there
+      characters.push_back({sjis, Bytes{high(j1), high(j2)}, utf8});
+    }
+  }
+  ASSERT_GT(characters.size(), 200u);
+  const auto escaped = [](const Bytes& bytes) {
+    QByteArray hex = QByteArray::fromStdString(bytes).toHex().toUpper();
+    Bytes out;
+    for (qsizetype i = 0; i < hex.size(); i += 2) out += "%" + hex.mid(i, 2).toStdString();
+    return out;
+  };
+  const Bytes url = "https://www.example.jp/search?q=";
+  Bytes input;
+  std::size_t lines = 0;
+  std::vector<std::pair<std::size_t, Bytes>> oneUtf8;  // line index, what it reads
+  for (Bytes Character::*code : {&Character::utf8, &Character::sjis, &Character::euc}) {
+    for (std::size_t count = 1; count <= 3; ++count) {
+      for (std::size_t i = 0; i < characters.size(); ++i) {
+        Bytes text;
+        for (std::size_t k = 0; k < count; ++k)
+          text += characters[(i + k) % characters.size()].*code;
+        if (code == &Character::utf8 && count == 1 && text.size() == 3)
+          oneUtf8.emplace_back(lines, url + characters[i].sjis);
+        if (lines++ > 0) input += '\n';
+        input += url + escaped(text);
+      }
+    }
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("queries.txt"));
+  WriteFile(path.toStdString(), input);
+
+  TMainForm& form = Form();
+  for (const bool euc : {false, true}) {
+    SCOPED_TRACE(euc ? "EUC-JP first" : "Shift_JIS first");
+    form.FileOpen1Accept(path);
+    quelbrin::SetPreferredCode(euc);
+    form.ActionConv->trigger();
+    const std::vector<Bytes> window = Lines(*form.OutputTxt);
+
+    QProcess decode;
+    decode.start(QString::fromUtf8(QUELBRIN_DECODE),
+                 {euc ? QStringLiteral("--prefer=euc") : QStringLiteral("--prefer=sjis"), path});
+    ASSERT_TRUE(decode.waitForFinished(30000));
+    const QList<QByteArray> out = decode.readAllStandardOutput().split('\n');
+    std::vector<Bytes> command;
+    for (const QByteArray& line : out) command.push_back(line.toStdString());
+    ASSERT_EQ(command.back(), "");
+    command.pop_back();
+
+    ASSERT_EQ(window.size(), command.size());
+    for (std::size_t i = 0; i < window.size(); ++i)
+      ASSERT_EQ(window[i], command[i]) << "line " << i + 1;
+    for (const auto& [line, expected] : oneUtf8) ASSERT_EQ(window[line], expected);
+  }
 }
 
 }  // namespace

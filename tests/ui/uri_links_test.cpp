@@ -1,6 +1,7 @@
 // Links: which texts are links, what is opened for them, and Ctrl+click in the editors.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -8,7 +9,9 @@
 #include <random>
 
 #include "link_reference.h"
+#include "test_rows.h"
 
+#include "AppErrors.h"
 #include "ShellOpen.h"
 #include "TextEditor.h"
 #include "UriHighlighter.h"
@@ -151,8 +154,13 @@ TEST(LinkTarget, PrefixesAddressesWithoutScheme) {
 class Links : public ::testing::Test {
  protected:
   void SetUp() override {
-    quelbrin::SetShellOpenHandler(
-        [this](const QString& address) { opened_.push_back(address.toStdString()); });
+    quelbrin::SetShellOpenHandler([this](const QString& address) {
+      opened_.push_back(address.toStdString());
+      return openResult_;
+    });
+    quelbrin::SetMessageHandler([this](quelbrin::MessageKind kind, const QString& text) {
+      messages_.emplace_back(kind, text.toStdString());
+    });
     auto* layout = new QHBoxLayout(&window_);
     layout->addWidget(input_ = new TextEditor);
     layout->addWidget(output_ = new TextEditor);
@@ -170,7 +178,10 @@ class Links : public ::testing::Test {
     window_.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
   }
-  void TearDown() override { quelbrin::SetShellOpenHandler({}); }
+  void TearDown() override {
+    quelbrin::SetShellOpenHandler({});
+    quelbrin::SetMessageHandler({});
+  }
 
   // The viewport point over character `column` of line 0.
   static QPoint PointAt(TextEditor* editor, int column) {
@@ -206,6 +217,8 @@ class Links : public ::testing::Test {
   UriOpener* inputOpener_ = nullptr;
   UriOpener* outputOpener_ = nullptr;
   std::vector<std::string> opened_;
+  quelbrin::ShellOpenResult openResult_ = quelbrin::ShellOpenResult::Opened;
+  std::vector<std::pair<quelbrin::MessageKind, std::string>> messages_;
 };
 
 constexpr int kWww = 6;     // where www.example.com starts in line 0
@@ -229,6 +242,56 @@ TEST_F(Links, CtrlClickInTheOutputOpensWithPrefixAndMarksVisitedInBothEditors) {
     EXPECT_EQ(FormatAt(editor, kEmail).foreground().color(), QColor(0, 0, 255));
   }
 }
+
+struct OpenCase {
+  const char* name;
+  const char* line;  // a link from its first character
+  quelbrin::ShellOpenResult result;
+  const char* opened;
+  const char* warning;  // empty: none
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class LinkOpening : public Links, public ::testing::WithParamInterface<OpenCase> {};
+
+// A link the desktop could not open is named in a warning with the reason, once the click
+// has been handled.
+TEST_P(LinkOpening, WarnsWhenTheOpenerFails) {
+  const OpenCase& c = GetParam();
+  openResult_ = c.result;
+  output_->SetLines({c.line});
+  CtrlClick(output_, 3);
+  QApplication::processEvents();
+  EXPECT_EQ(opened_, std::vector<std::string>{c.opened});
+  if (*c.warning == '\0') {
+    EXPECT_TRUE(messages_.empty());
+  } else {
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::Warning);
+    EXPECT_EQ(messages_[0].second, c.warning);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkOpening,
+    ::testing::Values(OpenCase{"Opened", "www.example.com", quelbrin::ShellOpenResult::Opened,
+                               "http://www.example.com", ""},
+                      OpenCase{"NotStarted", "www.example.com",
+                               quelbrin::ShellOpenResult::NotStarted, "http://www.example.com",
+                               "リンク \"http://www.example.com\" を開けません。"
+                               "開くアプリケーションが見つからないか、起動できませんでした。"},
+                      OpenCase{"NotAnAddress", "www.example.com",
+                               quelbrin::ShellOpenResult::NotAnAddress, "http://www.example.com",
+                               "リンク \"http://www.example.com\" を開けません。"
+                               "アドレスとして読めない形です。"},
+                      // Escapes in the link are not taken for the message's own places.
+                      OpenCase{"EscapesInTheLink", "http://example.jp/?q=%E3%81%82%1%2",
+                               quelbrin::ShellOpenResult::NotStarted,
+                               "http://example.jp/?q=%E3%81%82%1%2",
+                               "リンク \"http://example.jp/?q=%E3%81%82%1%2\" を開けません。"
+                               "開くアプリケーションが見つからないか、起動できませんでした。"}),
+    quelbrin::test::ByRowName());
 
 TEST_F(Links, VisitedListOfTheInputOpenerColoursNothing) {
   CtrlClick(input_, kEmail + 1);

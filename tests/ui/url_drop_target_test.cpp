@@ -24,6 +24,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppErrors.h"
@@ -76,30 +77,30 @@ std::unique_ptr<QMimeData> PlainText(const QByteArray& utf8) {
 }
 
 // One drag from another program: every event goes to the window's platform window, so Qt
-// picks the receiving widget itself, moving between widgets included.
+// picks the receiving widget itself, moving between widgets included. The source offers
+// `actions` and proposes the one Qt picks for `modifiers` (Shift: a move, Alt: a link).
 class ExternalDrag {
  public:
-  ExternalDrag(QWidget* window, const QMimeData* data)
-      : window_(window->windowHandle()), data_(data) {}
+  ExternalDrag(QWidget* window, const QMimeData* data,
+               Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+      : window_(window->windowHandle()), data_(data), actions_(actions), modifiers_(modifiers) {}
 
   bool Enter(QPoint at) {
-    QDragEnterEvent event(at, kActions, data_, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window_, &event);
-    return event.isAccepted();
+    QDragEnterEvent event(at, actions_, data_, Qt::LeftButton, modifiers_);
+    return Send(event);
   }
   bool Move(QPoint at) {
-    QDragMoveEvent event(at, kActions, data_, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window_, &event);
-    return event.isAccepted();
+    QDragMoveEvent event(at, actions_, data_, Qt::LeftButton, modifiers_);
+    return Send(event);
   }
   void Leave() {
     QDragLeaveEvent event;
     QCoreApplication::sendEvent(window_, &event);
   }
   bool Drop(QPoint at) {
-    QDropEvent event(at, kActions, data_, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window_, &event);
-    return event.isAccepted();
+    QDropEvent event(at, actions_, data_, Qt::LeftButton, modifiers_);
+    return Send(event);
   }
   // Enter, one move, drop; false when any step was refused.
   bool DropAt(QPoint at) {
@@ -109,10 +110,21 @@ class ExternalDrag {
     return entered && moved && dropped;
   }
 
+  // What the source proposed and what the window answered, at each event sent so far.
+  std::vector<std::pair<Qt::DropAction, Qt::DropAction>> answers;
+
  private:
-  static constexpr Qt::DropActions kActions = Qt::CopyAction | Qt::MoveAction;
+  bool Send(QDropEvent& event) {
+    QCoreApplication::sendEvent(window_, &event);
+    answers.emplace_back(event.proposedAction(),
+                         event.isAccepted() ? event.dropAction() : Qt::IgnoreAction);
+    return event.isAccepted();
+  }
+
   QWindow* window_;
   const QMimeData* data_;
+  Qt::DropActions actions_;
+  Qt::KeyboardModifiers modifiers_;
 };
 
 template <typename Case>
@@ -206,6 +218,44 @@ TEST_F(DropTargetTest, SecondDropReplacesTheFirstWhole) {
   ASSERT_TRUE(DropText("ab"));
   EXPECT_EQ(target_->DroppedText, "ab");
 }
+
+// --- The action a drop is taken with, which decides whether the source keeps its text ---
+
+struct ActionCase {
+  const char* name;
+  Qt::DropActions offered;
+  Qt::KeyboardModifiers modifiers;
+  Qt::DropAction proposed;
+  Qt::DropAction taken;
+};
+
+void PrintTo(const ActionCase& c, std::ostream* os) { PrintCase(c, os); }
+
+class DropActionTest : public DropTargetTest, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(DropActionTest, IsACopyWheneverTheSourceAllowsOne) {
+  const ActionCase& c = GetParam();
+  auto data = PlainText("https://example.jp/?q=%E3%81%82");
+  ExternalDrag drag(&win_.window, data.get(), c.offered, c.modifiers);
+  ASSERT_TRUE(drag.DropAt(Over(win_.label)));
+  EXPECT_EQ(target_->DroppedText, "https://example.jp/?q=%E3%81%82");
+  using Answer = std::pair<Qt::DropAction, Qt::DropAction>;
+  EXPECT_EQ(drag.answers, std::vector<Answer>(3, Answer(c.proposed, c.taken)))
+      << "enter, move and drop answer alike";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DropTargetTest, DropActionTest,
+    ::testing::Values(
+        ActionCase{"CopyProposed", Qt::CopyAction | Qt::MoveAction, Qt::NoModifier, Qt::CopyAction,
+                   Qt::CopyAction},
+        ActionCase{"MoveProposedWhereCopyIsAllowed", Qt::CopyAction | Qt::MoveAction,
+                   Qt::ShiftModifier, Qt::MoveAction, Qt::CopyAction},
+        ActionCase{"LinkProposedWhereCopyIsAllowed", Qt::CopyAction | Qt::LinkAction,
+                   Qt::AltModifier, Qt::LinkAction, Qt::CopyAction},
+        ActionCase{"MoveOnly", Qt::MoveAction, Qt::NoModifier, Qt::MoveAction, Qt::MoveAction},
+        ActionCase{"LinkOnly", Qt::LinkAction, Qt::NoModifier, Qt::LinkAction, Qt::LinkAction}),
+    CaseName<ActionCase>);
 
 // --- Drops without text ---
 
