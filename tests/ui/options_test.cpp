@@ -278,7 +278,7 @@ TEST_P(ConversionSwitches, SteerTheNextConversion) {
   window_->ActionConvExecute();
   EXPECT_EQ(window_->OutputTxt->LineBytes(0), c.line) << c.input << " " << c.eucFirst;
   EXPECT_EQ(window_->StatusText(),
-            quelbrin::ToQString(Bytes(quelbrin::kStatusPrefix) + Bytes(c.code)))
+            quelbrin::ToQString(Bytes(quelbrin::StatusPrefix()) + Bytes(c.code)))
       << c.input << " " << c.eucFirst;
   EXPECT_TRUE(shown_.empty());
 }
