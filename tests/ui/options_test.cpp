@@ -28,6 +28,7 @@
 #include "Main.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
+#include "UiLanguage.h"
 #include "conversion_run.h"
 #include "settings_path.h"
 #include "system_error.h"
@@ -494,5 +495,7 @@ int main(int argc, char** argv) {
   // Also when the test list is taken, which runs without the tests' environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The texts these tests pin are the Japanese ones.
+  quelbrin::UseLanguage(quelbrin::Language::Japanese);
   return RUN_ALL_TESTS();
 }
