@@ -60,7 +60,7 @@ void ConsoleHost::SetStatusText(ByteView text) {
   if (mode_ == OutputMode::Trace) {
     Trace("SetStatusText", text);
   } else if (hasPending_) {
-    if (text.starts_with(kStatusPrefix)) text.remove_prefix(kStatusPrefix.size());
+    if (text.starts_with(StatusPrefix())) text.remove_prefix(StatusPrefix().size());
     FlushPending(text);
   }
 }

@@ -11,6 +11,7 @@
 
 #include "cli/console_host.h"
 #include "cli/input_buffer.h"
+#include "cli/messages.h"
 #include "cli/stream_decode.h"
 #include "engine/conversion_run.h"
 
@@ -39,14 +40,14 @@ void WriteSystemError(FdWriter& err, std::string_view what, int error) {
   err.Append(kProgram);
   err.Append(what);
   err.Append(": ");
-  err.Append(std::strerror(error));
+  err.Append(SystemReason(error));
   err.Append('\n');
 }
 
 bool NamesFile(const DecodeOptions& options) { return options.file && *options.file != "-"; }
 
 std::string InputName(const DecodeOptions& options) {
-  return NamesFile(options) ? *options.file : std::string("standard input");
+  return NamesFile(options) ? *options.file : TextOf(Text::StandardInput);
 }
 
 // The whole input of a trace, which counts its lines before the first call.
@@ -59,7 +60,7 @@ int TraceInput(const DecodeOptions& options, int inFd, FdWriter& out, FdWriter& 
   }
   if (input.TooLongLine() != 0) {
     err.Append(LinePrefix(input.TooLongLine()));
-    err.Append("longer than " + std::to_string(kMaxLineLength) + " bytes\n");
+    err.Append(TextOf(Text::LineTooLong, std::to_string(kMaxLineLength)) + "\n");
     err.Flush();
     return kExitRunError;
   }
@@ -89,7 +90,7 @@ int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdW
     };
     StreamLimits limits;
     limits.blockSize = std::min(limits.blockSize, std::max<std::size_t>(readSize, 16));
-    return StreamDecode(resolved, read, "standard input", out, err, limits);
+    return StreamDecode(resolved, read, TextOf(Text::StandardInput), out, err, limits);
   }
   return DecodeThroughHost(options, input, out, err);
 }
@@ -100,7 +101,7 @@ int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& ou
   int status = kExitOk;
   if (host.LineCount() > static_cast<std::size_t>(INT_MAX)) {
     err.Append(kProgram);
-    err.Append("the input has more lines than a run can take\n");
+    err.Append(TextOf(Text::TooManyLines) + "\n");
     err.Flush();
     return kExitRunError;
   }
@@ -121,7 +122,7 @@ int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& ou
     status = kExitRunError;
   }
   if (!out.Flush()) {
-    WriteSystemError(err, "standard output", out.Error());
+    WriteSystemError(err, TextOf(Text::StandardOutput), out.Error());
     status = kExitIoError;
   }
   err.Flush();
@@ -135,15 +136,15 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams)
     err.Append(kProgram);
     err.Append(parsed.error);
     err.Append('\n');
-    err.Append(kUsage);
+    err.Append(TextOf(Text::Usage));
     err.Flush();
     return kExitUsage;
   }
   FdWriter out(streams.out);
   if (parsed.options.help) {
-    out.Append(kUsage);
+    out.Append(TextOf(Text::Usage));
     if (out.Flush()) return kExitOk;
-    WriteSystemError(err, "standard output", out.Error());
+    WriteSystemError(err, TextOf(Text::StandardOutput), out.Error());
     err.Flush();
     return kExitIoError;
   }

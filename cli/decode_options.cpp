@@ -4,32 +4,9 @@
 
 #include <charconv>
 
-namespace quelbrin::cli {
+#include "cli/messages.h"
 
-const std::string_view kUsage =
-    "Usage: quelbrin-decode [--prefer=euc|sjis|none] [--backslash-x] [--trace | --codes]\n"
-    "                       [--encoding=cp932|utf-8] [--jobs=N] [--filter] [FILE|-]\n"
-    "Percent-decodes each line of FILE (standard input when FILE is absent or \"-\"),\n"
-    "detects its Japanese encoding and writes it in Shift_JIS (code page 932).\n"
-    "\n"
-    "  --prefer=euc|sjis|none  code for lines that may be EUC-JP or Shift_JIS (default euc;\n"
-    "                          none leaves them unconverted and unnamed)\n"
-    "  --backslash-x           read \"\\x\" as \"%\"\n"
-    "  --codes                 put the code name found and a TAB before each line\n"
-    "                          (\"-\" for an empty input line)\n"
-    "  --trace                 write the conversion's calls to its window instead of the lines\n"
-    "  --encoding=cp932|utf-8  encoding of the output lines (default cp932)\n"
-    "  --jobs=N                convert on N threads, 1 to 1024 (default: one per CPU);\n"
-    "                          the output is the same for every N\n"
-    "  --filter                treat the input as a piece of a larger one: a line break at\n"
-    "                          its end starts no empty line, an empty input is no warning,\n"
-    "                          and an escape cut short ends only its own line\n"
-    "  --help                  show this text\n"
-    "\n"
-    "Messages go to standard error in UTF-8; one about a line starts with \"line N: \".\n"
-    "Exit status: 0 done, 1 a warning or a line error was shown, 2 an error ended the run\n"
-    "(also a line longer than 1 GiB), 64 usage error, 66 input cannot be read, 74 output\n"
-    "cannot be written.\n";
+namespace quelbrin::cli {
 
 namespace {
 
@@ -94,7 +71,7 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (o.file) return fail("unexpected argument after FILE: " + std::string(arg));
+    if (o.file) return fail(TextOf(Text::ArgumentAfterFile, arg));
     if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
       o.file = std::string(arg);
       continue;
@@ -103,7 +80,7 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
       optionsEnded = true;
       continue;
     }
-    if (!arg.starts_with("--")) return fail("unknown option: " + std::string(arg));
+    if (!arg.starts_with("--")) return fail(TextOf(Text::UnknownOption, arg));
 
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
@@ -112,19 +89,17 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
 
     if (name == "--prefer" || name == "--encoding" || name == "--jobs") {
       if (!value) {
-        if (i + 1 == args.size()) return fail("option " + std::string(name) + " needs a value");
+        if (i + 1 == args.size()) return fail(TextOf(Text::OptionNeedsValue, name));
         value = args[++i];
       }
       int chosen = 0;
       if (name == "--jobs") {
-        if (!ParseJobs(*value, o.jobs)) return fail("--jobs takes a number from 1 to 1024");
+        if (!ParseJobs(*value, o.jobs)) return fail(TextOf(Text::JobsRange));
       } else if (name == "--prefer") {
-        if (!Choose(*value, kPreferChoices, chosen))
-          return fail("--prefer takes euc, sjis or none");
+        if (!Choose(*value, kPreferChoices, chosen)) return fail(TextOf(Text::PreferChoices));
         o.prefer = static_cast<Prefer>(chosen);
       } else {
-        if (!Choose(*value, kEncodingChoices, chosen))
-          return fail("--encoding takes cp932 or utf-8");
+        if (!Choose(*value, kEncodingChoices, chosen)) return fail(TextOf(Text::EncodingChoices));
         o.encoding = static_cast<OutputEncoding>(chosen);
       }
       continue;
@@ -136,14 +111,14 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
     if (name == "--codes") flag = &codes;
     if (name == "--filter") flag = &o.filter;
     if (name == "--help") flag = &o.help;
-    if (flag == nullptr) return fail("unknown option: " + std::string(arg));
-    if (value) return fail("option " + std::string(name) + " takes no value");
+    if (flag == nullptr) return fail(TextOf(Text::UnknownOption, arg));
+    if (value) return fail(TextOf(Text::OptionTakesNoValue, name));
     *flag = true;
   }
 
   // --help is honoured only on an otherwise valid command line, wherever it stands.
-  if (trace && codes) return fail("--trace and --codes cannot be combined");
-  if (trace && o.filter) return fail("--trace and --filter cannot be combined");
+  if (trace && codes) return fail(TextOf(Text::TraceWithCodes));
+  if (trace && o.filter) return fail(TextOf(Text::TraceWithFilter));
   if (trace) o.mode = OutputMode::Trace;
   if (codes) o.mode = OutputMode::Codes;
   return parsed;

@@ -30,8 +30,6 @@ struct ParsedArgs {
 // `args` without the program name.
 ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args);
 
-extern const std::string_view kUsage;
-
 // The CPUs this process may run on (at least 1).
 int AvailableCpus();
 

@@ -14,6 +14,7 @@
 
 #include "cli/decode_command.h"
 #include "cli/decode_options.h"
+#include "cli/messages.h"
 #include "engine/conversion_run.h"
 #include "engine/cp932.h"
 #include "engine/errors.h"
@@ -141,7 +142,7 @@ class BlockConverter {
     block.ended = false;
     block.failure.clear();
     if (block.tooLong) {
-      block.messages.push_back({0, "longer than " + std::to_string(settings_.maxLine) + " bytes"});
+      block.messages.push_back({0, TextOf(Text::LineTooLong, std::to_string(settings_.maxLine))});
       block.ended = true;
       return;
     }
@@ -238,7 +239,7 @@ void ConvertGuarded(BlockConverter& converter, Block& block) {
   try {
     converter.Convert(block);
   } catch (const std::bad_alloc&) {
-    block.failure = "out of memory";
+    block.failure = TextOf(Text::OutOfMemory);
   }
 }
 
@@ -495,14 +496,14 @@ int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::st
       err.Append(kProgram);
       err.Append(inputName);
       err.Append(": ");
-      err.Append(std::strerror(run.ReadError()));
+      err.Append(SystemReason(run.ReadError()));
       err.Append('\n');
       status = kExitNoInput;
     } else if (run.Ended()) {
       status = kExitRunError;
     } else if (run.BytesRead() == 0 && !options.filter) {
       // Decided at the end: only an input without a single byte is empty.
-      err.Append(cp932::ToUtf8(kEmptyInputWarning));
+      err.Append(cp932::ToUtf8(EmptyInputWarning()));
       err.Append('\n');
       status = kExitMessage;
     } else if (run.MessageShown()) {
@@ -511,8 +512,8 @@ int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::st
   }
   if (out.Failed() || !out.Flush()) {
     err.Append(kProgram);
-    err.Append("standard output: ");
-    err.Append(std::strerror(out.Error()));
+    err.Append(TextOf(Text::StandardOutput) + ": ");
+    err.Append(SystemReason(out.Error()));
     err.Append('\n');
     status = kExitIoError;
   }

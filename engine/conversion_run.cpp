@@ -12,14 +12,6 @@ Bytes PreferredCode;
 
 namespace {
 
-// "例外の発生により、変換処理は中断されました。"
-constexpr ByteView kAbortedHead =
-    "\x97\xe1\x8a\x4f\x82\xcc\x94\xad\x90\xb6\x82\xc9\x82\xe6\x82\xe8\x81\x41\x95\xcf\x8a\xb7\x8f"
-    "\x88\x97"
-    "\x9d\x82\xcd\x92\x86\x92\x66\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81\x42";
-// "例外発生理由："
-constexpr ByteView kReasonHead = "\x97\xe1\x8a\x4f\x94\xad\x90\xb6\x97\x9d\x97\x52\x81\x46";
-
 void ConvertLines(ConvertHost& host, int n) {
   Bytes line;
   Bytes out;
@@ -66,13 +58,14 @@ void ResetStatus(ConvertHost& host) {
 void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line) {
   // Built on the stack: this runs once per line.
   char buffer[64];
-  if (kStatusPrefix.size() + codeName.size() <= sizeof buffer) {
-    std::memcpy(buffer, kStatusPrefix.data(), kStatusPrefix.size());
-    std::memcpy(buffer + kStatusPrefix.size(), codeName.data(), codeName.size());
+  const ByteView prefix = StatusPrefix();
+  if (prefix.size() + codeName.size() <= sizeof buffer) {
+    std::memcpy(buffer, prefix.data(), prefix.size());
+    std::memcpy(buffer + prefix.size(), codeName.data(), codeName.size());
     host.AppendOutput(line);
-    host.SetStatusText(ByteView(buffer, kStatusPrefix.size() + codeName.size()));
+    host.SetStatusText(ByteView(buffer, prefix.size() + codeName.size()));
   } else {
-    const Bytes status = Bytes(kStatusPrefix) + Bytes(codeName);
+    const Bytes status = Bytes(prefix) + Bytes(codeName);
     host.AppendOutput(line);
     host.SetStatusText(status);
   }
@@ -81,9 +74,9 @@ void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line) {
 void SetPreferredCode(bool eucFirst) { PreferredCode = eucFirst ? kCodeEuc : kCodeSjis; }
 
 Bytes FramedErrorText(ByteView message) {
-  Bytes text(kAbortedHead);
+  Bytes text(MessageText(MessageId::RunAborted));
   text += "\r\n\r\n";
-  text += kReasonHead;
+  text += MessageText(MessageId::AbortReason);
   text += "\r\n[ ";
   text += message;
   text += " ]";
@@ -100,7 +93,7 @@ void RunConversion(ConvertHost& host) {
   };
   try {
     if (InputIsEmpty(host)) {
-      host.ShowWarning(kEmptyInputWarning);
+      host.ShowWarning(EmptyInputWarning());
     } else {
       host.SetRunning(true);
       host.ClearOutput();

@@ -2,6 +2,7 @@
 // The conversion run: walks the input line by line through a ConvertHost, decodes,
 // classifies and converts each line and appends the result.
 #include "engine/bytes.h"
+#include "engine/errors.h"
 #include "engine/line_convert.h"
 
 namespace quelbrin {
@@ -44,11 +45,10 @@ inline constexpr ByteView kCodeEuc = "EUC-JP";
 inline constexpr ByteView kCodeSjis = "Shift_JIS";
 inline constexpr ByteView kCodeUtf8 = "UTF-8";
 
-// "文字コード：" in code page 932; the status text is this followed by the code name.
-inline constexpr ByteView kStatusPrefix = "\x95\xb6\x8e\x9a\x83\x52\x81\x5b\x83\x68\x81\x46";
-// "入力欄が空です。"
-inline constexpr ByteView kEmptyInputWarning =
-    "\x93\xfc\x97\xcd\x97\x93\x82\xaa\x8b\xf3\x82\xc5\x82\xb7\x81\x42";
+// The status text is this followed by the code name ("文字コード：" in Japanese).
+inline ByteView StatusPrefix() { return MessageText(MessageId::StatusPrefix); }
+// The warning of a run without input ("入力欄が空です。").
+inline ByteView EmptyInputWarning() { return MessageText(MessageId::EmptyInput); }
 
 void RunConversion(ConvertHost& host);
 void ResetStatus(ConvertHost& host);

@@ -33,6 +33,24 @@ class EWebBrokerException : public Exception {
   const char* ClassName() const noexcept override { return "EWebBrokerException"; }
 };
 
+// The language of every message; one run speaks one. Japanese until the program says
+// otherwise, as the program was designed.
+enum class Language { Japanese, English };
+void SetMessageLanguage(Language language);
+Language MessageLanguage();
+
+// The engine's own messages, each in both languages; MessageText gives it in the run's one.
+enum class MessageId {
+  StatusPrefix,       // the status text before the code name
+  EmptyInput,         // the warning of a run without input
+  RunAborted,         // the first line of the box of an error that ended the run
+  AbortReason,        // the head of its reason
+  CutShortEscape,     // an escape cut short, followed by its position
+  InvalidEscapeHead,  // a bad escape: this, the escape, the tail, its position
+  InvalidEscapeTail,
+};
+ByteView MessageText(MessageId id);
+
 // The text of the application's error box: the message, with "." appended when its
 // last byte sorts after "." (a letter, a digit, any Japanese character).
 Bytes ErrorBoxText(ByteView message);

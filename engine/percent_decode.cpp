@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/errors.h"
 #include "engine/swar.h"
 
 namespace quelbrin {
@@ -47,19 +48,6 @@ inline std::uint16_t EscapeValue(const unsigned char* digits) noexcept {
   std::memcpy(&word, digits, sizeof word);
   return kEscape[word];
 }
-
-// "URL 表記用エンコード（%XX）文字列のエラー：位置 - "
-constexpr ByteView kCutShortTemplate =
-    "\x55\x52\x4c\x20\x95\x5c\x8b\x4c\x97\x70\x83\x47\x83\x93\x83\x52\x81\x5b\x83\x68\x81\x69\x25"
-    "\x58\x58"
-    "\x81\x6a\x95\xb6\x8e\x9a\x97\xf1\x82\xcc\x83\x47\x83\x89\x81\x5b\x81\x46\x88\xca\x92\x75\x20"
-    "\x2d\x20";
-// "URL 表記エンコードでは許されない文字 (" and ")：位置 - "
-constexpr ByteView kInvalidHead =
-    "\x55\x52\x4c\x20\x95\x5c\x8b\x4c\x83\x47\x83\x93\x83\x52\x81\x5b\x83\x68\x82\xc5\x82\xcd\x8b"
-    "\x96\x82"
-    "\xb3\x82\xea\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x20\x28";
-constexpr ByteView kInvalidTail = "\x29\x81\x46\x88\xca\x92\x75\x20\x2d\x20";
 
 // Kept out of line so the decoding loop keeps its registers. The line ends at its first
 // NUL; the end test comes before the digit test.
@@ -114,15 +102,15 @@ DecodeResult PercentDecodeTo(ByteView line, char* out) noexcept {
 }
 
 Bytes InvalidEscapeMessage(ByteView escape, std::size_t position) {
-  Bytes message(kInvalidHead);
+  Bytes message(MessageText(MessageId::InvalidEscapeHead));
   message += escape;
-  message += kInvalidTail;
+  message += MessageText(MessageId::InvalidEscapeTail);
   message += std::to_string(position);
   return message;
 }
 
 Bytes CutShortEscapeMessage(std::size_t position) {
-  Bytes message(kCutShortTemplate);
+  Bytes message(MessageText(MessageId::CutShortEscape));
   message += std::to_string(position);
   return message;
 }

@@ -2,13 +2,38 @@
 
 namespace quelbrin {
 
-Bytes FileErrorMessage(ByteView path, ByteView reason, ByteView tail) {
-  Bytes message = "\x83\x74\x83\x40\x83\x43\x83\x8b \"";  // ファイル
-  message += path;
-  message += "\". ";
-  message += reason;
-  message += tail;
+namespace {
+
+constexpr ByteView kCannotOpenTail =
+    " \x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";  // は開けません
+constexpr ByteView kCannotCreateTail =
+    " \x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";  // を作成できません
+
+bool Japanese() { return MessageLanguage() == Language::Japanese; }
+
+}  // namespace
+
+Bytes FileErrorMessage(ByteView path, ByteView reason, FileAction action) {
+  Bytes message;
+  if (Japanese()) {
+    message = "\x83\x74\x83\x40\x83\x43\x83\x8b \"";  // ファイル
+    message += path;
+    message += "\". ";
+    message += reason;
+    message += action == FileAction::Open ? kCannotOpenTail : kCannotCreateTail;
+  } else {
+    message = action == FileAction::Open ? "Cannot open file \"" : "Cannot create file \"";
+    message += path;
+    message += "\": ";
+    message += reason;
+  }
   return message;
+}
+
+Bytes CannotWriteMessage(ByteView path) {
+  if (!Japanese()) return "Cannot write to " + Bytes(path);
+  // " に書き込めません"
+  return Bytes(path) + " \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
 }
 
 }  // namespace quelbrin

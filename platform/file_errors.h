@@ -25,11 +25,14 @@ class EIniFileException : public Exception {
   const char* ClassName() const noexcept override { return "EIniFileException"; }
 };
 
-// How a file error reads: "ファイル "PATH". REASON" and then the tail below.
-Bytes FileErrorMessage(ByteView path, ByteView reason, ByteView tail);
-inline constexpr ByteView kCannotOpen =
-    " \x82\xcd\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1";  // は開けません
-inline constexpr ByteView kCannotCreate =
-    " \x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1";  // を作成できません
+// What could not be done to a file.
+enum class FileAction { Open, Create };
+
+// How a file error reads, in the run's language: "ファイル "PATH". REASON は開けません" (or
+// "を作成できません"); in English the reason comes last: "Cannot open file "PATH": REASON".
+Bytes FileErrorMessage(ByteView path, ByteView reason, FileAction action);
+
+// A settings file that could not be written: "PATH に書き込めません", "Cannot write to PATH".
+Bytes CannotWriteMessage(ByteView path);
 
 }  // namespace quelbrin

@@ -20,10 +20,6 @@ namespace quelbrin {
 namespace {
 
 constexpr ByteView kCrLf = "\r\n";
-// "ファイル " and " は開けません", the two ends of the open-failure message.
-// " に書き込めません"
-constexpr ByteView kWriteFailureTail =
-    " \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
 
 // ---- Integers -------------------------------------------------------------------------------
 
@@ -300,7 +296,8 @@ std::optional<std::int32_t> ParseIniInteger(ByteView text) {
 MemIniFile::MemIniFile(const std::string& path) {
   const FileRead file = ReadWholeFile(path);
   if (file.error != 0) {
-    throw EFOpenError(FileErrorMessage(Utf8ToSjis(path), SystemErrorText(file.error), kCannotOpen));
+    throw EFOpenError(
+        FileErrorMessage(Utf8ToSjis(path), SystemErrorText(file.error), FileAction::Open));
   }
   for (const Line& raw : SplitLines(VisibleText(file.data))) {
     const ParsedLine line = ParseLine(raw.text);
@@ -356,7 +353,7 @@ void IniFile::WriteString(ByteView section, ByteView key, ByteView value) const 
       (!file.exists || ((file.info.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0));
   if (writable && !file.exists) CreateFoldersFor(target);
   if (!writable || !ReplaceFile(target, WithKey(file.data, section, key, value), file)) {
-    throw EIniFileException(Utf8ToSjis(path_) + Bytes(kWriteFailureTail));
+    throw EIniFileException(CannotWriteMessage(Utf8ToSjis(path_)));
   }
 }
 

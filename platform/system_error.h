@@ -1,7 +1,8 @@
 #pragma once
 // The system's reason for a failed call, in one wording for the whole program: the C
-// library's text for the error number, in Japanese where the system provides Japanese
-// messages (glibc's catalogue and the ja_JP.UTF-8 locale), else in English.
+// library's text for the error number in the run's language (MessageLanguage); Japanese
+// where the system provides Japanese messages (glibc's catalogue and the ja_JP.UTF-8
+// locale), else English.
 #include "bytes.h"
 
 namespace quelbrin {

@@ -32,23 +32,28 @@ Bytes ReasonOf(const Failure& failure) {
 }
 
 [[noreturn]] void FailOpen(const std::string& path, const Failure& failure) {
-  throw EFOpenError(FileErrorMessage(Utf8ToSjis(path), ReasonOf(failure), kCannotOpen));
+  throw EFOpenError(FileErrorMessage(Utf8ToSjis(path), ReasonOf(failure), FileAction::Open));
 }
 
 [[noreturn]] void FailCreate(const std::string& path, const Failure& failure) {
-  throw EFCreateError(FileErrorMessage(Utf8ToSjis(path), ReasonOf(failure), kCannotCreate));
+  throw EFCreateError(FileErrorMessage(Utf8ToSjis(path), ReasonOf(failure), FileAction::Create));
 }
 
-Bytes NotRegularFile() { return Utf8ToSjis("通常のファイルではありません"); }
+bool Japanese() { return MessageLanguage() == Language::Japanese; }
+
+Bytes NotRegularFile() {
+  return Japanese() ? Utf8ToSjis("通常のファイルではありません") : Bytes("Not a regular file");
+}
 
 std::string SizeText(std::uint64_t bytes) {
   constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   if (bytes >= kMiB && bytes % (kMiB << 10) == 0) return std::to_string(bytes >> 30) + " GiB";
   if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes >> 20) + " MiB";
-  return std::to_string(bytes) + " バイト";
+  return std::to_string(bytes) + (Japanese() ? " バイト" : " bytes");
 }
 
 Bytes TooLarge(std::uint64_t limit) {
+  if (!Japanese()) return "The file is larger than the limit of " + SizeText(limit);
   return Utf8ToSjis("ファイルが上限の " + SizeText(limit) + " を超えています");
 }
 

@@ -53,12 +53,11 @@ FileDialog::FileDialog(QWidget* parent, const QString& folder) : QFileDialog(par
 
 SaveAsDialog::SaveAsDialog(QWidget* parent, const QString& folder) : FileDialog(parent, folder) {
   setAcceptMode(AcceptSave);
-  setNameFilters(
-      {QStringLiteral("すべてのファイル (*)"), QStringLiteral("テキストファイル (*.txt)")});
+  setNameFilters({tr("すべてのファイル (*)"), tr("テキストファイル (*.txt)")});
   encoding_ = new QComboBox(this);
   encoding_->setObjectName(QStringLiteral("EncodingCombo"));
   encoding_->addItems({QStringLiteral("Shift_JIS (CP932)"), QStringLiteral("UTF-8")});
-  auto* label = new QLabel(QStringLiteral("文字コード："), this);
+  auto* label = new QLabel(tr("文字コード："), this);
   label->setBuddy(encoding_);
   // Qt's own dialog lays out its name and type rows in a grid: one more row under them.
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) {

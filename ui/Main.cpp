@@ -105,8 +105,8 @@ TMainForm::TMainForm(QWidget* parent)
   for (QAction* action : actions()) action->setShortcutContext(Qt::WindowShortcut);
   ActionConv->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
-  ActionConv->setIconText(QStringLiteral("変換"));
-  ActionStop->setIconText(QStringLiteral("停止"));
+  ActionConv->setIconText(tr("変換"));
+  ActionStop->setIconText(tr("停止"));
   for (QAction* action : {ActionConv, ActionStop}) {
     if (auto* button = qobject_cast<QToolButton*>(ui_->ActionToolBar1->widgetForAction(action))) {
       button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -448,9 +448,9 @@ bool TMainForm::ReadOpenedFile(qint64 turnMs) {
     openLines_.Add(ByteView(openBlock_.data(), n));
     if (openLines_.Longest() > TextEditor::kMaxLineBytes) {
       throw quelbrin::EFOpenError(
-          quelbrin::FromQString(QStringLiteral("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
-                                               "(1,048,576 バイト) を超える行があります。"
-                                               "長い行は quelbrin-decode で変換してください")
+          quelbrin::FromQString(tr("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
+                                   "(1,048,576 バイト) を超える行があります。"
+                                   "長い行は quelbrin-decode で変換してください")
                                     .arg(QFileInfo(openName_).absoluteFilePath())));
     }
     // A short read is most likely the end, which one more read confirms.
@@ -516,8 +516,7 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding
   if (noChar > 0) {
     quelbrin::ShowMessage(
         quelbrin::MessageKind::Warning,
-        QStringLiteral(
-            "Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。")
+        tr("Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。")
             .arg(noChar));
   }
 }

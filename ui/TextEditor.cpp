@@ -180,7 +180,7 @@ std::size_t TextEditor::LongestLine(ByteView text) {
 }
 
 QString TextEditor::LongLineRefusal() {
-  return QStringLiteral(
+  return tr(
       "ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行は入れられません。"
       "長い行は quelbrin-decode で変換してください");
 }

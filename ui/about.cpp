@@ -30,7 +30,7 @@ TAboutBox::~TAboutBox() = default;
 
 void TAboutBox::FormCreate() {
   const QString title = quelbrin::ApplicationTitle();
-  setWindowTitle(title + QStringLiteral(" について"));
+  setWindowTitle(tr("%1 について").arg(title));
   ProductName->setText(title);
   Version->setText(quelbrin::ToQString(CEVersionInfo1->FileVersion));
   Copyright->setText(quelbrin::ToQString(CEVersionInfo1->LegalCopyright));

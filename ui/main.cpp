@@ -1,15 +1,15 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QTimer>
-#include <QTranslator>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "AppErrors.h"
 #include "Main.h"
+#include "UiLanguage.h"
+#include "platform/language.h"
 #include "settings_path.h"
 
 namespace {
@@ -77,12 +77,8 @@ int main(int argc, char* argv[]) {
   quelbrin::SetApplicationTitle(QStringLiteral("Quelbrin"));
   SubstituteJapaneseFonts();
 
-  // The standard dialogs and buttons speak Japanese like the rest of the window.
-  QTranslator qtTranslator;
-  if (qtTranslator.load(QStringLiteral("qtbase_ja"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTranslator);
-  }
+  // The window, Qt's own dialogs and the messages speak the user's language.
+  quelbrin::UseLanguage(quelbrin::UserLanguage());
 
   TMainForm form;
   form.show();

@@ -4,6 +4,9 @@ set -u
 bin=$1
 example=$2  # the example run: $example.input, $example.trace
 fail=0
+# Today's messages unless a case says otherwise: a Japanese run.
+export LANG=ja_JP.UTF-8
+unset LANGUAGE LC_ALL LC_MESSAGES
 check() {  # name expected actual
   if [ "$2" != "$3" ]; then
     printf '%s: expected [%s], got [%s]\n' "$1" "$2" "$3" >&2
@@ -33,5 +36,28 @@ statusfile=$(mktemp)
 status=$(cat "$statusfile")
 rm -f "$big" "$statusfile"
 check broken-pipe 74 "$status"
+
+# Messages in the run's language: the engine's, the system's reasons and our own. An English
+# run writes no byte above 0x7F (these inputs and names are ASCII); a Japanese one today's.
+err_file=$(mktemp)
+trap 'rm -f "$err_file"' EXIT
+nonascii() { LC_ALL=C tr -d '\000-\177' | wc -c; }
+for lang in en_US.UTF-8 C.UTF-8; do
+  for input in 'a%G1' 'b%4' ''; do
+    n=$(printf '%s' "$input" | LANG=$lang "$bin" 2>&1 >/dev/null | nonascii)
+    check "$lang messages of [$input]" 0 "$n"
+  done
+  n=$(LANG=$lang "$bin" /nonexistent/in.txt 2>&1 | nonascii)
+  check "$lang missing file" 0 "$n"
+  n=$(LANG=$lang "$bin" --codes --trace 2>&1 | nonascii)
+  check "$lang usage" 0 "$n"
+done
+printf 'a%%G1' | "$bin" 2>"$err_file" >/dev/null
+grep -qF 'line 1: 例外の発生により、変換処理は中断されました。' "$err_file" &&
+  grep -qF '[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 2 ]' "$err_file" ||
+  check "ja invalid escape" "today's message" "$(cat "$err_file")"
+check "ja empty input" "入力欄が空です。" "$(printf '' | "$bin" 2>&1 >/dev/null)"
+check "LANGUAGE before LANG" "The input is empty." \
+  "$(printf '' | LANGUAGE=fr:en LANG=ja_JP.UTF-8 "$bin" 2>&1 >/dev/null)"
 
 exit $fail

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/errors.h"
 #include "engine/jconvex.h"
 #include "example_run.h"
+#include "test_rows.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -207,6 +209,47 @@ TEST_P(MessagesOfAnInput, GoToStandardErrorAndSetTheExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(DecodeCommand, MessagesOfAnInput, ::testing::ValuesIn(kMessageInputs));
 
+// The same kinds of message under an English choice: the engine's, the system's reason and
+// the command's own, with no byte above 0x7F.
+struct EnglishCase {
+  const char* name;
+  std::vector<std::string_view> args;
+  std::string input;
+  std::string err;
+};
+
+const EnglishCase kEnglishRuns[] = {
+    {"EmptyInput", {}, "", "The input is empty.\n"},
+    {"InvalidEscape",
+     {},
+     "%G1\nb",
+     "line 1: The conversion was stopped by an error.\n\nReason:\n"
+     "[ Character not allowed in percent-encoded text (%G1) at position 1 ]\n"},
+    {"CutShortEscape", {}, "a\n%4", "line 2: Percent escape (%XX) cut short at position 1.\n"},
+    {"MissingFile",
+     {"/nonexistent/in.txt"},
+     "",
+     "quelbrin-decode: /nonexistent/in.txt: No such file or directory\n"},
+    {"UnknownOption", {"--bogus"}, "", "quelbrin-decode: unknown option: --bogus\nUsage: "},
+    {"OptionWithoutValue", {"--jobs"}, "", "quelbrin-decode: option --jobs needs a value\nUsage: "},
+};
+
+class EnglishRun : public ::testing::TestWithParam<EnglishCase> {
+ protected:
+  void SetUp() override { SetMessageLanguage(Language::English); }
+  void TearDown() override { SetMessageLanguage(Language::Japanese); }
+};
+
+TEST_P(EnglishRun, WritesEnglishMessagesOnly) {
+  const EnglishCase& c = GetParam();
+  const Outcome r = Decode(c.args, c.input);
+  EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+  for (const char byte : r.err) ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(DecodeCommand, EnglishRun, ::testing::ValuesIn(kEnglishRuns),
+                         quelbrin::test::ByRowName());
+
 TEST(DecodeCommand, ReadsANamedFileAndRejectsOneThatCannotBeRead) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                     ("quelbrin-decode-test-" + std::to_string(::getpid()));
@@ -239,7 +282,7 @@ TEST(DecodeCommand, ExitsWith74WhenStandardOutputCannotBeWritten) {
     in.Fill(input);
     EXPECT_EQ(RunDecodeCommand(std::vector<std::string_view>{}, {in.Fd(), full, err.Fd()}),
               kExitIoError);
-    EXPECT_NE(err.Contents().find("standard output"), std::string::npos);
+    EXPECT_NE(err.Contents().find("標準出力"), std::string::npos);
   }
   ::close(full);
 }
@@ -322,7 +365,7 @@ TEST_P(BadCommandLine, IsRejectedWithTheUsage) {
   const Outcome r = Decode(GetParam(), "a");
   EXPECT_EQ(r.status, kExitUsage);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("Usage: quelbrin-decode"), std::string::npos);
+  EXPECT_NE(r.err.find("使い方: quelbrin-decode"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(DecodeCommand, BadCommandLine, ::testing::ValuesIn(kBadCommandLines));
@@ -331,7 +374,7 @@ TEST(DecodeCommand, PrintsTheUsageForHelp) {
   for (const auto& args : {std::vector<std::string_view>{"--help"}, {"--codes", "--help"}}) {
     const Outcome r = Decode(args, "a");
     EXPECT_EQ(r.status, kExitOk);
-    EXPECT_TRUE(r.out.starts_with("Usage: quelbrin-decode")) << r.out;
+    EXPECT_TRUE(r.out.starts_with("使い方: quelbrin-decode")) << r.out;
     EXPECT_EQ(r.err, "");
   }
 }

@@ -16,6 +16,7 @@
 
 #include "cli/decode_command.h"
 #include "cli/decode_options.h"
+#include "cli/messages.h"
 #include "test_rows.h"
 
 namespace quelbrin::cli {
@@ -252,9 +253,9 @@ const LongLineCase kLongLines[] = {
     {"0123456789\nnext", "0123456789\nnext\n", ""},  // exactly the limit is fine
     {"ab\r\n%G1\n01234567890\nnever\n", "ab\n",
      "line 2: 例外の発生により、変換処理は中断されました。\n\n例外発生理由：\n"
-     "[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 1 ]\nline 3: longer than 10 bytes\n"},
-    {"01234567890", "", "line 1: longer than 10 bytes\n"},  // also the last line, unbroken
-    {"a\r" + std::string(100, 'x'), "a\n", "line 2: longer than 10 bytes\n"},
+     "[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 1 ]\nline 3: 10 バイトより長い行です\n"},
+    {"01234567890", "", "line 1: 10 バイトより長い行です\n"},  // also the last line, unbroken
+    {"a\r" + std::string(100, 'x'), "a\n", "line 2: 10 バイトより長い行です\n"},
 };
 
 class LineLongerThanTheLimit : public ::testing::TestWithParam<LongLineCase> {};
@@ -277,7 +278,7 @@ TEST_P(LineLongerThanTheLimit, EndsTheRunAfterTheLinesBeforeIt) {
         return static_cast<long>(n);
       };
       const Outcome got = StreamedFrom(options, read, "standard input", limits);
-      const bool tooLong = c.err.find("longer") != std::string::npos;
+      const bool tooLong = c.err.find("より長い行です") != std::string::npos;
       EXPECT_EQ(got.status, tooLong ? kExitRunError : kExitOk) << c.input;
       EXPECT_EQ(got.out, c.out) << c.input;
       EXPECT_EQ(got.err, c.err) << c.input;
@@ -350,7 +351,7 @@ TEST(StreamDecode, AReadThatFailsEndsTheRunWithTheLinesBeforeIt) {
   const Outcome got = StreamedFrom(options, read, "in.txt", limits);
   EXPECT_EQ(got.status, kExitNoInput);
   EXPECT_EQ(got.out, "a\nb\n");
-  EXPECT_EQ(got.err, "quelbrin-decode: in.txt: " + std::string(std::strerror(EIO)) + "\n");
+  EXPECT_EQ(got.err, "quelbrin-decode: in.txt: " + SystemReason(EIO) + "\n");
 }
 
 }  // namespace

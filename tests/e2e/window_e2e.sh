@@ -12,6 +12,9 @@ artifacts=$2
 mkdir -p "$artifacts"
 # The real window on the X display, whatever platform the caller's widget tests use.
 unset QT_QPA_PLATFORM
+# The window as designed: the Japanese texts, whatever the caller's language.
+export LANG=ja_JP.UTF-8
+unset LANGUAGE LC_ALL LC_MESSAGES
 
 if [ -z "${DISPLAY_READY:-}" ]; then
   exec env DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"

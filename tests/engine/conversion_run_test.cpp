@@ -19,7 +19,7 @@ using test::Hex;
 using test::Quoted;
 using test::ToHex;
 
-const std::string kStatus = std::string(kStatusPrefix);
+const std::string kStatus = std::string(StatusPrefix());
 
 class RecordingHost : public ConvertHost {
  public:
@@ -95,7 +95,7 @@ TEST_F(ConversionRun, EmptyInputWarnsAndLeavesOutputAlone) {
     h.output = {"kept"};
     RunConversion(h);
     const std::vector<std::string> expected = {"SetStatusText \"\"", "SplitStatusPanels",
-                                               "ShowWarning " + Quoted(kEmptyInputWarning),
+                                               "ShowWarning " + Quoted(EmptyInputWarning()),
                                                "SetRunning 0"};
     EXPECT_EQ(h.calls, expected);
     EXPECT_EQ(h.output, std::vector<Bytes>{"kept"});

@@ -167,7 +167,7 @@ void ReferenceRun(ConvertHost& host) {
   host.SplitStatusPanels();
   const int count = host.InputLineCount();
   if (count == 0 || (count == 1 && host.InputLine(0).empty())) {
-    host.ShowWarning(kEmptyInputWarning);
+    host.ShowWarning(EmptyInputWarning());
     host.SetRunning(false);
     StopRequested = false;
     return;

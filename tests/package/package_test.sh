@@ -48,6 +48,10 @@ appstreamcli validate --no-net "$root/$prefix/share/metainfo/jp.example.quelbrin
   fail "appstreamcli validate"
 grep -q '<id>jp.example.quelbrin</id>' "$root/$prefix/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
   fail "AppStream id"
+for tag in name summary; do
+  grep -q "<$tag xml:lang=\"ja\">" "$root/$prefix/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
+    fail "the AppStream record has no Japanese $tag"
+done
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in fonts-ipafont-gothic qt6-translations-l10n libqt6widgets6 libqt6svg6 libc6 libstdc++6; do

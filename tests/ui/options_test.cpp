@@ -28,6 +28,7 @@
 #include "Main.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
+#include "UiLanguage.h"
 #include "conversion_run.h"
 #include "settings_path.h"
 #include "system_error.h"
@@ -278,7 +279,7 @@ TEST_P(ConversionSwitches, SteerTheNextConversion) {
   window_->ActionConvExecute();
   EXPECT_EQ(window_->OutputTxt->LineBytes(0), c.line) << c.input << " " << c.eucFirst;
   EXPECT_EQ(window_->StatusText(),
-            quelbrin::ToQString(Bytes(quelbrin::kStatusPrefix) + Bytes(c.code)))
+            quelbrin::ToQString(Bytes(quelbrin::StatusPrefix()) + Bytes(c.code)))
       << c.input << " " << c.eucFirst;
   EXPECT_TRUE(shown_.empty());
 }
@@ -494,5 +495,7 @@ int main(int argc, char** argv) {
   // Also when the test list is taken, which runs without the tests' environment.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // The texts these tests pin are the Japanese ones.
+  quelbrin::UseLanguage(quelbrin::Language::Japanese);
   return RUN_ALL_TESTS();
 }

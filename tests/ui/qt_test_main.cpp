@@ -3,10 +3,14 @@
 
 #include <QApplication>
 
+#include "UiLanguage.h"
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                   : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
+  // The texts these tests pin are the Japanese ones.
+  quelbrin::UseLanguage(quelbrin::Language::Japanese);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -31,6 +31,7 @@
 #include "Main.h"
 #include "TextEditor.h"
 #include "URLDropTarget.h"
+#include "UiLanguage.h"
 #include "editor_lines.h"
 #include "settings_path.h"
 
@@ -696,6 +697,8 @@ int main(int argc, char** argv) {
   int qtArgc = static_cast<int>(args.size());
   args.push_back(nullptr);
   QApplication app(qtArgc, args.data());
+  // The texts these tests pin are the Japanese ones.
+  quelbrin::UseLanguage(quelbrin::Language::Japanese);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,95 @@
+#include "cli/messages.h"
+
+#include <iterator>
+
+#include "engine/cp932.h"
+#include "engine/errors.h"
+#include "platform/system_error.h"
+
+namespace quelbrin::cli {
+
+namespace {
+
+struct TextPair {
+  std::string_view english;
+  std::string_view japanese;  // UTF-8, as the command writes its messages
+};
+
+// In Text's order.
+constexpr TextPair kTexts[] = {
+    {"Usage: quelbrin-decode [--prefer=euc|sjis|none] [--backslash-x] [--trace | --codes]\n"
+     "                       [--encoding=cp932|utf-8] [--jobs=N] [--filter] [FILE|-]\n"
+     "Percent-decodes each line of FILE (standard input when FILE is absent or \"-\"),\n"
+     "detects its Japanese encoding and writes it in Shift_JIS (code page 932).\n"
+     "\n"
+     "  --prefer=euc|sjis|none  code for lines that may be EUC-JP or Shift_JIS (default euc;\n"
+     "                          none leaves them unconverted and unnamed)\n"
+     "  --backslash-x           read \"\\x\" as \"%\"\n"
+     "  --codes                 put the code name found and a TAB before each line\n"
+     "                          (\"-\" for an empty input line)\n"
+     "  --trace                 write the conversion's calls to its window instead of the lines\n"
+     "  --encoding=cp932|utf-8  encoding of the output lines (default cp932)\n"
+     "  --jobs=N                convert on N threads, 1 to 1024 (default: one per CPU);\n"
+     "                          the output is the same for every N\n"
+     "  --filter                treat the input as a piece of a larger one: a line break at\n"
+     "                          its end starts no empty line, an empty input is no warning,\n"
+     "                          and an escape cut short ends only its own line\n"
+     "  --help                  show this text\n"
+     "\n"
+     "Messages go to standard error in UTF-8; one about a line starts with \"line N: \".\n"
+     "Exit status: 0 done, 1 a warning or a line error was shown, 2 an error ended the run\n"
+     "(also a line longer than 1 GiB), 64 usage error, 66 input cannot be read, 74 output\n"
+     "cannot be written.\n",
+     "使い方: quelbrin-decode [--prefer=euc|sjis|none] [--backslash-x] [--trace | --codes]\n"
+     "                        [--encoding=cp932|utf-8] [--jobs=N] [--filter] [FILE|-]\n"
+     "FILE (FILE がないか \"-\" のときは標準入力) の各行をパーセントデコードし、\n"
+     "日本語の文字コードを判定して Shift_JIS (コードページ 932) で書き出します。\n"
+     "\n"
+     "  --prefer=euc|sjis|none  EUC-JP とも Shift_JIS とも取れる行の文字コード (既定は euc。\n"
+     "                          none ではその行を変換せず、コード名も付けません)\n"
+     "  --backslash-x           \"\\x\" を \"%\" として読みます\n"
+     "  --codes                 各行の前に判定したコード名とタブを付けます\n"
+     "                          (空の入力行には \"-\")\n"
+     "  --trace                 行の代わりに、変換がウィンドウに対して行う呼び出しを書きます\n"
+     "  --encoding=cp932|utf-8  出力する行の文字コード (既定は cp932)\n"
+     "  --jobs=N                N 本のスレッドで変換します。1 から 1024 (既定は CPU ごとに\n"
+     "                          1 本)。出力はどの N でも同じです\n"
+     "  --filter                入力を大きな入力の一部として扱います。末尾の改行は空の行を\n"
+     "                          始めず、空の入力は警告にならず、途中で切れたエスケープは\n"
+     "                          その行だけを終えます\n"
+     "  --help                  この説明を表示します\n"
+     "\n"
+     "メッセージは標準エラーに UTF-8 で書きます。行についてのメッセージは \"line N: \" で\n"
+     "始まります。終了ステータス: 0 完了、1 警告か行のエラーを表示した、2 エラーで実行が\n"
+     "終わった (1 GiB を超える行も)、64 使い方の誤り、66 入力を読めない、74 出力を書けない。\n"},
+    {"unexpected argument after FILE: {}", "FILE の後に余分な引数があります: {}"},
+    {"unknown option: {}", "不明なオプションです: {}"},
+    {"option {} needs a value", "オプション {} には値が必要です"},
+    {"option {} takes no value", "オプション {} は値を取りません"},
+    {"--jobs takes a number from 1 to 1024", "--jobs には 1 から 1024 までの数を指定します"},
+    {"--prefer takes euc, sjis or none", "--prefer には euc、sjis、none のどれかを指定します"},
+    {"--encoding takes cp932 or utf-8", "--encoding には cp932 か utf-8 を指定します"},
+    {"--trace and --codes cannot be combined", "--trace と --codes は同時に指定できません"},
+    {"--trace and --filter cannot be combined", "--trace と --filter は同時に指定できません"},
+    {"standard input", "標準入力"},
+    {"standard output", "標準出力"},
+    {"longer than {} bytes", "{} バイトより長い行です"},
+    {"the input has more lines than a run can take",
+     "入力の行数が 1 回の実行で扱える数を超えています"},
+    {"out of memory", "メモリが足りません"},
+};
+static_assert(std::size(kTexts) == static_cast<std::size_t>(Text::OutOfMemory) + 1);
+
+}  // namespace
+
+std::string TextOf(Text text, std::string_view argument) {
+  const TextPair& pair = kTexts[static_cast<std::size_t>(text)];
+  std::string message(MessageLanguage() == Language::Japanese ? pair.japanese : pair.english);
+  if (const std::size_t at = message.find("{}"); at != std::string::npos)
+    message.replace(at, 2, argument);
+  return message;
+}
+
+std::string SystemReason(int error) { return cp932::ToUtf8(SystemErrorText(error)); }
+
+}  // namespace quelbrin::cli

@@ -1,0 +1,33 @@
+#pragma once
+// The command's own messages in the run's language (MessageLanguage): English, or Japanese
+// like the engine's. "quelbrin-decode: " and "line N: " begin messages in both.
+#include <string>
+#include <string_view>
+
+namespace quelbrin::cli {
+
+enum class Text {
+  Usage,               // the --help text and the tail of a usage error
+  ArgumentAfterFile,   // {}: the argument
+  UnknownOption,       // {}: the option
+  OptionNeedsValue,    // {}: the option's name
+  OptionTakesNoValue,  // {}: the option's name
+  JobsRange,
+  PreferChoices,
+  EncodingChoices,
+  TraceWithCodes,
+  TraceWithFilter,
+  StandardInput,
+  StandardOutput,
+  LineTooLong,  // {}: the limit in bytes
+  TooManyLines,
+  OutOfMemory,
+};
+
+// The text, with `argument` in place of its "{}", if it has one.
+std::string TextOf(Text text, std::string_view argument = {});
+
+// The system's reason for `error` (an errno value) in UTF-8.
+std::string SystemReason(int error);
+
+}  // namespace quelbrin::cli

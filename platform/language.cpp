@@ -1,0 +1,41 @@
+#include "language.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+namespace quelbrin {
+
+namespace {
+
+std::optional<Language> ListedLanguage(std::string_view entry) {
+  const std::string_view code = entry.substr(0, entry.find_first_of("_.@"));
+  if (code == "ja") return Language::Japanese;
+  if (code == "en") return Language::English;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Language ChooseLanguage(const EnvironmentLookup& environment) {
+  if (const char* list = environment("LANGUAGE")) {
+    std::string_view rest = list;
+    while (!rest.empty()) {
+      const std::size_t colon = rest.find(':');
+      if (const auto language = ListedLanguage(rest.substr(0, colon))) return *language;
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = environment(name);
+    if (value == nullptr || *value == '\0') continue;
+    return std::string_view(value).starts_with("ja") ? Language::Japanese : Language::English;
+  }
+  return Language::English;
+}
+
+Language UserLanguage() {
+  return ChooseLanguage([](const char* name) { return std::getenv(name); });
+}
+
+}  // namespace quelbrin

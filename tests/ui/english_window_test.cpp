@@ -1,0 +1,243 @@
+// The window under an English choice: every text a user reads (titles, menus, buttons,
+// labels, tooltips, the messages it shows) with no Japanese in it, the file's own content
+// aside.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "AppErrors.h"
+#include "FileDialogs.h"
+#include "Main.h"
+#include "TextEditor.h"
+#include "UiLanguage.h"
+#include "about.h"
+#include "conversion_run.h"
+#include "options.h"
+#include "settings_path.h"
+#include "test_files.h"
+#include "test_rows.h"
+#include "unprivileged.h"
+
+namespace {
+
+bool HasJapanese(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x3000 && u <= 0x30ff) || (u >= 0x3400 && u <= 0x9fff) ||
+        (u >= 0xf900 && u <= 0xfaff) || (u >= 0xff00 && u <= 0xffef)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Every text of `root` and its children and actions, each with where it was found.
+// `skip`: widgets whose text is the user's data, not ours (a font's own name).
+std::vector<std::pair<QString, QString>> VisibleTexts(QWidget* root,
+                                                      const QList<QWidget*>& skip = {}) {
+  std::vector<std::pair<QString, QString>> texts;
+  auto add = [&texts](const QObject* where, const char* what, const QString& text) {
+    if (!text.isEmpty()) texts.push_back({where->objectName() + QLatin1Char('.') + what, text});
+  };
+  QList<QWidget*> widgets = root->findChildren<QWidget*>();
+  widgets.prepend(root);
+  QList<QAction*> actions = root->findChildren<QAction*>();
+  for (QWidget* w : widgets) {
+    actions += w->actions();
+    if (skip.contains(w)) continue;
+    add(w, "windowTitle", w->windowTitle());
+    add(w, "toolTip", w->toolTip());
+    add(w, "statusTip", w->statusTip());
+    add(w, "whatsThis", w->whatsThis());
+    add(w, "accessibleName", w->accessibleName());
+    add(w, "accessibleDescription", w->accessibleDescription());
+    if (auto* label = qobject_cast<QLabel*>(w)) add(w, "text", label->text());
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) add(w, "text", button->text());
+    if (auto* group = qobject_cast<QGroupBox*>(w)) add(w, "title", group->title());
+    if (auto* menu = qobject_cast<QMenu*>(w)) add(w, "title", menu->title());
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) add(w, "placeholder", edit->placeholderText());
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+      for (int i = 0; i < combo->count(); ++i) add(w, "item", combo->itemText(i));
+    }
+  }
+  for (QAction* a : actions) {
+    add(a, "text", a->text());
+    add(a, "iconText", a->iconText());
+    add(a, "toolTip", a->toolTip());
+    add(a, "statusTip", a->statusTip());
+    add(a, "whatsThis", a->whatsThis());
+  }
+  return texts;
+}
+
+class EnglishWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quelbrin::UseSettingsFile(ini_);
+    quelbrin::SetMessageHandler(
+        [this](quelbrin::MessageKind, const QString& text) { messages_.push_back(text); });
+  }
+  void TearDown() override {
+    quelbrin::SetMessageHandler({});
+    form_.reset();
+    quelbrin::UseSettingsFile({});
+  }
+  TMainForm& Form() {
+    if (!form_) {
+      form_ = std::make_unique<TMainForm>();
+      form_->show();
+      QApplication::processEvents();
+    }
+    return *form_;
+  }
+
+  const quelbrin::test::TempFolder folder_;
+  const std::string ini_ = folder_ / "quelbrin.ini";
+  std::unique_ptr<TMainForm> form_;
+  QTemporaryDir dir_;
+  std::vector<QString> messages_;
+};
+
+// Each window with one English text that proves the translation is in place, so that an
+// empty walk cannot pass.
+struct WindowCase {
+  const char* name;
+  std::function<std::unique_ptr<QWidget>(TMainForm&, const QString& folder)> make;
+  QString english;
+};
+
+const WindowCase kWindows[] = {
+    {"MainWindowWithItsMenus",
+     [](TMainForm& form, const QString&) {
+       form.InputTxt->SetLines({"q=%E3%81%82"});
+       form.ActionConv->trigger();  // the status bar names the code found
+       return std::unique_ptr<QWidget>();
+     },
+     QStringLiteral("&File")},
+    {"OptionsDialog",
+     [](TMainForm& form, const QString&) { return std::make_unique<TOptionsDlg>(&form); },
+     QStringLiteral("Word wrap")},
+    {"AboutBox", [](TMainForm& form, const QString&) { return std::make_unique<TAboutBox>(&form); },
+     QStringLiteral("About Quelbrin")},
+    {"SaveAsDialog",
+     [](TMainForm& form, const QString& folder) {
+       return std::make_unique<SaveAsDialog>(&form, folder);
+     },
+     QStringLiteral("Encoding:")},
+};
+
+class EnglishWindows : public EnglishWindow, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(EnglishWindows, ShowNoJapaneseText) {
+  TMainForm& form = Form();
+  std::unique_ptr<QWidget> dialog = GetParam().make(form, dir_.path());
+  QWidget* shown = dialog ? dialog.get() : &form;
+  shown->show();
+  QApplication::processEvents();
+  QList<QWidget*> skip;
+  if (auto* options = qobject_cast<TOptionsDlg*>(shown)) skip.append(options->LabelFontName);
+  bool english = false;
+  for (const auto& [where, text] : VisibleTexts(shown, skip)) {
+    EXPECT_FALSE(HasJapanese(text)) << where.toStdString() << ": " << text.toStdString();
+    english = english || text == GetParam().english;
+  }
+  EXPECT_TRUE(english) << GetParam().english.toStdString();
+  EXPECT_TRUE(messages_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderAnEnglishChoice, EnglishWindows, ::testing::ValuesIn(kWindows),
+                         quelbrin::test::ByRowName());
+
+// Each way the window reports a problem, done for real.
+struct MessageCase {
+  const char* name;
+  std::function<void(TMainForm&, const QString& folder)> act;
+};
+
+const MessageCase kMessages[] = {
+    {"EmptyInput", [](TMainForm& form, const QString&) { form.ActionConv->trigger(); }},
+    {"InvalidEscape",
+     [](TMainForm& form, const QString&) {
+       form.InputTxt->SetLines({"a%G1"});
+       form.ActionConv->trigger();
+     }},
+    {"CutShortEscape",
+     [](TMainForm& form, const QString&) {
+       form.InputTxt->SetLines({"b%4"});
+       form.ActionConv->trigger();
+     }},
+    {"OpenMissingFile",
+     [](TMainForm& form, const QString& folder) {
+       quelbrin::Guarded([&] { form.FileOpen1Accept(folder + QStringLiteral("/none.txt")); });
+     }},
+    {"OpenFolder",
+     [](TMainForm& form, const QString& folder) {
+       quelbrin::Guarded([&] { form.FileOpen1Accept(folder); });
+     }},
+    {"OpenLongLine",
+     [](TMainForm& form, const QString& folder) {
+       const QString path = folder + QStringLiteral("/long.txt");
+       quelbrin::test::WriteFile(path.toStdString(),
+                                 quelbrin::Bytes(TextEditor::kMaxLineBytes + 1, 'a'));
+       quelbrin::Guarded([&] { form.FileOpen1Accept(path); });
+     }},
+    {"PasteLongLine",
+     [](TMainForm& form, const QString&) {
+       QApplication::clipboard()->setText(QString(TextEditor::kMaxLineBytes + 1, u'a'));
+       form.InputTxt->paste();
+     }},
+    {"SaveOverFolder",
+     [](TMainForm& form, const QString& folder) {
+       quelbrin::Guarded([&] { form.FileSaveAs1Accept(folder); });
+     }},
+    {"SaveUtf8WithReplacedBytes",
+     [](TMainForm& form, const QString& folder) {
+       form.InputTxt->SetLines({"%82%A0%82", "%A0%80%FD%FF%81%20"});
+       form.ActionConv->trigger();
+       quelbrin::Guarded([&] {
+         form.FileSaveAs1Accept(folder + QStringLiteral("/out.txt"), TMainForm::SaveEncoding::Utf8);
+       });
+     }},
+    {"SettingsFileUnwritable",
+     [](TMainForm& form, const QString& folder) {
+       const QString plain = folder + QStringLiteral("/plain");
+       quelbrin::test::WriteFile(plain.toStdString(), "x");
+       quelbrin::UseSettingsFile((plain + QStringLiteral("/quelbrin.ini")).toStdString());
+       form.close();
+     }},
+};
+
+class EnglishMessages : public EnglishWindow, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(EnglishMessages, HaveNoJapaneseText) {
+  GetParam().act(Form(), dir_.path());
+  ASSERT_FALSE(messages_.empty());
+  for (const QString& text : messages_) EXPECT_FALSE(HasJapanese(text)) << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderAnEnglishChoice, EnglishMessages, ::testing::ValuesIn(kMessages),
+                         quelbrin::test::ByRowName());
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  // Japanese first, as a run that changed its mind: nothing of it may stay behind.
+  quelbrin::UseLanguage(quelbrin::Language::Japanese);
+  quelbrin::UseLanguage(quelbrin::Language::English);
+  return RUN_ALL_TESTS();
+}
