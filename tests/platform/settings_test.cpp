@@ -158,7 +158,7 @@ TEST_F(SettingsTest, UnreadableFileRaisesBeforeAnythingIsRead) {
 }
 
 // A FIFO without a writer in the file's place: an open that waits for a writer would
-// hold the program at start-up for good. Read as an empty file, it gives the defaults.
+// hold the program at start-up for good. It is not read: the defaults apply.
 TEST_F(SettingsTest, FifoInPlaceOfTheFileIsReadWithoutWaitingForAWriter) {
   ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
   auto read = std::async(std::launch::async,
