@@ -1,5 +1,6 @@
 #include "settings_checks.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +133,45 @@ std::string CheckBounds(const std::string& path) {
   return {};
 }
 
+// The reader and the writer on what is no settings file, picked by the input's length: a
+// FIFO, an endless device, a folder. Nothing is read (every key gives its default, at once)
+// and the writer refuses, leaving the thing as it was.
+std::string CheckOtherFile(ByteView data, const Key& key, ByteView value) {
+  const WorkFolder folder;
+  const std::string path = folder.File();
+  static constexpr const char* kKinds[] = {"FIFO", "link to /dev/zero", "folder"};
+  const std::size_t kind = data.size() % 3;
+  const bool made = kind == 0   ? ::mkfifo(path.c_str(), 0600) == 0
+                    : kind == 1 ? ::symlink("/dev/zero", path.c_str()) == 0
+                                : ::mkdir(path.c_str(), 0700) == 0;
+  if (!made) return "cannot make the work file";
+  struct stat before {};
+  if (::lstat(path.c_str(), &before) != 0) return "cannot look at the work file";
+  try {
+    const MemIniFile reader(path);
+    for (const Key& k : kKeys) {
+      if (reader.ReadString(k.section, k.name, kMissing) != kMissing)
+        return std::string("a key read from a ") + kKinds[kind];
+    }
+  } catch (const Exception& e) {
+    return std::string(kKinds[kind]) + " raised " + e.ClassName() + ": " + e.Message();
+  }
+  try {
+    IniFile(path).WriteString(key.section, key.name, value);
+    return std::string("a key written into a ") + kKinds[kind];
+  } catch (const EIniFileException&) {
+    // refused, as it must be
+  } catch (const Exception& e) {
+    return std::string(kKinds[kind]) + " raised " + e.ClassName() + ": " + e.Message();
+  }
+  struct stat after {};
+  if (::lstat(path.c_str(), &after) != 0 || after.st_mode != before.st_mode ||
+      after.st_ino != before.st_ino) {
+    return std::string("the ") + kKinds[kind] + " was replaced";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string CheckSettingsFile(ByteView data) {
@@ -142,6 +182,7 @@ std::string CheckSettingsFile(ByteView data) {
       std::min<std::size_t>(static_cast<unsigned char>(data[1]), data.size() - 2);
   const ByteView value = data.substr(2, valueSize);
   const ByteView file = data.substr(2 + valueSize);
+  if (std::string failed = CheckOtherFile(data, key, value); !failed.empty()) return failed;
 
   const WorkFolder folder;
   const std::string path = folder.File();

@@ -11,6 +11,8 @@ namespace quelbrin::fuzz {
 // reads back every number in its two written forms; the settings read from the file stay
 // within their bounds; after the key is written the reader gives the value written (cut at
 // a line break, its ends trimmed as the reader trims them) and every other key as before.
+// The same key and value on a FIFO, a link to an endless device or a folder in the file's
+// place (picked by the input's length): nothing is read, and nothing is written there.
 std::string CheckSettingsFile(ByteView data);
 
 }  // namespace quelbrin::fuzz

@@ -128,15 +128,28 @@ Bytes FoldCase(ByteView name) {
 
 struct FileRead {
   int error = 0;        // errno of a failed open or read
-  bool exists = false;  // a file, not a folder, is there
+  bool exists = false;  // a regular file of at most kMaxIniFileSize bytes is there
+  bool other = false;   // something else is there, not a folder (a device, a FIFO, a huge file)
   Bytes data;
   struct stat info {};
 };
 
+// Reads the file at `path`, links followed. Only a regular file that is not too large is
+// read: a device may never end, and a FIFO may be waiting for a writer.
 FileRead ReadWholeFile(const std::string& path) {
   FileRead file;
-  // Non-blocking so that a FIFO in the file's place cannot hang the program.
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) file.error = errno;
+    return file;
+  }
+  if (S_ISDIR(info.st_mode)) return file;
+  if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kMaxIniFileSize) {
+    file.other = true;
+    return file;
+  }
+  // Non-blocking, in case a FIFO took the file's place since.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
     if (errno != ENOENT && errno != ENOTDIR) file.error = errno;
     return file;
@@ -146,7 +159,11 @@ FileRead ReadWholeFile(const std::string& path) {
     return file;
   }
   if (S_ISDIR(file.info.st_mode)) return file;
-  file.exists = true;
+  if (!S_ISREG(file.info.st_mode)) {
+    file.other = true;
+    return file;
+  }
+  // The size is only a hint (files under /proc say 0): the read itself is bounded.
   char chunk[16384];
   for (;;) {
     const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
@@ -154,26 +171,17 @@ FileRead ReadWholeFile(const std::string& path) {
     if (n < 0) {
       if (errno == EINTR) continue;
       file.error = errno;
-      break;
+      return file;
     }
     file.data.append(chunk, static_cast<std::size_t>(n));
+    if (file.data.size() > kMaxIniFileSize) {
+      file.data.clear();
+      file.other = true;
+      return file;
+    }
   }
+  file.exists = true;
   return file;
-}
-
-// The file a settings path names: a symlink is followed to its target (also one that does
-// not exist yet), so that writing keeps the link and changes the file it points to.
-std::string FollowLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return path;
-    target.resize(static_cast<std::size_t>(n));
-    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
-  }
-  return path;  // a loop: the write fails on it like the system's own calls would
 }
 
 // Creates the folders leading to `path` that are missing, for a settings file in a
@@ -187,30 +195,20 @@ void CreateFoldersFor(const std::string& path) {
 }
 
 // Puts `content` in place of the file at `path` in one step: written in full and synced to
-// a temporary file of its own in the same folder, then renamed over it. A temporary file
-// left behind by a crash is never reused.
+// a new file in the same folder, then renamed over it.
 bool ReplaceFile(const std::string& path, ByteView content, const FileRead& old) {
-  std::string temp;
   int error = 0;
-  FileDescriptor fd = CreateTemporaryBeside(path, temp, error);
-  if (fd.get() < 0) return false;
-  bool ok = WriteAll(fd.get(), content, error);
-  if (ok && old.exists) {
+  ReplacementFile file(path, error);
+  if (file.fd() < 0) return false;
+  if (!WriteAll(file.fd(), content, error)) return false;
+  if (old.exists) {
     // Keep owner and mode as a write in place would; the owner only where the system allows.
-    if (::fchown(fd.get(), old.info.st_uid, old.info.st_gid) != 0) {
+    if (::fchown(file.fd(), old.info.st_uid, old.info.st_gid) != 0) {
       // Not allowed: the file becomes the writer's, still readable and writable by it.
     }
-    ok = ::fchmod(fd.get(), old.info.st_mode & 07777) == 0;
+    if (::fchmod(file.fd(), old.info.st_mode & 07777) != 0) return false;
   }
-  ok = ok && ::fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  SyncFolder(path);
-  return true;
+  return file.PutInPlace(error);
 }
 
 // The file's bytes with `key` set in `section`, at the place the reader looks: the last
@@ -345,13 +343,16 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 void IniFile::WriteString(ByteView section, ByteView key, ByteView value) const {
   value = value.substr(0, value.find_first_of(ByteView("\r\n\0", 3)));
   const std::string target = FollowLinks(path_);
+  CreateFoldersFor(target);
+  // Read, change and replace in turn with other windows, so that none loses another's key.
+  const FileLock lock(target);
   const FileRead file = ReadWholeFile(target);
   // A file made read-only stays as it is, though replacing it through its folder would
-  // work; its mode says so even to root, for whom access() allows everything.
+  // work; its mode says so even to root, for whom access() allows everything. What is no
+  // settings file (a device, a FIFO, a file too large to be one) is not replaced either.
   const bool writable =
-      file.error == 0 &&
+      file.error == 0 && !file.other &&
       (!file.exists || ((file.info.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0));
-  if (writable && !file.exists) CreateFoldersFor(target);
   if (!writable || !ReplaceFile(target, WithKey(file.data, section, key, value), file)) {
     throw EIniFileException(CannotWriteMessage(Utf8ToSjis(path_)));
   }

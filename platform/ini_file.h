@@ -19,10 +19,15 @@ namespace quelbrin {
 // follow. No value when the text breaks any of that.
 std::optional<std::int32_t> ParseIniInteger(ByteView text);
 
+// The largest settings file read or replaced: 1 MiB. Anything larger is no settings file.
+inline constexpr std::uint64_t kMaxIniFileSize = std::uint64_t{1} << 20;
+
 class MemIniFile {
  public:
-  // No file at `path` (a folder counts as none) gives an empty reader; a file that exists
-  // but cannot be read raises EFOpenError.
+  // No file at `path` (a folder counts as none) gives an empty reader, and so does what is
+  // no regular file after links are followed (a device, a FIFO) or is larger than
+  // kMaxIniFileSize: such a thing is not read. A file that exists but cannot be read
+  // raises EFOpenError.
   explicit MemIniFile(const std::string& path);
 
   // Everything after the first "=" of the key's line; `defaultValue` only when the
@@ -54,8 +59,11 @@ class IniFile {
   explicit IniFile(std::string path);
 
   // Sets one key, creating the file, the section or the key when missing, and replaces the
-  // file as a whole so that it is never left half-written. A write the file system refuses
-  // raises EIniFileException; the file then stays as it was. A value is cut at its first
+  // file as a whole so that it is never left half-written. The read, change and replace
+  // hold a lock (FileLock) that other writers of the file take too, so that no key written
+  // meanwhile is lost. A write the file system refuses raises EIniFileException, and so does
+  // a file without any write bit and anything that MemIniFile would not read; the file
+  // then stays as it was. A value is cut at its first
   // CR, LF or NUL, which would otherwise break the file's lines.
   void WriteString(ByteView section, ByteView key, ByteView value) const;
   void WriteInteger(ByteView section, ByteView key, std::int32_t value) const;

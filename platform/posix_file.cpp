@@ -1,16 +1,73 @@
 #include "posix_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <random>
+#include <thread>
 #include <utility>
 
 namespace quelbrin {
 
+namespace {
+
+constexpr char kNameDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kNameRandomLength = 8;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+std::string TemporaryNameFor(const std::string& path) {
+  static std::random_device random;
+  std::string name = path + ".";
+  for (std::size_t i = 0; i < kNameRandomLength; ++i) name += kNameDigits[random() % 36];
+  name += kTemporarySuffix;
+  return name;
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Temporary files of ours beside `path` that no writer can still be busy with: a writer
+// names its file only just before the rename, or writes it in well under a minute.
+void RemoveStaleTemporaryFiles(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string base = BaseName(path);
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsTemporaryNameFor(base, name)) continue;
+    struct stat info {};
+    // Only our own regular files; never through a link.
+    if (::fstatat(::dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || now - info.st_mtime < 60) {
+      continue;
+    }
+    ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
 FileDescriptor::~FileDescriptor() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
 }
 
 bool FileDescriptor::Close() {
@@ -42,19 +99,97 @@ void SyncFolder(const std::string& path) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
-FileDescriptor CreateTemporaryBeside(const std::string& path, std::string& name, int& error) {
-  std::random_device random;
-  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : FolderOf(path) + "/" + target;
+  }
+  return path;  // a loop: the write fails on it like the system's own calls would
+}
+
+bool IsTemporaryNameFor(const std::string& path, const std::string& name) {
+  const std::string base = BaseName(path);
+  const std::size_t length = base.size() + 1 + kNameRandomLength + kTemporarySuffix.size();
+  if (name.size() != length || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '.' || !name.ends_with(kTemporarySuffix)) {
+    return false;
+  }
+  const std::string_view random(name.data() + base.size() + 1, kNameRandomLength);
+  return random.find_first_not_of(std::string_view(kNameDigits, 36)) == std::string_view::npos;
+}
+
+ReplacementFile::ReplacementFile(std::string path, int& error) : path_(std::move(path)) {
+  RemoveStaleTemporaryFiles(path_);
+  fd_ = FileDescriptor(::open(FolderOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (fd_.get() >= 0) return;
+  // No unnamed files here (not every file system has them): a named one.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = path + ".";
-    for (int i = 0; i < 8; ++i) name += kDigits[random() % 36];
-    name += ".tmp";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return FileDescriptor(fd);
+    name_ = TemporaryNameFor(path_);
+    fd_ = FileDescriptor(
+        ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd_.get() >= 0) return;
     if (errno != EEXIST) break;
   }
   error = errno;
-  return FileDescriptor(-1);
+  name_.clear();
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (!name_.empty()) ::unlink(name_.c_str());
+}
+
+bool ReplacementFile::PutInPlace(int& error) {
+  auto fail = [&] {
+    error = errno;
+    if (!name_.empty()) ::unlink(name_.c_str());
+    name_.clear();
+    fd_ = FileDescriptor();
+    return false;
+  };
+  if (::fsync(fd_.get()) != 0) return fail();
+  if (name_.empty()) {
+    // The name comes only now, just before the rename. Through /proc, as linking the
+    // descriptor itself needs a privilege.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = TemporaryNameFor(path_);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+        name_ = std::move(name);
+        break;
+      }
+      if (errno != EEXIST) return fail();
+    }
+    if (name_.empty()) return fail();
+  }
+  if (!fd_.Close()) return fail();
+  if (::rename(name_.c_str(), path_.c_str()) != 0) return fail();
+  name_.clear();
+  SyncFolder(path_);
+  return true;
+}
+
+FileLock::FileLock(const std::string& path) {
+  const std::string name = path + ".lock";
+  fd_ = FileDescriptor(::open(
+      name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (fd_.get() < 0) return;
+  // A writer holds it for milliseconds; one that holds it for long has hung or stopped.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
+      held_ = true;
+      return;
+    }
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 }  // namespace quelbrin

@@ -13,7 +13,7 @@ class FileDescriptor {
   explicit FileDescriptor(int fd = -1) : fd_(fd) {}
   ~FileDescriptor();
   FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileDescriptor& operator=(FileDescriptor&&) = delete;
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
@@ -34,9 +34,52 @@ std::string FolderOf(const std::string& path);
 // failure here is not a failed write.
 void SyncFolder(const std::string& path);
 
-// A new, empty file beside `path` under a name no other file has: created exclusively, so
-// that nothing planted there (a symlink least of all) is ever opened, with the mode a new
-// file gets (0666 less the umask). Gives its name; on failure `error` holds the errno.
-FileDescriptor CreateTemporaryBeside(const std::string& path, std::string& name, int& error);
+// The file a path names: a symlink is followed to its target, also to one that does not
+// exist yet, so that writing keeps the link and changes (or creates) the file it points to.
+std::string FollowLinks(std::string path);
+
+// The name form of our temporary files beside `path`: "<path>.XXXXXXXX.tmp", eight of 0-9
+// and a-z in place of the Xs.
+bool IsTemporaryNameFor(const std::string& path, const std::string& name);
+
+// A new file that takes the place of the file at `path` once it is whole. Where the file
+// system allows, it has no name while it is written, so that a writer killed on the way
+// leaves nothing behind; elsewhere it is created exclusively under a temporary name (so
+// that nothing planted there, a symlink least of all, is ever opened), and the temporary
+// files of ours beside `path` that a killed writer left over a minute ago are removed.
+// The mode is that of a new file (0666 less the umask).
+class ReplacementFile {
+ public:
+  // Check fd(): below 0 when no file could be made, with the errno in `error`.
+  ReplacementFile(std::string path, int& error);
+  // Discards the file unless it was put in place.
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  int fd() const { return fd_.get(); }
+  // Syncs the file, gives it its temporary name if it has none, and renames it over the
+  // path. On failure `error` holds the errno, and the file is discarded.
+  bool PutInPlace(int& error);
+
+ private:
+  std::string path_;
+  std::string name_;  // empty while the file has no name
+  FileDescriptor fd_;
+};
+
+// An advisory lock (flock) on "<path>.lock", held from construction until destruction, so
+// that read-modify-replace cycles of the file at `path` by several processes take turns.
+// Where the lock file cannot be made or the lock is not granted within a few seconds,
+// the work goes on without it: the lock only orders writers that all take it.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  bool Held() const { return held_; }
+
+ private:
+  FileDescriptor fd_;
+  bool held_ = false;
+};
 
 }  // namespace quelbrin

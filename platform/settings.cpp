@@ -45,6 +45,28 @@ FormSettings FitToDesktop(FormSettings form, std::int32_t desktopWidth,
   return form;
 }
 
+FormSettings PlaceOnScreen(FormSettings form, const ScreenArea& screen) {
+  // 64-bit: a screen's edge plus a stored size may pass the 32-bit range.
+  const auto shown = [](std::int64_t size, std::int64_t length) {
+    return std::min<std::int64_t>(
+        {kMinShownPixels, std::max<std::int64_t>(size, 1), std::max<std::int64_t>(length, 1)});
+  };
+  if (form.left) {
+    const std::int64_t part = shown(form.width, screen.width);
+    const std::int64_t low = std::int64_t{screen.left} + part - std::max(form.width, 1);
+    const std::int64_t high = std::int64_t{screen.left} + screen.width - part;
+    form.left = static_cast<std::int32_t>(std::clamp<std::int64_t>(*form.left, low, high));
+  }
+  if (form.top) {
+    // The top edge itself stays on the screen: the title bar hangs from it.
+    const std::int64_t part = shown(form.height, screen.height);
+    const std::int64_t high =
+        std::max<std::int64_t>(screen.top, std::int64_t{screen.top} + screen.height - part);
+    form.top = static_cast<std::int32_t>(std::clamp<std::int64_t>(*form.top, screen.top, high));
+  }
+  return form;
+}
+
 WindowSettings ReadWindowSettings(const std::string& path, const WindowSettings& defaults) {
   const MemIniFile ini(path);
   WindowSettings settings;

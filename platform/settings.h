@@ -76,6 +76,28 @@ inline constexpr std::int32_t kMaxCoordinate = 32767;
 // Width and height at most those of the desktop (all screens together); never negative.
 FormSettings FitToDesktop(FormSettings form, std::int32_t desktopWidth, std::int32_t desktopHeight);
 
+// A screen's area in desktop coordinates.
+struct ScreenArea {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+
+// How much of the window a stored position must leave on the screen in each direction
+// (all of it, when the window is smaller), so that it can be seen and taken by its frame.
+inline constexpr std::int32_t kMinShownPixels = 48;
+
+// The position moved just as far as it takes to show the window on `screen`: at least
+// kMinShownPixels of its width, and its top edge, which the window system hangs the title
+// bar from, within the screen. A position not given stays not given; a width or height
+// is taken as given (FitToDesktop bounds them).
+FormSettings PlaceOnScreen(FormSettings form, const ScreenArea& screen);
+
+// The largest font size applied to the editors, in points: larger ones draw a character
+// bigger than any window, so that no text shows. The stored value is kept as it is.
+inline constexpr std::int32_t kMaxFontPoints = 500;
+
 // The main window at start: [Form] Top, Left, Height, Width, Splitter; [Font] Name, Size for
 // the input editor, then for the output editor; [Options] Linefeed, URLhighlight,
 // CodePriority, LinkChecker. Raises EFOpenError for a file that exists but cannot be read.

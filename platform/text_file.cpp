@@ -57,64 +57,55 @@ Bytes TooLarge(std::uint64_t limit) {
   return Utf8ToSjis("ファイルが上限の " + SizeText(limit) + " を超えています");
 }
 
+Bytes ReadOnlyFile() { return Utf8ToSjis("読み取り専用のファイルです"); }
+
 enum class Replace { kDone, kFailed, kInPlace };
 
 // Writes a complete new file and renames it over `path`. kInPlace, with nothing touched,
 // when the old file's owner or group cannot be given to a new one, or the folder takes no
 // new file (the file itself may still be writable).
 Replace ReplaceWhole(const std::string& path, ByteView bytes, const struct stat* old, int& error) {
-  std::string temp;
-  FileDescriptor fd = CreateTemporaryBeside(path, temp, error);
-  if (fd.get() < 0) return old != nullptr && error == EACCES ? Replace::kInPlace : Replace::kFailed;
-  auto discard = [&] {
-    ::unlink(temp.c_str());
-    return Replace::kFailed;
-  };
+  ReplacementFile file(path, error);
+  if (file.fd() < 0)
+    return old != nullptr && error == EACCES ? Replace::kInPlace : Replace::kFailed;
   if (old != nullptr) {
-    if (::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
-      ::unlink(temp.c_str());
-      return Replace::kInPlace;
-    }
+    if (::fchown(file.fd(), old->st_uid, old->st_gid) != 0) return Replace::kInPlace;
     // After the owner: a change of owner clears the set-user and set-group bits.
-    if (::fchmod(fd.get(), old->st_mode & 07777) != 0) {
+    if (::fchmod(file.fd(), old->st_mode & 07777) != 0) {
       error = errno;
-      return discard();
+      return Replace::kFailed;
     }
   }
-  if (!WriteAll(fd.get(), bytes, error)) return discard();
-  if (::fsync(fd.get()) != 0) {
-    error = errno;
-    return discard();
-  }
-  if (!fd.Close()) {
-    error = errno;
-    return discard();
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    error = errno;
-    return discard();
-  }
-  SyncFolder(path);
-  return Replace::kDone;
+  if (!WriteAll(file.fd(), bytes, error)) return Replace::kFailed;
+  return file.PutInPlace(error) ? Replace::kDone : Replace::kFailed;
 }
 
-// Overwrites the existing file at `path` and cuts it to length. Room for the new bytes is
-// claimed first where the file system allows it, so that a full disk is found before the
-// old content is touched.
+// Overwrites the existing file at `path`: cut to nothing first, then written, so that a
+// failure or a kill on the way leaves the file cut short, never new bytes followed by old
+// ones. Room for the new bytes is claimed first where the file system allows it, so that
+// a full disk is found before the old content is touched.
 bool OverwriteInPlace(const std::string& path, ByteView bytes, int& error) {
   FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) {
     error = errno;
     return false;
   }
-  if (!bytes.empty() &&
-      ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
-      (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+  const auto claim = [&] {
+    return bytes.empty() ||
+           ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) == 0 ||
+           (errno != ENOSPC && errno != EDQUOT && errno != EFBIG);
+  };
+  if (!claim()) {
     error = errno;
     return false;
   }
+  if (::ftruncate(fd.get(), 0) != 0) {
+    error = errno;
+    return false;
+  }
+  claim();  // the room the cut gave back; should another take it, the write says so
   if (!WriteAll(fd.get(), bytes, error)) return false;
-  if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd.get()) != 0) {
+  if (::fsync(fd.get()) != 0) {
     error = errno;
     return false;
   }
@@ -159,6 +150,13 @@ std::size_t TextFileReader::Read(char* buffer, std::size_t size) {
   }
 }
 
+bool TextFileReader::SizeChanged() const {
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) != 0) return false;
+  const auto now = static_cast<std::uint64_t>(info.st_size);
+  return now != sizeHint_ || (sizeHint_ != 0 && total_ != sizeHint_);
+}
+
 Bytes ReadTextFile(const std::string& path, std::uint64_t limit) {
   TextFileReader reader(path, limit);
   Bytes data;
@@ -180,20 +178,17 @@ Bytes ReadTextFile(const std::string& path, std::uint64_t limit) {
 }
 
 WriteMethod WriteTextFile(const std::string& path, ByteView bytes) {
-  // A link is followed: its target gets the text, and the link stays a link.
-  std::string target = path;
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target = resolved;
-      std::free(resolved);
-    }
-  }
+  // A link is followed: its target gets the text (also a target not made yet), and the
+  // link stays a link.
+  const std::string target = FollowLinks(path);
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) FailCreate(path, {errno, {}});
   if (exists && S_ISDIR(old.st_mode)) FailCreate(path, {EISDIR, {}});
   if (exists && !S_ISREG(old.st_mode)) FailCreate(path, {0, NotRegularFile()});
+  // A file made read-only stays as it is, though its folder would let it be replaced; its
+  // mode says so even to root.
+  if (exists && (old.st_mode & 0222) == 0) FailCreate(path, {0, ReadOnlyFile()});
 
   int error = 0;
   if (!exists || old.st_nlink <= 1) {

@@ -29,6 +29,10 @@ class TextFileReader {
   std::size_t Read(char* buffer, std::size_t size);
   // The size the file had when it was opened (a hint: a file may grow, /proc says 0).
   std::uint64_t SizeHint() const { return sizeHint_; }
+  // After the end was read: whether the file's size changed while it was read (it was
+  // written meanwhile, so the bytes read may be part old and part new, or cut short). A
+  // file that says it is empty and is not, as under /proc, has not changed.
+  bool SizeChanged() const;
 
  private:
   std::string path_;
@@ -44,14 +48,15 @@ enum class WriteMethod {
   kInPlace,   // the existing file overwritten and cut to length
 };
 
-// Makes `bytes` the whole content of the file at `path` (a symbolic link: of its target).
-// A new file gets the usual mode (0666 less the umask). An existing file keeps its mode,
-// owner and group; it is replaced by a complete new file, unless its owner or group could
-// not be given to the new file, it has other hard links, or its folder takes no new file:
-// then it is overwritten in place, so that every name and its ownership stay as they were
-// (a failure in the middle of that write can leave it cut short). Raises EFCreateError
-// ("... を作成できません") with the system's reason; a failure before the file was touched
-// leaves it as it was.
+// Makes `bytes` the whole content of the file at `path` (a symbolic link: of its target,
+// which is created when missing). A new file gets the usual mode (0666 less the umask). An
+// existing file without any write bit is refused. An existing file keeps its mode, owner
+// and group; it is replaced by a complete new file (ReplacementFile), unless its owner or
+// group could not be given to the new file, it has other hard links, or its folder takes no
+// new file: then it is cut to nothing and written in place, so that every name and its
+// ownership stay as they were (a failure in the middle of that write leaves it cut short).
+// Raises EFCreateError ("... を作成できません") with the system's reason or ours; a failure
+// before the file was touched leaves it as it was.
 WriteMethod WriteTextFile(const std::string& path, ByteView bytes);
 
 // A code page 932 text in UTF-8, as `quelbrin-decode --encoding=utf-8` writes it: each

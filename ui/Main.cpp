@@ -312,8 +312,28 @@ void TMainForm::ApplySettings(const quelbrin::WindowSettings& settings) {
   const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
   const QRect desktop = display ? display->virtualGeometry()
                                 : QRect(0, 0, quelbrin::kMaxCoordinate, quelbrin::kMaxCoordinate);
-  const quelbrin::FormSettings form =
+  quelbrin::FormSettings form =
       quelbrin::FitToDesktop(settings.form, desktop.width(), desktop.height());
+  // A stored position shows at least part of the window: on the screen the stored bounds
+  // overlap most, else on the primary one.
+  if (form.top || form.left) {
+    const QRect wanted(form.left.value_or(x()), form.top.value_or(y()), std::max(form.width, 1),
+                       std::max(form.height, 1));
+    const QScreen* target = QGuiApplication::primaryScreen();
+    qint64 overlap = 0;
+    for (const QScreen* candidate : QGuiApplication::screens()) {
+      const QRect common = candidate->geometry().intersected(wanted);
+      const qint64 area = qint64{common.width()} * common.height();
+      if (!common.isEmpty() && area > overlap) {
+        overlap = area;
+        target = candidate;
+      }
+    }
+    if (target) {
+      const QRect area = target->geometry();
+      form = quelbrin::PlaceOnScreen(form, {area.x(), area.y(), area.width(), area.height()});
+    }
+  }
   // Moving at all, even to where the window is, would take the placement away from the
   // window system.
   if (form.top || form.left) move(form.left.value_or(x()), form.top.value_or(y()));
@@ -331,12 +351,13 @@ void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
                                     const quelbrin::OptionSettings& options) {
   // Face, then size; everything else about each editor's font stays. An empty face names
   // no font, and Qt cannot hold a size below one point: either keeps what the editor has.
+  // A size larger than any window shows no text: the editors take the largest they show.
   const std::pair<TextEditor*, const quelbrin::FontSettings*> fonts[] = {{InputTxt, &inputFont},
                                                                          {OutputTxt, &outputFont}};
   for (const auto& [editor, setting] : fonts) {
     QFont font = editor->font();
     if (!setting->name.empty()) font.setFamily(quelbrin::ToQString(setting->name));
-    if (setting->size > 0) font.setPointSize(setting->size);
+    if (setting->size > 0) font.setPointSize(std::min(setting->size, quelbrin::kMaxFontPoints));
     editor->setFont(font);
   }
   quelbrin::SetPreferredCode(options.codePriority);
@@ -483,10 +504,19 @@ void TMainForm::ContinueOpen(qint64 turnMs) {
 void TMainForm::FinishOpen() {
   openLines_.Finish();
   InputTxt->LoadLines(std::move(openLines_.Data()), std::move(openLines_.Ends()));
+  const bool changed = openReader_->SizeChanged();
+  const QString path = QFileInfo(openName_).absoluteFilePath();
   lastFolder_ = QFileInfo(openName_).absolutePath();
   CancelOpen();
   InputTxtChange();
   OutputTxt->EmptyCompletely();
+  // What was read stays: it may be all the user wanted, and Open again reads it afresh.
+  if (changed) {
+    quelbrin::ShowMessage(quelbrin::MessageKind::Warning,
+                          tr("ファイル \"%1\" は読み込みの間に大きさが変わりました。"
+                             "読み込んだ内容は途中で書き換えられたものかもしれません。")
+                              .arg(path));
+  }
 }
 
 // Ends an Open under way, if any, without touching the window's text.

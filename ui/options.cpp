@@ -3,6 +3,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "AppErrors.h"
 #include "Main.h"
@@ -91,7 +92,7 @@ void TOptionsDlg::ButtonFontChangeClick() {
   // the family the editors draw that name with, at the stored size.
   const QString installed = InstalledFamily(FontDialog1Font_);
   QFont start(installed);
-  start.setPointSize(PointSize(FontDialog1Font_));
+  start.setPointSize(std::min(PointSize(FontDialog1Font_), quelbrin::kMaxFontPoints));
   bool ok = false;
   const QFont chosen = QFontDialog::getFont(&ok, start, this);
   if (!ok) return;

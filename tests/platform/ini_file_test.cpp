@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "child_process.h"
 #include "test_files.h"
 #include "unprivileged.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "errors.h"
 #include "system_error.h"
@@ -290,7 +293,11 @@ TEST_F(IniFileTest, CreatesAMissingFile) {
             "[Form]\r\nTop=118\r\nLeft=-2147483648\r\n"
             "[Options]\r\nLinefeed=1\r\nLinkChecker=0\r\n"
             "[Font]\r\nName=\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\r\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.path()), fs::directory_iterator()), 1)
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder_.path()))
+    names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"quelbrin.ini", "quelbrin.ini.lock"}))
       << "a temporary file was left behind";
 }
 
@@ -533,6 +540,141 @@ TEST_F(IniFileTest, CreatesTheFoldersOfANewFile) {
   struct stat info {};
   ASSERT_EQ(::stat((folder_ / "config/quelbrin").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u) << "a configuration folder is the user's own";
+}
+
+// ---- What is no settings file -----------------------------------------------------------------
+
+// The kind of file and its size as lstat() sees them: what must not change.
+std::string Shape(const std::string& path) {
+  std::string shape;
+  for (const auto look : {::lstat, ::stat}) {
+    struct stat info {};
+    if (look(path.c_str(), &info) != 0) return "missing";
+    shape += std::to_string(info.st_mode) + "/" + std::to_string(info.st_ino) + "/" +
+             std::to_string(info.st_size) + " ";
+  }
+  return shape;
+}
+
+// A file that sets Top and then fills up to `size` bytes with a comment.
+Bytes FileOfSize(std::size_t size) {
+  Bytes data = "[Form]\r\nTop=1\r\n;";
+  data.resize(size, 'x');
+  return data;
+}
+
+struct OtherFileCase {
+  const char* what;
+  std::function<void(const std::string&)> make;
+  bool taken;  // read and replaced as a settings file
+};
+
+void PrintTo(const OtherFileCase& c, std::ostream* os) { *os << c.what; }
+
+const OtherFileCase kOtherFiles[] = {
+    {"symlink to an endless device",
+     [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, false},
+    {"FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0666); }, false},
+    {"file of 1 MiB and a byte",
+     [](const std::string& p) { WriteFile(p, FileOfSize(kMaxIniFileSize + 1)); }, false},
+    {"symlink to a file of 1 MiB and a byte",
+     [](const std::string& p) {
+       WriteFile(p + ".real", FileOfSize(kMaxIniFileSize + 1));
+       fs::create_symlink(p + ".real", p);
+     },
+     false},
+    {"file of 1 MiB", [](const std::string& p) { WriteFile(p, FileOfSize(kMaxIniFileSize)); },
+     true},
+};
+
+class OtherFile : public IniFileTest, public ::testing::WithParamInterface<OtherFileCase> {};
+
+// Neither read (the defaults apply, at once) nor replaced (the write fails as for a file
+// without write bits). Run in a child process that an endless read cannot hold for good.
+TEST_P(OtherFile, IsNeitherReadNorReplaced) {
+  const OtherFileCase& c = GetParam();
+  c.make(path_);
+  const std::string before = Shape(path_);
+  const std::optional<std::string> result = test::RunInChild(20, [this] {
+    std::string seen = std::to_string(MemIniFile(path_).ReadInteger("Form", "Top", 42));
+    try {
+      IniFile(path_).WriteInteger("Form", "Left", 2);
+      seen += " written";
+    } catch (const EIniFileException& e) {
+      seen += " " + e.Message();
+    }
+    return seen;
+  });
+  ASSERT_TRUE(result) << c.what << ": no answer within 20 s";
+  if (c.taken) {
+    EXPECT_EQ(*result, "1 written") << c.what;
+    EXPECT_TRUE(ReadFile(path_).starts_with("[Form]\r\nTop=1\r\nLeft=2\r\n;")) << c.what;
+  } else {
+    EXPECT_EQ(*result, "42 " + path_ + kWriteTail) << c.what;
+    EXPECT_EQ(Shape(path_), before) << c.what;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(IniFileTest, OtherFile, ::testing::ValuesIn(kOtherFiles));
+
+// ---- Writers at the same time -----------------------------------------------------------------
+
+TEST_F(IniFileTest, WritersAtTheSameTimeKeepEachOthersKeys) {
+  constexpr int kWriters = 4;
+  constexpr int kKeys = 40;
+  WriteFile(path_, "[Form]\r\nTop=1\r\n");
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int w = 0; w < kWriters; ++w) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(go[1]);
+      char start;
+      if (::read(go[0], &start, 1) < 0) ::_exit(2);  // all start at once
+      try {
+        const IniFile writer(path_);
+        for (int k = 0; k < kKeys; ++k) {
+          writer.WriteInteger("W" + std::to_string(w), "K" + std::to_string(k), w * 1000 + k);
+        }
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  ::close(go[0]);
+  ::close(go[1]);  // the end of the pipe lets them go
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  const MemIniFile reader(path_);
+  int lost = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    for (int k = 0; k < kKeys; ++k) {
+      if (reader.ReadInteger("W" + std::to_string(w), "K" + std::to_string(k), -1) != w * 1000 + k)
+        ++lost;
+    }
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(reader.ReadInteger("Form", "Top", 0), 1);
+}
+
+// ---- Killed writers -----------------------------------------------------------------------------
+
+TEST_F(IniFileTest, WriterKilledOnTheWayLeavesTheFileAndNothingElse) {
+  WriteFile(path_, kContent);
+  ASSERT_TRUE(test::KilledWhileWriting(
+      4096, [this] { IniFile(path_).WriteString("Font", "Name", Bytes(16384, 'x')); }));
+  EXPECT_EQ(ReadFile(path_), kContent);
+  for (const auto& entry : fs::directory_iterator(folder_.path())) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "quelbrin.ini" || name == "quelbrin.ini.lock") << name;
+  }
 }
 
 }  // namespace

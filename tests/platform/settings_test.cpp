@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 
 #include "file_errors.h"
@@ -151,6 +153,50 @@ TEST_P(SizeOnTheDesktop, IsBoundedToTheDesktop) {
 
 INSTANTIATE_TEST_SUITE_P(FitToDesktop, SizeOnTheDesktop, ::testing::ValuesIn(kSizes));
 
+struct PlacementCase {
+  const char* what;
+  std::optional<std::int32_t> left, top;
+  std::int32_t width, height;
+  std::optional<std::int32_t> placedLeft, placedTop;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.what; }
+
+// On a screen of 1280 x 1024 to the right of another one of 1920 pixels.
+const PlacementCase kPlacements[] = {
+    {"inside", 2000, 100, 400, 300, 2000, 100},
+    {"not given", std::nullopt, std::nullopt, 400, 300, std::nullopt, std::nullopt},
+    {"far left", INT32_MIN, 100, 400, 300, 1920 + 48 - 400, 100},
+    {"far right", INT32_MAX, 100, 400, 300, 1920 + 1280 - 48, 100},
+    {"far up", 2000, INT32_MIN, 400, 300, 2000, 0},
+    {"far down", 2000, INT32_MAX, 400, 300, 2000, 1024 - 48},
+    {"partly left, enough shown", 1920 - 300, 100, 400, 300, 1920 - 300, 100},
+    {"top just above", 2000, -1, 400, 300, 2000, 0},
+    {"narrow window shows whole", INT32_MIN, INT32_MAX, 20, 10, 1920, 1024 - 10},
+    {"no size at all", INT32_MIN, INT32_MIN, 0, 0, 1920, 0},
+    {"larger than the screen", INT32_MAX, 0, INT32_MAX, INT32_MAX, 1920 + 1280 - 48, 0},
+};
+
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(Placement, ShowsPartOfTheWindowOnTheScreen) {
+  const PlacementCase& c = GetParam();
+  FormSettings form;
+  form.left = c.left;
+  form.top = c.top;
+  form.width = c.width;
+  form.height = c.height;
+  form.splitter = 77;
+  const FormSettings placed = PlaceOnScreen(form, {1920, 0, 1280, 1024});
+  EXPECT_EQ(placed.left, c.placedLeft);
+  EXPECT_EQ(placed.top, c.placedTop);
+  EXPECT_EQ(placed.width, c.width) << "sizes are FitToDesktop's";
+  EXPECT_EQ(placed.height, c.height);
+  EXPECT_EQ(placed.splitter, 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlaceOnScreen, Placement, ::testing::ValuesIn(kPlacements));
+
 TEST_F(SettingsTest, UnreadableFileRaisesBeforeAnythingIsRead) {
   fs::create_symlink("/proc/self/mem", path_);
   EXPECT_THROW(ReadWindowSettings(path_, WindowDefaults()), EFOpenError);
@@ -158,7 +204,7 @@ TEST_F(SettingsTest, UnreadableFileRaisesBeforeAnythingIsRead) {
 }
 
 // A FIFO without a writer in the file's place: an open that waits for a writer would
-// hold the program at start-up for good. Read as an empty file, it gives the defaults.
+// hold the program at start-up for good. It is not read: the defaults apply.
 TEST_F(SettingsTest, FifoInPlaceOfTheFileIsReadWithoutWaitingForAWriter) {
   ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
   auto read = std::async(std::launch::async,

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +14,11 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "child_process.h"
 #include "cp932.h"
 #include "file_errors.h"
 #include "system_error.h"
@@ -202,6 +206,167 @@ TEST_F(TextFile, FailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
   EXPECT_EQ(
       MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("none/x"), "x"); }),
       "ファイル \"" + Path("none/x") + "\". " + Reason(ENOENT) + " を作成できません");
+}
+
+// Everything in the test's folder, by name.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(TextFile, FileWithoutWriteBitsIsRefused) {
+  // Root's rights would let the file be written, and its folder would let it be replaced.
+  for (const mode_t mode : {0444, 0400, 0555}) {
+    SCOPED_TRACE(mode);
+    WriteFile(Path("ro"), "old");
+    ASSERT_EQ(::chmod(Path("ro").c_str(), mode), 0);
+    fs::remove(Path("link"));
+    fs::create_symlink("ro", Path("link"));
+    for (const std::string& path : {Path("ro"), Path("link")}) {
+      EXPECT_EQ(MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(path, "new"); }),
+                "ファイル \"" + path + "\". 読み取り専用のファイルです を作成できません");
+    }
+    EXPECT_EQ(ReadFile(Path("ro")), "old");
+    fs::remove(Path("ro"));
+  }
+}
+
+struct LinkCase {
+  const char* what;
+  std::string link;    // what the link holds
+  std::string target;  // under the folder: the file that gets the text
+  bool targetBefore;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.what; }
+
+const LinkCase kLinks[] = {
+    {"link to a file", "real/a.txt", "real/a.txt", true},
+    {"dangling link", "real/b.txt", "real/b.txt", false},
+    {"dangling link to a link", "c-link.txt", "real/c.txt", false},
+};
+
+class LinkedFile : public TextFile, public ::testing::WithParamInterface<LinkCase> {};
+
+// The link stays a link; its target gets the text, and is made when it is missing.
+TEST_P(LinkedFile, HasItsTargetWritten) {
+  const LinkCase& c = GetParam();
+  fs::create_directory(Path("real"));
+  fs::create_symlink("real/c.txt", Path("c-link.txt"));
+  if (c.targetBefore) WriteFile(Path(c.target), "old");
+  fs::create_symlink(c.link, Path("link"));
+  EXPECT_EQ(quelbrin::WriteTextFile(Path("link"), "through the link"),
+            quelbrin::WriteMethod::kReplaced);
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_EQ(ReadFile(Path(c.target)), "through the link");
+}
+
+INSTANTIATE_TEST_SUITE_P(TextFile, LinkedFile, ::testing::ValuesIn(kLinks));
+
+TEST_F(TextFile, SaveKilledOnTheWayLeavesTheOldFileAndNothingElse) {
+  WriteFile(Path("kept"), "old");
+  ASSERT_TRUE(quelbrin::test::KilledWhileWriting(
+      4096, [&] { quelbrin::WriteTextFile(Path("kept"), Bytes(65536, 'n')); }));
+  EXPECT_EQ(ReadFile(Path("kept")), "old");
+  EXPECT_EQ(Names(dir_), std::vector<std::string>{"kept"});
+}
+
+TEST_F(TextFile, InPlaceSaveKilledOnTheWayLeavesTheFileCutShortNeverMixed) {
+  const Bytes old(16384, 'o');
+  const Bytes written(8192, 'n');
+  WriteFile(Path("one"), old);
+  fs::create_hard_link(Path("one"), Path("two"));
+  ASSERT_TRUE(quelbrin::test::KilledWhileWriting(
+      4096, [&] { quelbrin::WriteTextFile(Path("one"), written); }));
+  const Bytes now = ReadFile(Path("one"));
+  EXPECT_TRUE(now == old || written.starts_with(now))
+      << now.size() << " bytes, " << std::count(now.begin(), now.end(), 'o') << " of them old";
+  EXPECT_EQ(Names(dir_), (std::vector<std::string>{"one", "two"}));
+}
+
+// What a writer killed between naming its file and the rename left behind, and what is
+// not ours or may still be in use.
+struct LeftoverCase {
+  const char* name;
+  int minutesOld;
+  bool symlink;
+  bool removed;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name << " " << c.minutesOld; }
+
+const LeftoverCase kLeftovers[] = {
+    {"out.txt.k3j9x0aa.tmp", 2, false, true},
+    {"out.txt.k3j9x0ab.tmp", 0, false, false},  // may be a writer's just before its rename
+    {"out.txt.k3j9x0ac.tmp", 2, true, false},   // no file of ours
+    {"out.txt.K3J9X0AD.tmp", 2, false, false},  // not our name form
+    {"out.txt.k3j9x0a.tmp", 2, false, false},
+    {"out.txt.k3j9x0aaa.tmp", 2, false, false},
+    {"other.txt.k3j9x0ae.tmp", 2, false, false},  // beside another file
+    {"out.txt.k3j9x0af.bak", 2, false, false},
+};
+
+class Leftover : public TextFile, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(Leftover, IsRemovedOnlyWhenOursAndStale) {
+  const LeftoverCase& c = GetParam();
+  if (c.symlink) {
+    WriteFile(Path("victim"), "x");
+    fs::create_symlink("victim", Path(c.name));
+  } else {
+    WriteFile(Path(c.name), "half");
+  }
+  const timeval then = {std::time(nullptr) - c.minutesOld * 60, 0};
+  const timeval times[] = {then, then};
+  ASSERT_EQ(::lutimes(Path(c.name).c_str(), times), 0);
+  quelbrin::WriteTextFile(Path("out.txt"), "text");
+  EXPECT_EQ(ReadFile(Path("out.txt")), "text");
+  EXPECT_EQ(fs::is_symlink(Path(c.name)) || fs::exists(Path(c.name)), !c.removed);
+}
+
+INSTANTIATE_TEST_SUITE_P(TextFile, Leftover, ::testing::ValuesIn(kLeftovers));
+
+struct ChangeCase {
+  const char* what;
+  std::function<void(const std::string&)> change;  // between the first read and the rest
+  bool changed;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.what; }
+
+const ChangeCase kChanges[] = {
+    {"left alone", [](const std::string&) {}, false},
+    {"rewritten at the same size", [](const std::string& p) { WriteFile(p, Bytes(8192, 'b')); },
+     false},
+    {"cut short", [](const std::string& p) { ::truncate(p.c_str(), 6000); }, true},
+    {"grown", [](const std::string& p) { ::truncate(p.c_str(), 9000); }, true},
+    {"emptied", [](const std::string& p) { ::truncate(p.c_str(), 0); }, true},
+};
+
+class ChangedWhileRead : public TextFile, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedWhileRead, IsNoticedByItsSize) {
+  const ChangeCase& c = GetParam();
+  WriteFile(Path("f"), Bytes(8192, 'a'));
+  quelbrin::TextFileReader reader(Path("f"));
+  char buffer[4096];
+  std::size_t total = reader.Read(buffer, sizeof buffer);
+  c.change(Path("f"));
+  while (const std::size_t n = reader.Read(buffer, sizeof buffer)) total += n;
+  EXPECT_EQ(reader.SizeChanged(), c.changed) << total << " bytes read";
+}
+
+INSTANTIATE_TEST_SUITE_P(TextFile, ChangedWhileRead, ::testing::ValuesIn(kChanges));
+
+TEST(TextFileReader, FileThatSaysItIsEmptyHasNotChanged) {
+  quelbrin::TextFileReader reader("/proc/self/status");
+  char buffer[4096];
+  std::size_t total = 0;
+  while (const std::size_t n = reader.Read(buffer, sizeof buffer)) total += n;
+  EXPECT_GT(total, 0u);
+  EXPECT_FALSE(reader.SizeChanged());
 }
 
 }  // namespace

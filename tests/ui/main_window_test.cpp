@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -47,6 +48,7 @@
 #include <QProcess>
 
 using quelbrin::Bytes;
+using namespace std::string_literals;
 
 namespace {
 
@@ -364,6 +366,32 @@ TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
   EXPECT_TRUE(messages_.empty());
 }
 
+// A file cut short by another program while Open reads it: what was read comes in, with a
+// warning that says so.
+TEST_F(MainWindow, OpenWarnsOfAFileThatChangedSizeWhileItWasRead) {
+  TMainForm& form = Form();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("changing.txt"));
+  const Bytes file = LargerThanOneBlock();
+  WriteFile(path.toStdString(), file);
+  form.FileOpen1Accept(path);
+  ASSERT_TRUE(form.OpenPending());
+  const std::size_t cut = TMainForm::kOpenBlockBytes + 1000;
+  ASSERT_EQ(::truncate(path.toLocal8Bit().constData(), static_cast<off_t>(cut)), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
+  EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(file.substr(0, cut)));
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::Warning);
+  EXPECT_TRUE(messages_[0].second.contains(QFileInfo(path).absoluteFilePath()))
+      << messages_[0].second.toStdString();
+  EXPECT_TRUE(messages_[0].second.contains(QStringLiteral("大きさが変わりました")));
+
+  messages_.clear();
+  form.FileOpen1Accept(path);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
+  EXPECT_TRUE(messages_.empty()) << "a file left alone gives no warning";
+}
+
 // What the user can do while Open still reads: each command sees every line of the file or
 // none of it, and what it leaves stays.
 TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
@@ -515,6 +543,9 @@ const UnwritableCase kUnwritableSettings[] = {
        WriteFile(p, "[Form]\r\nTop=1\r\n");
        ::chmod(p.c_str(), 0444);
      }},
+    {"a FIFO in the file's place", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }},
+    {"a symlink to a device",
+     [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
 };
 
 class UnwritableSettingsFile : public MainWindow,
@@ -553,19 +584,80 @@ TEST_F(MainWindow, UnreadableSettingsFileAppliesNothing) {
   EXPECT_EQ(quelbrin::PreferredCode, "") << "left unset until the options are confirmed";
 }
 
-TEST_F(MainWindow, SettingsBeyondTheScreenAreBoundedAndNeverOverflow) {
-  WriteFile(
-      ini_,
-      "[Form]\r\nTop=-2147483648\r\nLeft=2147483647\r\nHeight=2147483647\r\nWidth=2147483647\r\n");
-  TMainForm& form = Form();
-  EXPECT_EQ(form.pos(), QPoint(32767, -32768)) << "off-screen stays off-screen, within range";
-  EXPECT_EQ(form.size(), form.screen()->virtualGeometry().size());
-  form.hide();
-  form_.reset();
+struct PlacementCase {
+  const char* stored;
+  // Where the window must be, given the screen and the window's size.
+  std::function<QPoint(const QRect& screen, const QSize& size)> expected;
+};
 
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.stored; }
+
+const PlacementCase kPlacements[] = {
+    {"Top=40\r\nLeft=30", [](const QRect&, const QSize&) { return QPoint(30, 40); }},
+    {"Left=-0x80000000",
+     [](const QRect& screen, const QSize& size) {
+       return QPoint(screen.left() + 48 - size.width(), screen.top());
+     }},
+    {"Top=-2147483648\r\nLeft=2147483647\r\nHeight=2147483647\r\nWidth=2147483647",
+     [](const QRect& screen, const QSize&) { return QPoint(screen.right() + 1 - 48, 0); }},
+    {"Top=32767\r\nLeft=-32768\r\nWidth=30",
+     [](const QRect& screen, const QSize&) {
+       // Stored narrower than the part that must show: placed to show whole.
+       return QPoint(screen.left(), screen.bottom() + 1 - 48);
+     }},
+};
+
+class StoredPlacement : public MainWindow, public ::testing::WithParamInterface<PlacementCase> {};
+
+// The window shows at least in part, with its top edge on the screen; sizes stay within
+// the desktop.
+TEST_P(StoredPlacement, ShowsTheWindowOnTheScreen) {
+  const PlacementCase& c = GetParam();
+  WriteFile(ini_, "[Form]\r\n"s + c.stored + "\r\n");
+  TMainForm& form = Form();
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(form.pos(), c.expected(screen, form.size()));
+  EXPECT_LE(form.width(), form.screen()->virtualGeometry().width());
+  EXPECT_LE(form.height(), form.screen()->virtualGeometry().height());
+  EXPECT_TRUE(screen.intersects(form.frameGeometry()));
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, StoredPlacement, ::testing::ValuesIn(kPlacements));
+
+TEST_F(MainWindow, SettingsBeyondTheScreenNeverMakeTheWindowTooSmall) {
   WriteFile(ini_, "[Form]\r\nHeight=-5\r\nWidth=10\r\n");
   EXPECT_EQ(Form().size(), QSize(326, 300)) << "the window's minimum size holds";
 }
+
+struct FontSizeCase {
+  const char* stored;
+  int applied;
+};
+
+void PrintTo(const FontSizeCase& c, std::ostream* os) { *os << "Size=" << c.stored; }
+
+const FontSizeCase kFontSizes[] = {
+    {"14", 14},          {"500", 500}, {"501", 500},
+    {"2147483647", 500}, {"0", 10},  // no size at all: the designed one stays
+    {"-3", 10},
+};
+
+class StoredFontSize : public MainWindow, public ::testing::WithParamInterface<FontSizeCase> {};
+
+// Applied within what the editors can show; the file keeps what it had.
+TEST_P(StoredFontSize, IsAppliedWithinWhatTheEditorsShow) {
+  const FontSizeCase& c = GetParam();
+  const Bytes stored = "[Font]\r\nSize="s + c.stored + "\r\n";
+  WriteFile(ini_, stored);
+  TMainForm& form = Form();
+  EXPECT_EQ(form.InputTxt->font().pointSize(), c.applied);
+  EXPECT_EQ(form.OutputTxt->font().pointSize(), c.applied);
+  EXPECT_TRUE(form.close());
+  EXPECT_TRUE(ReadFile(QString::fromStdString(ini_)).starts_with(stored));
+  form_.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, StoredFontSize, ::testing::ValuesIn(kFontSizes));
 
 struct PaneHeightCase {
   const char* stored;
