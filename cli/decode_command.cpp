@@ -135,13 +135,13 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams)
     err.Append(kProgram);
     err.Append(parsed.error);
     err.Append('\n');
-    err.Append(kUsage);
+    err.Append(kUsageHint);
     err.Flush();
     return kExitUsage;
   }
   FdWriter out(streams.out);
-  if (parsed.options.help) {
-    out.Append(kUsage);
+  if (parsed.options.help || parsed.options.version) {
+    out.Append(parsed.options.help ? kUsage : kVersionText);
     if (out.Flush()) return kExitOk;
     WriteSystemError(err, "standard output", out.Error());
     err.Flush();

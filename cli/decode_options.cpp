@@ -8,28 +8,38 @@ namespace quelbrin::cli {
 
 const std::string_view kUsage =
     "Usage: quelbrin-decode [--prefer=euc|sjis|none] [--backslash-x] [--trace | --codes]\n"
-    "                       [--encoding=cp932|utf-8] [--jobs=N] [--filter] [FILE|-]\n"
+    "                       [--encoding=cp932|utf-8] [--jobs=N] [--window-rules] [FILE|-]\n"
     "Percent-decodes each line of FILE (standard input when FILE is absent or \"-\"),\n"
-    "detects its Japanese encoding and writes it in Shift_JIS (code page 932).\n"
+    "detects its Japanese encoding and writes it in Shift_JIS (code page 932), line for\n"
+    "line: input line N gives output line N. A line with an error is written as it came in,\n"
+    "a binary line or one with a UTF-16 byte-order mark as decoded but unconverted.\n"
     "\n"
     "  --prefer=euc|sjis|none  code for lines that may be EUC-JP or Shift_JIS (default euc;\n"
     "                          none leaves them unconverted and unnamed)\n"
     "  --backslash-x           read \"\\x\" as \"%\"\n"
     "  --codes                 put the code name found and a TAB before each line\n"
-    "                          (\"-\" for an empty input line)\n"
+    "                          (\"-\" for a line without one: empty, binary or in error)\n"
     "  --trace                 write the conversion's calls to its window instead of the lines\n"
+    "                          (always under the window's rules)\n"
     "  --encoding=cp932|utf-8  encoding of the output lines (default cp932)\n"
     "  --jobs=N                convert on N threads, 1 to 1024 (default: one per CPU);\n"
     "                          the output is the same for every N\n"
-    "  --filter                treat the input as a piece of a larger one: a line break at\n"
-    "                          its end starts no empty line, an empty input is no warning,\n"
-    "                          and an escape cut short ends only its own line\n"
+    "  --window-rules          follow the window's rules instead: a line break at the end\n"
+    "                          starts an empty line, an empty input is a warning, an escape\n"
+    "                          cut short ends the run, and a line with an error, a binary\n"
+    "                          line and one with a UTF-16 byte-order mark give no line\n"
+    "  --filter                line for line (the default)\n"
     "  --help                  show this text\n"
+    "  --version               show the version\n"
     "\n"
     "Messages go to standard error in UTF-8; one about a line starts with \"line N: \".\n"
     "Exit status: 0 done, 1 a warning or a line error was shown, 2 an error ended the run\n"
     "(also a line longer than 1 GiB), 64 usage error, 66 input cannot be read, 74 output\n"
-    "cannot be written.\n";
+    "cannot be written. A closed output pipe ends the command by SIGPIPE.\n";
+
+const std::string_view kUsageHint = "Try \"quelbrin-decode --help\" for more information.\n";
+
+const std::string_view kVersionText = "quelbrin-decode " QUELBRIN_VERSION "\n";
 
 namespace {
 
@@ -86,6 +96,8 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
   DecodeOptions& o = parsed.options;
   bool trace = false;
   bool codes = false;
+  bool filter = false;
+  bool windowRules = false;
   bool optionsEnded = false;
   auto fail = [&parsed](std::string message) {
     parsed.error = std::move(message);
@@ -134,16 +146,20 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
     if (name == "--backslash-x") flag = &o.backslashX;
     if (name == "--trace") flag = &trace;
     if (name == "--codes") flag = &codes;
-    if (name == "--filter") flag = &o.filter;
+    if (name == "--filter") flag = &filter;
+    if (name == "--window-rules") flag = &windowRules;
     if (name == "--help") flag = &o.help;
+    if (name == "--version") flag = &o.version;
     if (flag == nullptr) return fail("unknown option: " + std::string(arg));
     if (value) return fail("option " + std::string(name) + " takes no value");
     *flag = true;
   }
 
-  // --help is honoured only on an otherwise valid command line, wherever it stands.
+  // --help and --version are honoured only on an otherwise valid command line, wherever it stands.
   if (trace && codes) return fail("--trace and --codes cannot be combined");
-  if (trace && o.filter) return fail("--trace and --filter cannot be combined");
+  if (trace && filter) return fail("--trace and --filter cannot be combined");
+  if (windowRules && filter) return fail("--window-rules and --filter cannot be combined");
+  o.filter = !windowRules && !trace;
   if (trace) o.mode = OutputMode::Trace;
   if (codes) o.mode = OutputMode::Codes;
   return parsed;

@@ -25,13 +25,25 @@ check usage 64 $?
 "$bin" --help >/dev/null
 check help 0 $?
 
-# A reader that stops early: the broken pipe is an output failure (74), not a signal.
+"$bin" --version >/dev/null
+check version 0 $?
+
+# Line for line: N lines in, N lines out, whatever the lines hold.
+check line-count 4 "$(printf 'abc\n%%G1\nx%%4\n%%00%%00\n' | "$bin" 2>/dev/null | wc -l)"
+check window-rules-count 2 "$(printf 'abc\n' | "$bin" --window-rules | wc -l)"
+
+# A reader that stops early ends the command at once by SIGPIPE, silently, as it ends cat.
 big=$(mktemp)
 yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
 statusfile=$(mktemp)
-{ "$bin" "$big" 2>/dev/null; echo $? >"$statusfile"; } | head -c 10 >/dev/null
-status=$(cat "$statusfile")
-rm -f "$big" "$statusfile"
-check broken-pipe 74 "$status"
+errfile=$(mktemp)
+{ "$bin" "$big" 2>"$errfile"; echo $? >"$statusfile"; } | head -c 10 >/dev/null
+check broken-pipe 141 "$(cat "$statusfile")"
+check broken-pipe-message "" "$(cat "$errfile")"
+# An endless input: only the signal ends the command.
+timeout 60 sh -c 'yes %E3%81%82 | "$1" 2>"$2" | head -n 1 >/dev/null' sh "$bin" "$errfile"
+check endless-input 0 $?
+check endless-input-message "" "$(cat "$errfile")"
+rm -f "$big" "$statusfile" "$errfile"
 
 exit $fail
