@@ -136,13 +136,13 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams)
     err.Append(kProgram);
     err.Append(parsed.error);
     err.Append('\n');
-    err.Append(TextOf(Text::Usage));
+    err.Append(TextOf(Text::UsageHint));
     err.Flush();
     return kExitUsage;
   }
   FdWriter out(streams.out);
-  if (parsed.options.help) {
-    out.Append(TextOf(Text::Usage));
+  if (parsed.options.help || parsed.options.version) {
+    out.Append(parsed.options.help ? TextOf(Text::Usage) : std::string(kVersionText));
     if (out.Flush()) return kExitOk;
     WriteSystemError(err, TextOf(Text::StandardOutput), out.Error());
     err.Flush();

@@ -8,6 +8,8 @@
 
 namespace quelbrin::cli {
 
+const std::string_view kVersionText = "quelbrin-decode " QUELBRIN_VERSION "\n";
+
 namespace {
 
 struct Choice {
@@ -63,6 +65,8 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
   DecodeOptions& o = parsed.options;
   bool trace = false;
   bool codes = false;
+  bool filter = false;
+  bool windowRules = false;
   bool optionsEnded = false;
   auto fail = [&parsed](std::string message) {
     parsed.error = std::move(message);
@@ -109,16 +113,20 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
     if (name == "--backslash-x") flag = &o.backslashX;
     if (name == "--trace") flag = &trace;
     if (name == "--codes") flag = &codes;
-    if (name == "--filter") flag = &o.filter;
+    if (name == "--filter") flag = &filter;
+    if (name == "--window-rules") flag = &windowRules;
     if (name == "--help") flag = &o.help;
+    if (name == "--version") flag = &o.version;
     if (flag == nullptr) return fail(TextOf(Text::UnknownOption, arg));
     if (value) return fail(TextOf(Text::OptionTakesNoValue, name));
     *flag = true;
   }
 
-  // --help is honoured only on an otherwise valid command line, wherever it stands.
+  // --help and --version are honoured only on an otherwise valid command line, wherever it stands.
   if (trace && codes) return fail(TextOf(Text::TraceWithCodes));
-  if (trace && o.filter) return fail(TextOf(Text::TraceWithFilter));
+  if (trace && filter) return fail(TextOf(Text::TraceWithFilter));
+  if (windowRules && filter) return fail(TextOf(Text::WindowRulesWithFilter));
+  o.filter = !windowRules && !trace;
   if (trace) o.mode = OutputMode::Trace;
   if (codes) o.mode = OutputMode::Codes;
   return parsed;

@@ -16,9 +16,12 @@ struct DecodeOptions {
   bool backslashX = false;
   OutputMode mode = OutputMode::Lines;
   OutputEncoding encoding = OutputEncoding::Cp932;
-  bool filter = false;  // a piece of a larger input: no empty last line, no run-ending error
-  int jobs = 0;         // blocks converted at once; 0: one per CPU this process may run on
+  // Line for line, as a filter: every input line gives one output line, a break at the end
+  // starts no empty line, nothing ends the run early. False: the window's rules.
+  bool filter = true;
+  int jobs = 0;  // blocks converted at once; 0: one per CPU this process may run on
   bool help = false;
+  bool version = false;
   std::optional<std::string> file;  // absent or "-": standard input
 };
 
@@ -29,6 +32,9 @@ struct ParsedArgs {
 
 // `args` without the program name.
 ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args);
+
+// "quelbrin-decode VERSION" and a line break.
+extern const std::string_view kVersionText;
 
 // The CPUs this process may run on (at least 1).
 int AvailableCpus();

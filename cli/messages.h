@@ -7,7 +7,8 @@
 namespace quelbrin::cli {
 
 enum class Text {
-  Usage,               // the --help text and the tail of a usage error
+  Usage,               // the --help text
+  UsageHint,           // the last line of a usage error
   ArgumentAfterFile,   // {}: the argument
   UnknownOption,       // {}: the option
   OptionNeedsValue,    // {}: the option's name
@@ -17,6 +18,7 @@ enum class Text {
   EncodingChoices,
   TraceWithCodes,
   TraceWithFilter,
+  WindowRulesWithFilter,
   StandardInput,
   StandardOutput,
   LineTooLong,  // {}: the limit in bytes

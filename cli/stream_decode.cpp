@@ -19,12 +19,13 @@
 #include "engine/cp932.h"
 #include "engine/errors.h"
 #include "engine/line_convert.h"
+#include "engine/percent_decode.h"
 
 namespace quelbrin::cli {
 namespace {
 
 constexpr ByteView kProgram = "quelbrin-decode: ";
-// What --codes shows for an empty input line, which gets no code name.
+// What --codes shows for a line without a code name: empty, binary or in error.
 constexpr ByteView kNoCodeName = "-";
 // Room for a code name, its TAB and the line break.
 constexpr std::size_t kNameRoom = 32;
@@ -174,6 +175,8 @@ class BlockConverter {
     if (line_.capacity() > keep) Bytes().swap(line_);
     if (scratch_.line.capacity() > keep) Bytes().swap(scratch_.line);
     if (scratch_.converted.capacity() > keep) Bytes().swap(scratch_.converted);
+    if (unescaped_.capacity() > keep) Bytes().swap(unescaped_);
+    if (decoded_.capacity() > keep) Bytes().swap(decoded_);
   }
 
  private:
@@ -211,6 +214,16 @@ class BlockConverter {
         block.output.push_back('\n');
       }
     }
+    if (settings_.filter && !shown(result)) {
+      // Input and output lines stay paired: a line in error as it came in, a line the
+      // window shows nothing for as decoded.
+      if (codes) {
+        block.output += kNoCodeName;
+        block.output.push_back('\t');
+      }
+      block.output += result.kind == LineKind::NoOutput ? Decoded(line) : line;
+      block.output.push_back('\n');
+    }
     switch (result.kind) {
       case LineKind::InvalidEscape:
         AddMessage(block, index, FramedErrorText(LineErrorMessage(result)));
@@ -230,9 +243,23 @@ class BlockConverter {
     return true;
   }
 
+  // The percent-decoded bytes of a line that decodes without an error.
+  ByteView Decoded(ByteView line) {
+    if (settings_.line.backslashX && line.find('\\') != ByteView::npos) {
+      unescaped_.assign(line);
+      ReplaceBackslashX(unescaped_);
+      line = unescaped_;
+    }
+    decoded_.resize(line.size());
+    decoded_.resize(PercentDecodeTo(line, decoded_.data()).count);
+    return decoded_;
+  }
+
   const Settings& settings_;
   LineScratch scratch_;
   Bytes line_;  // one line's output, when it is not appended to the block as it stands
+  Bytes unescaped_;
+  Bytes decoded_;
 };
 
 void ConvertGuarded(BlockConverter& converter, Block& block) {

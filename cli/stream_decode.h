@@ -1,8 +1,9 @@
 #pragma once
-// The command's default, --codes and --filter modes: the input is read in blocks of whole
-// lines, each block is converted by the per-line core (on a pool of threads when more than
-// one job is asked for) and written out in input order as soon as it and every block
-// before it are done. Memory stays bounded by the blocks in flight and the longest line.
+// Every mode of the command but --trace, as a filter or under the window's rules: the
+// input is read in blocks of whole lines, each block is converted by the per-line core (on
+// a pool of threads when more than one job is asked for) and written out in input order as
+// soon as it and every block before it are done. Memory stays bounded by the blocks in flight and
+// the longest line.
 #include <cstddef>
 #include <functional>
 

@@ -1,10 +1,12 @@
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QFont>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "AppErrors.h"
 #include "Main.h"
@@ -23,56 +25,103 @@ void SubstituteJapaneseFonts() {
 
 constexpr int kUsageError = 64;  // EX_USAGE
 
-int Usage() {
-  std::fputs(
-      "usage: quelbrin [FILE]\n"
-      "       quelbrin --settings-path\n",
-      stderr);
+int UsageError(const QString& reason) {
+  std::fprintf(stderr, "quelbrin: %s\n%s\n", qUtf8Printable(reason),
+               qUtf8Printable(QCoreApplication::translate(
+                   "main", "Try \"quelbrin --help\" for more information.")));
   return kUsageError;
+}
+
+// The program's own options and arguments; Qt's are taken out by QApplication first.
+struct CommandLine {
+  CommandLine() {
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "main",
+        "Percent-decodes text line by line, detects its Japanese encoding and shows it in "
+        "Shift_JIS."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption(settingsPath);
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QCoreApplication::translate("main", "A text file to open."),
+                                 QStringLiteral("[FILE]"));
+  }
+
+  QCommandLineParser parser;
+  QCommandLineOption settingsPath{
+      QStringLiteral("settings-path"),
+      QCoreApplication::translate("main", "Print the path of the settings file and exit.")};
+};
+
+// Whether an option that needs no window comes before any "--".
+bool AnsweredWithoutWindow(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") return false;
+    for (const std::string_view option :
+         {"-h", "-?", "--help", "--help-all", "-v", "--version", "--settings-path"}) {
+      if (arg == option) return true;
+    }
+  }
+  return false;
+}
+
+// --help, --version and --settings-path, answered by a plain QCoreApplication, which needs no
+// display.
+int AnswerWithoutWindow(int argc, char* argv[]) {
+  const QCoreApplication core(argc, argv);
+  CommandLine command;
+  if (!command.parser.parse(QCoreApplication::arguments())) {
+    return UsageError(command.parser.errorText());
+  }
+  if (!command.parser.isSet(command.settingsPath)) {
+    command.parser.process(core);  // prints the help or the version and exits with 0
+    return 0;
+  }
+  if (!command.parser.positionalArguments().isEmpty()) {
+    return UsageError(
+        QCoreApplication::translate("main", "--settings-path takes no other argument"));
+  }
+  try {
+    std::puts(quelbrin::SettingsFilePath().c_str());
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quelbrin: %s\n", e.what());
+    return 1;
+  }
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // Answered before Qt starts, so that it needs no display.
+  QCoreApplication::setApplicationName(QStringLiteral("quelbrin"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QUELBRIN_VERSION));
+  if (AnsweredWithoutWindow(argc, argv)) return AnswerWithoutWindow(argc, argv);
+
+  // Two files and nothing that may be an option of Qt's: refused before a display is needed.
   int fileCount = 0;
-  bool otherOptions = false;
-  bool settingsPath = false;
-  for (int i = 1, dashes = 0; i < argc; ++i) {
-    if (!dashes && std::strcmp(argv[i], "--") == 0) {
-      dashes = 1;
-    } else if (!dashes && std::strcmp(argv[i], "--settings-path") == 0) {
-      settingsPath = true;
-    } else if (!dashes && argv[i][0] == '-') {
-      otherOptions = true;  // Qt's own, taken below
+  bool options = false;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') {
+      options = true;
     } else {
       ++fileCount;
     }
   }
-  if (settingsPath) {
-    if (argc != 2) return Usage();
-    try {
-      std::puts(quelbrin::SettingsFilePath().c_str());
-      return 0;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "quelbrin: %s\n", e.what());
-      return 1;
-    }
-  }
-  // With Qt's options present, a value of theirs may look like a file: Qt sorts them out.
-  if (!otherOptions && fileCount > 1) return Usage();
+  const QString tooMany = QCoreApplication::translate("main", "only one file can be opened");
+  if (!options && fileCount > 1) return UsageError(tooMany);
 
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
-  // What is left: at most one file to open, "--" before a file named like an option.
-  QStringList files = QApplication::arguments().mid(1);
-  if (!files.isEmpty() && files.constFirst() == QStringLiteral("--")) {
-    files.removeFirst();
-  } else if (!files.isEmpty() && files.constFirst().startsWith(u'-')) {
-    return Usage();
+  CommandLine command;
+  if (!command.parser.parse(QApplication::arguments())) {
+    return UsageError(command.parser.errorText());
   }
-  if (files.size() > 1) return Usage();
+  const QStringList files = command.parser.positionalArguments();
+  if (files.size() > 1) return UsageError(tooMany);
 
-  QApplication::setApplicationName(QStringLiteral("quelbrin"));
+  // Wayland matches the window to its menu entry by this name, X11 by the class StartupWMClass
+  // names, which is the application name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("jp.example.quelbrin"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quelbrin.svg")));
   quelbrin::SetApplicationTitle(QStringLiteral("Quelbrin"));
   SubstituteJapaneseFonts();

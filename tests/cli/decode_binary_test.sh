@@ -28,14 +28,26 @@ check usage 64 $?
 "$bin" --help >/dev/null
 check help 0 $?
 
-# A reader that stops early: the broken pipe is an output failure (74), not a signal.
+"$bin" --version >/dev/null
+check version 0 $?
+
+# Line for line: N lines in, N lines out, whatever the lines hold.
+check line-count 4 "$(printf 'abc\n%%G1\nx%%4\n%%00%%00\n' | "$bin" 2>/dev/null | wc -l)"
+check window-rules-count 2 "$(printf 'abc\n' | "$bin" --window-rules | wc -l)"
+
+# A reader that stops early ends the command at once by SIGPIPE, silently, as it ends cat.
 big=$(mktemp)
 yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
 statusfile=$(mktemp)
-{ "$bin" "$big" 2>/dev/null; echo $? >"$statusfile"; } | head -c 10 >/dev/null
-status=$(cat "$statusfile")
-rm -f "$big" "$statusfile"
-check broken-pipe 74 "$status"
+errfile=$(mktemp)
+{ "$bin" "$big" 2>"$errfile"; echo $? >"$statusfile"; } | head -c 10 >/dev/null
+check broken-pipe 141 "$(cat "$statusfile")"
+check broken-pipe-message "" "$(cat "$errfile")"
+# An endless input: only the signal ends the command.
+timeout 60 sh -c 'yes %E3%81%82 | "$1" 2>"$2" | head -n 1 >/dev/null' sh "$bin" "$errfile"
+check endless-input 0 $?
+check endless-input-message "" "$(cat "$errfile")"
+rm -f "$big" "$statusfile" "$errfile"
 
 # Messages in the run's language: the engine's, the system's reasons and our own. An English
 # run writes no byte above 0x7F (these inputs and names are ASCII); a Japanese one today's.
@@ -56,8 +68,8 @@ printf 'a%%G1' | "$bin" 2>"$err_file" >/dev/null
 grep -qF 'line 1: 例外の発生により、変換処理は中断されました。' "$err_file" &&
   grep -qF '[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 2 ]' "$err_file" ||
   check "ja invalid escape" "today's message" "$(cat "$err_file")"
-check "ja empty input" "入力欄が空です。" "$(printf '' | "$bin" 2>&1 >/dev/null)"
+check "ja empty input" "入力欄が空です。" "$(printf '' | "$bin" --window-rules 2>&1 >/dev/null)"
 check "LANGUAGE before LANG" "The input is empty." \
-  "$(printf '' | LANGUAGE=fr:en LANG=ja_JP.UTF-8 "$bin" 2>&1 >/dev/null)"
+  "$(printf '' | LANGUAGE=fr:en LANG=ja_JP.UTF-8 "$bin" --window-rules 2>&1 >/dev/null)"
 
 exit $fail

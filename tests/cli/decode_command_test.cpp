@@ -101,26 +101,39 @@ const OutputCase kInCodePage932[] = {
     {{}, "%A4%F3", "\x82\xf1\n"},                // EUC-JP
     {{}, "%1B%24B%24%22%1B%28B", "\x82\xa0\n"},  // ISO-2022-JP
     {{}, "%1B%24B", "\n"},                       // converts to an empty line
-    {{}, "%FF%FEa\n%00%00\nz", "z\n"},           // no output for BOM or binary
-    {{}, "ab\0cd"s, "ab\n"},                     // NUL stays in its line and ends it
-    {{}, "a%0Db%0Ac", "a\rb\nc\n"},              // decoded breaks stay in the line
+    {{},
+     "%FF%FEa\n%00%00\nz",
+     "\xff\xfe"
+     "a\n\0\0\nz\n"s},                                  // BOM, binary: decoded only
+    {{"--window-rules"}, "%FF%FEa\n%00%00\nz", "z\n"},  // the window shows nothing for them
+    {{}, "ab\0cd"s, "ab\n"},                            // NUL stays in its line and ends it
+    {{}, "a%0Db%0Ac", "a\rb\nc\n"},                     // decoded breaks stay in the line
 };
 INSTANTIATE_TEST_SUITE_P(WritesEachOutputLineInCodePage932, CommandOutput,
                          ::testing::ValuesIn(kInCodePage932));
 
 const OutputCase kLineBreaks[] = {
     {{}, "a\r\nb\rc\nd", "a\nb\nc\nd\n"},
-    {{}, "a\n", "a\n\n"},  // a trailing break adds an empty last line
-    {{}, "a\r", "a\n\n"},
-    {{}, "a\r\n", "a\n\n"},
-    {{}, "\n\r", "\n\n\n"},  // LF then CR is two breaks
-    {{}, "\r\n", "\n\n"},
+    {{}, "a\n", "a\n"},  // a trailing break ends the last line
+    {{}, "a\r", "a\n"},
+    {{}, "a\r\n", "a\n"},
+    {{}, "\n\r", "\n\n"},  // LF then CR is two breaks
+    {{}, "\r\n", "\n"},
+    {{}, "", ""},
+    {{"--window-rules"}, "a\r\nb\rc\nd", "a\nb\nc\nd\n"},
+    {{"--window-rules"}, "a\n", "a\n\n"},  // the window adds an empty last line
+    {{"--window-rules"}, "a\r", "a\n\n"},
+    {{"--window-rules"}, "a\r\n", "a\n\n"},
+    {{"--window-rules"}, "\n\r", "\n\n\n"},
+    {{"--window-rules"}, "\r\n", "\n\n"},
 };
 INSTANTIATE_TEST_SUITE_P(SplitsLinesAtCrLfLoneCrAndLoneLf, CommandOutput,
                          ::testing::ValuesIn(kLineBreaks));
 
 const std::string kCodesInput = "abc\n\n%A4%A2\n%1B%24B\n%00%00\n%E3%81%82%E3%81%84\n%82%A0\n";
-const std::string kCodesTail = "ISO-2022-JP\t\nUTF-8\t\x82\xa0\x82\xa2\nShift_JIS\t\x82\xa0\n-\t\n";
+const std::string kCodesRest = "UTF-8\t\x82\xa0\x82\xa2\nShift_JIS\t\x82\xa0\n";
+// The ISO-2022-JP line that converts to nothing, then the binary line.
+const std::string kCodesTail = "ISO-2022-JP\t\n-\t\0\0\n"s + kCodesRest;
 const OutputCase kCodeNames[] = {
     {{"--codes"}, kCodesInput, "ASCII\tabc\n-\t\nEUC-JP\t\x82\xa0\n" + kCodesTail},
     {{"--codes", "--prefer=sjis"},
@@ -128,7 +141,12 @@ const OutputCase kCodeNames[] = {
      "ASCII\tabc\n-\t\nShift_JIS\t\xa4\xa2\n" + kCodesTail},
     // No preferred code: the undecided line keeps its bytes and gets an empty name.
     {{"--codes", "--prefer=none"}, kCodesInput, "ASCII\tabc\n-\t\n\t\xa4\xa2\n" + kCodesTail},
-    {{"--codes"}, "\n", "-\t\n-\t\n"},
+    {{"--codes"}, "\n", "-\t\n"},
+    // The window's rules: no line for the binary one, an empty line after the last break.
+    {{"--codes", "--window-rules"},
+     kCodesInput,
+     "ASCII\tabc\n-\t\nEUC-JP\t\x82\xa0\nISO-2022-JP\t\n" + kCodesRest + "-\t\n"},
+    {{"--codes", "--window-rules"}, "\n", "-\t\n-\t\n"},
 };
 INSTANTIATE_TEST_SUITE_P(PutsTheCodeNameBeforeEachLine, CommandOutput,
                          ::testing::ValuesIn(kCodeNames));
@@ -168,40 +186,81 @@ const OutputCase kInUtf8[] = {
     {{"--encoding", "utf-8"}, "%A4%A2", "あ\n"},
     {{"--encoding=utf-8"}, "%82", "\xEF\xBF\xBD\n"},  // a lone lead byte has no character
     {{"--encoding=utf-8"}, "a%0Db%0Ac", "a\rb\nc\n"},
-    {{"--encoding=utf-8", "--codes"}, "%A4%A2\n", "EUC-JP\tあ\n-\t\n"},
+    {{"--encoding=utf-8", "--codes"}, "%A4%A2\n", "EUC-JP\tあ\n"},
+    {{"--encoding=utf-8", "--codes", "--window-rules"}, "%A4%A2\n", "EUC-JP\tあ\n-\t\n"},
     {{"--encoding=utf-8", "--encoding=cp932"}, "%A4%A2", "\x82\xa0\n"},
 };
 INSTANTIATE_TEST_SUITE_P(ConvertsOutputLinesToUtf8OnRequest, CommandOutput,
                          ::testing::ValuesIn(kInUtf8));
 
 struct MessageCase {
+  std::vector<std::string_view> args;
   std::string input;
   int status;
   std::string out;
   std::string err;
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << testing::PrintToString(c.input); }
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << testing::PrintToString(c.args) << " " << testing::PrintToString(c.input);
+}
+
+const std::string kInvalidG1 = Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1");
 
 const MessageCase kMessageInputs[] = {
-    {"abc", kExitOk, "abc\n", ""},
-    {"", kExitMessage, "", kEmptyWarning},
-    {"%G1\nb", kExitMessage, "b\n",
-     "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
-    {"a\n%4\nb", kExitRunError, "a\n", "line 2: " + CutShort(1) + ".\n"},
-    {"%G1\nx%\nb", kExitRunError, "",
-     "line 1: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1") +
-         "line 2: " + CutShort(2) + ".\n"},
+    {{}, "abc", kExitOk, "abc\n", ""},
+    {{}, "", kExitOk, "", ""},
+    {{}, "%G1\nb", kExitMessage, "%G1\nb\n", "line 1: " + kInvalidG1},
+    // An escape cut short ends only its own line.
+    {{}, "a\n%4\nb", kExitMessage, "a\n%4\nb\n", "line 2: " + CutShort(1) + ".\n"},
+    {{},
+     "%G1\nx%\nb",
+     kExitMessage,
+     "%G1\nx%\nb\n",
+     "line 1: " + kInvalidG1 + "line 2: " + CutShort(2) + ".\n"},
+    // A line in error as it came in, whatever the options.
+    {{},
+     "%G1\n\\x4\nx%4",
+     kExitMessage,
+     "%G1\n\\x4\nx%4\n",
+     "line 1: " + kInvalidG1 + "line 3: " + CutShort(2) + ".\n"},
+    {{"--backslash-x"},
+     "a\n\\x4\n\\x00",
+     kExitMessage,
+     "a\n\\x4\n\0\n"s,
+     "line 2: " + CutShort(1) + ".\n"},
+    {{"--encoding=utf-8"},
+     "%82\n%82%G1\n%00%82",
+     kExitMessage,
+     "\xEF\xBF\xBD\n%82%G1\n\0\x82\n"s,
+     "line 2: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 4")},
+    {{"--codes"},
+     "%G1\nx%4",
+     kExitMessage,
+     "-\t%G1\n-\tx%4\n",
+     "line 1: " + kInvalidG1 + "line 2: " + CutShort(2) + ".\n"},
+    {{"--window-rules"}, "abc", kExitOk, "abc\n", ""},
+    {{"--window-rules"}, "", kExitMessage, "", kEmptyWarning},
+    {{"--window-rules"}, "%G1\nb", kExitMessage, "b\n", "line 1: " + kInvalidG1},
+    {{"--window-rules"}, "a\n%4\nb", kExitRunError, "a\n", "line 2: " + CutShort(1) + ".\n"},
+    {{"--window-rules"},
+     "%G1\nx%\nb",
+     kExitRunError,
+     "",
+     "line 1: " + kInvalidG1 + "line 2: " + CutShort(2) + ".\n"},
     // Lines without output count too, and so does every kind of break.
-    {"%00%00\r\n\r\n%FF%FEa\rc\n%G1", kExitMessage, "\nc\n",
-     "line 5: " + Framed("URL 表記エンコードでは許されない文字 (%G1)：位置 - 1")},
+    {{"--window-rules"},
+     "%00%00\r\n\r\n%FF%FEa\rc\n%G1",
+     kExitMessage,
+     "\nc\n",
+     "line 5: " + kInvalidG1},
 };
 
 class MessagesOfAnInput : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(MessagesOfAnInput, GoToStandardErrorAndSetTheExitStatus) {
   const MessageCase& c = GetParam();
-  const Outcome r = Decode({}, c.input);
+  const Outcome r = Decode(c.args, c.input);
   EXPECT_EQ(r.status, c.status) << c.input;
   EXPECT_EQ(r.out, c.out) << c.input;
   EXPECT_EQ(r.err, c.err) << c.input;
@@ -219,7 +278,7 @@ struct EnglishCase {
 };
 
 const EnglishCase kEnglishRuns[] = {
-    {"EmptyInput", {}, "", "The input is empty.\n"},
+    {"EmptyInput", {"--window-rules"}, "", "The input is empty.\n"},
     {"InvalidEscape",
      {},
      "%G1\nb",
@@ -230,8 +289,14 @@ const EnglishCase kEnglishRuns[] = {
      {"/nonexistent/in.txt"},
      "",
      "quelbrin-decode: /nonexistent/in.txt: No such file or directory\n"},
-    {"UnknownOption", {"--bogus"}, "", "quelbrin-decode: unknown option: --bogus\nUsage: "},
-    {"OptionWithoutValue", {"--jobs"}, "", "quelbrin-decode: option --jobs needs a value\nUsage: "},
+    {"UnknownOption",
+     {"--bogus"},
+     "",
+     "quelbrin-decode: unknown option: --bogus\nTry \"quelbrin-decode --help\""},
+    {"OptionWithoutValue",
+     {"--jobs"},
+     "",
+     "quelbrin-decode: option --jobs needs a value\nTry \"quelbrin-decode --help\""},
 };
 
 class EnglishRun : public ::testing::TestWithParam<EnglishCase> {
@@ -294,7 +359,6 @@ TEST(DecodeCommand, WritesOutputLargerThanItsBufferCompletely) {
     input += "line " + std::to_string(i) + " %41%E3%81%82%E3%81%84\n";
     expected += "line " + std::to_string(i) + " A\x82\xa0\x82\xa2\n";
   }
-  expected += "\n";
   const Outcome r = Decode({}, input);
   EXPECT_EQ(r.status, kExitOk);
   EXPECT_TRUE(r.out == expected) << "sizes " << r.out.size() << " and " << expected.size();
@@ -313,13 +377,16 @@ const OutputCase kOptionForms[] = {
     {{"--jobs=1024", "--jobs=1"}, "a\n%41", "a\nA\n"},
     {{"--filter", "--codes"}, "a\n%41\n", "ASCII\ta\nASCII\tA\n"},
     {{"--filter", "--filter"}, "", ""},
+    {{"--window-rules", "--window-rules"}, "a\n", "a\n\n"},
 };
 INSTANTIATE_TEST_SUITE_P(TakesOptionsInEitherFormRepeatedOrEndedByDoubleDash, CommandOutput,
                          ::testing::ValuesIn(kOptionForms));
 
-TEST(DecodeCommand, DoubleDashEndsTheOptionsAndATraceIgnoresJobs) {
+TEST(DecodeCommand, DoubleDashEndsTheOptionsAndATraceIgnoresJobsAndRules) {
   // A trace goes on without regard to --jobs.
   EXPECT_EQ(Decode({"--trace", "--jobs=7"}, "a").out, Decode({"--trace"}, "a").out);
+  // A trace follows the window's rules whether they are asked for or not.
+  EXPECT_EQ(Decode({"--trace", "--window-rules"}, "a\n").out, Decode({"--trace"}, "a\n").out);
   // After "--" an argument that looks like an option is the file's name.
   const Outcome r = Decode({"--", "--codes"}, "a");
   EXPECT_EQ(r.status, kExitNoInput);
@@ -357,26 +424,37 @@ const Arguments kBadCommandLines[] = {
     {"--filter", "--trace"},
     {"--trace", "--filter"},
     {"--filter=1"},
+    {"--filter", "--window-rules"},
+    {"--window-rules", "--filter"},
+    {"--window-rules=1"},
+    {"--version=1"},
+    {"--version", "--bogus"},
 };
 
 class BadCommandLine : public ::testing::TestWithParam<Arguments> {};
 
-TEST_P(BadCommandLine, IsRejectedWithTheUsage) {
+TEST_P(BadCommandLine, IsRejectedWithAHintToHelp) {
   const Outcome r = Decode(GetParam(), "a");
   EXPECT_EQ(r.status, kExitUsage);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("使い方: quelbrin-decode"), std::string::npos);
+  EXPECT_TRUE(r.err.starts_with("quelbrin-decode: ")) << r.err;
+  EXPECT_TRUE(r.err.ends_with("\n詳しくは \"quelbrin-decode --help\" を見てください。\n")) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(DecodeCommand, BadCommandLine, ::testing::ValuesIn(kBadCommandLines));
 
-TEST(DecodeCommand, PrintsTheUsageForHelp) {
+TEST(DecodeCommand, PrintsTheUsageForHelpAndTheVersionForVersion) {
   for (const auto& args : {std::vector<std::string_view>{"--help"}, {"--codes", "--help"}}) {
     const Outcome r = Decode(args, "a");
     EXPECT_EQ(r.status, kExitOk);
     EXPECT_TRUE(r.out.starts_with("使い方: quelbrin-decode")) << r.out;
+    EXPECT_NE(r.out.find("--window-rules"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
   }
+  const Outcome r = Decode({"--version"}, "a");
+  EXPECT_EQ(r.status, kExitOk);
+  EXPECT_EQ(r.out, "quelbrin-decode " QUELBRIN_VERSION "\n");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

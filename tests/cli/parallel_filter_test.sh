@@ -1,5 +1,5 @@
 #!/bin/sh
-# quelbrin-decode --filter under GNU parallel: the input cut into pieces after line feeds,
+# quelbrin-decode under GNU parallel: the input cut into pieces after line feeds,
 # each piece converted by its own process, gives the same standard output as one run.
 set -eu
 bin=$1
@@ -15,8 +15,8 @@ awk 'BEGIN {
 "$bin" --filter "$dir/in.txt" >"$dir/one.out" 2>/dev/null || true
 # Small blocks, so that the few megabytes make several pieces.
 parallel --will-cite --pipe -k --block 1M "$bin" --filter <"$dir/in.txt" >"$dir/parallel.out" 2>/dev/null || true
-# And the command as it is shown to users.
-parallel --will-cite --pipe -k --block 16M "$bin" --filter <"$dir/in.txt" >"$dir/parallel16.out" 2>/dev/null || true
+# And the command as it is shown to users, where --filter is the default.
+parallel --will-cite --pipe -k --block 16M "$bin" <"$dir/in.txt" >"$dir/parallel16.out" 2>/dev/null || true
 
 status=0
 for out in parallel parallel16; do

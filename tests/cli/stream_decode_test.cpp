@@ -1,6 +1,6 @@
 // The streamed command: the same bytes for every --jobs value and every block boundary,
-// the same output and exit status as the run through its console host, --filter pieces
-// that join to the whole, and the limit on a line's length.
+// under the window's rules the output and exit status of the run through its console host,
+// filter pieces that join to the whole, and the limit on a line's length.
 #include "cli/stream_decode.h"
 
 #include <sys/mman.h>
@@ -21,6 +21,8 @@
 
 namespace quelbrin::cli {
 namespace {
+
+using namespace std::string_literals;
 
 // An in-memory file that stands in for standard output or standard error.
 class MemoryFile {
@@ -168,11 +170,12 @@ std::string WithoutLineNumbers(std::string err) {
   return out;
 }
 
-TEST(StreamDecode, WritesWhatTheRunThroughTheConsoleHostWrites) {
+TEST(StreamDecode, UnderTheWindowsRulesWritesWhatTheRunThroughTheConsoleHostWrites) {
   std::mt19937 rng(3);
   for (int round = 0; round < 400; ++round) {
     const std::string input = RandomInput(rng);
     DecodeOptions options = RandomOptions(rng);
+    options.filter = false;
     options.jobs = static_cast<int>(1 + rng() % 3);
     const Outcome streamed = Streamed(options, input, 1 + rng() % 32);
     const Outcome hosted = ThroughHost(options, input);
@@ -225,12 +228,18 @@ const FilterCase kFilteredInputs[] = {
     {"no break at the end", "a\nb", {kExitOk, "a\nb\n", ""}},
     {"cut short ends its line only",
      "a\nx%4\nb\n",
-     {kExitMessage, "a\nb\n", "line 2: " + kCutShortAt2}},
+     {kExitMessage, "a\nx%4\nb\n", "line 2: " + kCutShortAt2}},
+    {"binary and BOM lines decoded, unconverted",
+     "%00%41\n%FF%FE%41\n%E3%81%82%E3%81%84",
+     {kExitOk,
+      "\0A\n\xff\xfe"
+      "A\n\x82\xa0\x82\xa2\n"s,
+      ""}},
 };
 
 class FilteredInput : public ::testing::TestWithParam<FilterCase> {};
 
-TEST_P(FilteredInput, EndsTheLastLineAtABreakAndGoesOnPastCutShortEscapes) {
+TEST_P(FilteredInput, WritesALineForEveryInputLine) {
   const FilterCase& c = GetParam();
   DecodeOptions options;
   options.filter = true;
@@ -243,19 +252,20 @@ INSTANTIATE_TEST_SUITE_P(StreamDecode, FilteredInput, ::testing::ValuesIn(kFilte
 
 struct LongLineCase {
   std::string input;
-  std::string out;
+  std::string windowOut;  // under the window's rules
+  std::string filterOut;
   std::string err;
 };
 
 void PrintTo(const LongLineCase& c, std::ostream* os) { *os << testing::PrintToString(c.input); }
 
 const LongLineCase kLongLines[] = {
-    {"0123456789\nnext", "0123456789\nnext\n", ""},  // exactly the limit is fine
-    {"ab\r\n%G1\n01234567890\nnever\n", "ab\n",
+    {"0123456789\nnext", "0123456789\nnext\n", "0123456789\nnext\n", ""},  // the limit is fine
+    {"ab\r\n%G1\n01234567890\nnever\n", "ab\n", "ab\n%G1\n",
      "line 2: 例外の発生により、変換処理は中断されました。\n\n例外発生理由：\n"
      "[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 1 ]\nline 3: 10 バイトより長い行です\n"},
-    {"01234567890", "", "line 1: 10 バイトより長い行です\n"},  // also the last line, unbroken
-    {"a\r" + std::string(100, 'x'), "a\n", "line 2: 10 バイトより長い行です\n"},
+    {"01234567890", "", "", "line 1: 10 バイトより長い行です\n"},  // also the last line, unbroken
+    {"a\r" + std::string(100, 'x'), "a\n", "a\n", "line 2: 10 バイトより長い行です\n"},
 };
 
 class LineLongerThanTheLimit : public ::testing::TestWithParam<LongLineCase> {};
@@ -280,7 +290,7 @@ TEST_P(LineLongerThanTheLimit, EndsTheRunAfterTheLinesBeforeIt) {
       const Outcome got = StreamedFrom(options, read, "standard input", limits);
       const bool tooLong = c.err.find("より長い行です") != std::string::npos;
       EXPECT_EQ(got.status, tooLong ? kExitRunError : kExitOk) << c.input;
-      EXPECT_EQ(got.out, c.out) << c.input;
+      EXPECT_EQ(got.out, filter ? c.filterOut : c.windowOut) << c.input;
       EXPECT_EQ(got.err, c.err) << c.input;
     }
   }
@@ -305,7 +315,6 @@ TEST(StreamDecode, LinesAcrossAndLongerThanABlockComeThroughAPipeWhole) {
     input += line + (i % 3 == 0 ? "\r\n" : "\n");
     expected += line + "\n";
   }
-  expected += "\n";  // the empty line after the last break
   for (const int jobs : {1, 2}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
     int fds[2];

@@ -3,8 +3,9 @@
 # convert with Ctrl+Enter, copy from both editors by keyboard (the Edit menu by its keys,
 # a selection made with the keys in the read-only output), save the result, exit through
 # the menu; then checks the clipboard, the saved bytes and the settings file the window
-# wrote. Leaves a screenshot beside it. Then the command line: a file given to open, a
-# missing one, too many, --settings-path, and closing when the settings cannot be written.
+# wrote. Leaves a screenshot beside it. Then the command line: --help and --version without a
+# display, a file given to open, a missing one, too many, --settings-path, and closing (by
+# Ctrl+Q) when the settings cannot be written.
 # usage: window_e2e.sh PATH/TO/quelbrin ARTIFACT_DIR
 set -euo pipefail
 program=$1
@@ -17,6 +18,15 @@ export LANG=ja_JP.UTF-8
 unset LANGUAGE LC_ALL LC_MESSAGES
 
 if [ -z "${DISPLAY_READY:-}" ]; then
+  # Help and version need no display.
+  for option in --help --version; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" $option) ||
+      { echo "FAIL: $option without a display: exit status $?" >&2; exit 1; }
+    case $option in
+      --help) [[ $out == Usage:*--settings-path* ]] ;;
+      --version) [[ $out =~ ^quelbrin\ [0-9]+(\.[0-9]+)+$ ]] ;;
+    esac || { echo "FAIL: $option printed: $out" >&2; exit 1; }
+  done
   exec env DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
@@ -44,6 +54,8 @@ save_as() {  # save_as WHAT: Save As to $saved, typed as a full path into the di
 "$work/quelbrin" &
 pid=$!
 wait_window
+# The window's class is the one its menu entry names (StartupWMClass).
+xdotool search --class '^quelbrin$' | grep -qx "$window" || fail "the window's class is not quelbrin"
 
 xdotool type --delay 20 'q=%E3%81%82%E3%81%84'
 xdotool key ctrl+Return
@@ -123,7 +135,11 @@ answer_box() {  # OK in the message box that came up last (its window is the new
 status=0
 "$work/quelbrin" "$work/a.txt" "$work/b.txt" 2>"$work/usage.txt" || status=$?
 [ "$status" = 64 ] || fail "two files: exit status $status, expected 64"
-grep -q '^usage: quelbrin' "$work/usage.txt" || fail "two files: no usage message"
+[ "$(tail -n 1 "$work/usage.txt")" = 'Try "quelbrin --help" for more information.' ] ||
+  fail "two files: no hint to --help"
+status=0
+"$work/quelbrin" --bogus 2>"$work/usage.txt" || status=$?
+[ "$status" = 64 ] || fail "an unknown option: exit status $status, expected 64"
 
 # A file given on the command line is opened as Open opens it: convert and save it.
 printf '%%41\r\nq=%%E3%%81%%82%%E3%%81%%84\r\n' > "$work/in.txt"
@@ -157,7 +173,7 @@ mkdir "$work/quelbrin.ini"
 "$work/quelbrin" &
 pid=$!
 wait_window
-exit_by_menu
+xdotool key ctrl+q
 # The window is still there under the box while the close waits for it.
 for _ in $(seq 25); do [ "$(boxes)" -ge 2 ] && break; sleep 0.2; done
 [ "$(boxes)" -ge 2 ] || fail "unwritable settings: no error box"

@@ -1,32 +1,77 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a built tree, unpacks it into a temporary root and checks
-# what it installs: the two programs, the menu entry, the icons, the AppStream record,
-# the dependencies, and the two validators on the files as installed.
-# usage: package_test.sh BUILD_DIR INSTALL_PREFIX
+# Builds the two Debian packages as scripts/dev package does, runs lintian on them and checks
+# what they hold: the programs without RUNPATH, the manual pages, the menu entry, the icons,
+# the AppStream record and the dependencies (none on Qt for the command). As root it then
+# installs them, uses them as a normal user and removes them again.
+# usage: package_test.sh SOURCE_DIR VERSION
 set -euo pipefail
-build=$1
-prefix=${2#/}
+source_dir=$1
+version=$2
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+installed=
+cleanup() {
+  if [ -n "$installed" ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quelbrin quelbrin-decode >/dev/null 2>&1 || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
-deb=$work/out/quelbrin_2.0.4.0_amd64.deb
-[ -f "$deb" ] || { ls "$work/out" >&2; fail "no package named the Debian way"; }
-
-root=$work/root
-dpkg-deb -x "$deb" "$root"
-for file in \
-    bin/quelbrin bin/quelbrin-decode \
-    share/applications/jp.example.quelbrin.desktop \
-    share/metainfo/jp.example.quelbrin.metainfo.xml \
-    share/icons/hicolor/scalable/apps/quelbrin.svg; do
-  [ -f "$root/$prefix/$file" ] || fail "missing $prefix/$file"
+"$source_dir/scripts/make_debs" "$work/out"
+arch=$(dpkg --print-architecture)
+window=$work/out/quelbrin_${version}_$arch.deb
+command=$work/out/quelbrin-decode_${version}_$arch.deb
+for deb in "$window" "$command"; do
+  [ -f "$deb" ] || { ls "$work/out" >&2; fail "no package $(basename "$deb")"; }
 done
+
+# Not an error, a warning or a hardening tag of any severity.
+lintian --pedantic --display-info --tag-display-limit 0 "$window" "$command" >"$work/lintian.txt" 2>&1 || true
+cat "$work/lintian.txt"
+if grep -E '^[EW]: |hardening' "$work/lintian.txt"; then fail "lintian"; fi
+
+field() { dpkg-deb -f "$1" "$2"; }
+names() { tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | sed '/^$/d'; }
+has_dependency() {  # has_dependency DEB FIELD PACKAGE
+  field "$1" "$2" | names | grep -qxF "$3" || fail "$(basename "$1") $2 lacks $3: $(field "$1" "$2")"
+}
+
+# ---- quelbrin-decode: the command alone, nothing of Qt ----
+root=$work/decode
+dpkg-deb -x "$command" "$root"
+expected="usr/bin/quelbrin-decode
+usr/share/doc/quelbrin-decode/changelog.gz
+usr/share/doc/quelbrin-decode/copyright
+usr/share/lintian/overrides/quelbrin-decode
+usr/share/man/ja/man1/quelbrin-decode.1.gz
+usr/share/man/man1/quelbrin-decode.1.gz"
+actual=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual" = "$expected" ] || fail "quelbrin-decode holds: $actual"
+echo '%41' | "$root/usr/bin/quelbrin-decode" | grep -qx A || fail "the packaged quelbrin-decode does not decode"
+# Neither the package's own dependencies nor theirs, however deep, bring in Qt.
+deps=$(field "$command" Depends | names)
+# shellcheck disable=SC2086
+if apt-cache depends --recurse --no-recommends --no-suggests --no-conflicts --no-breaks \
+    --no-replaces --no-enhances $deps | grep -iE 'libqt|qt6'; then
+  fail "quelbrin-decode pulls in Qt: $(field "$command" Depends)"
+fi
+
+# ---- quelbrin: the window ----
+root=$work/window
+dpkg-deb -x "$window" "$root"
+for file in \
+    usr/bin/quelbrin usr/share/man/man1/quelbrin.1.gz usr/share/man/ja/man1/quelbrin.1.gz \
+    usr/share/applications/jp.example.quelbrin.desktop \
+    usr/share/metainfo/jp.example.quelbrin.metainfo.xml \
+    usr/share/icons/hicolor/scalable/apps/quelbrin.svg usr/share/doc/quelbrin/copyright; do
+  [ -f "$root/$file" ] || fail "quelbrin lacks /$file"
+done
+if [ -e "$root/usr/bin/quelbrin-decode" ]; then fail "quelbrin holds quelbrin-decode too"; fi
 for size in 16 22 24 32 48 64 128 256; do
-  png=$root/$prefix/share/icons/hicolor/${size}x${size}/apps/quelbrin.png
+  png=$root/usr/share/icons/hicolor/${size}x${size}/apps/quelbrin.png
   [ -f "$png" ] || fail "no ${size}x${size} icon"
   # PNG header: the width and height are the big-endian words at bytes 16 and 20.
   read -r w0 w1 w2 w3 h0 h1 h2 h3 < <(od -An -tu1 -j16 -N8 "$png")
@@ -34,30 +79,68 @@ for size in 16 22 24 32 48 64 128 256; do
   height=$(( (h0 << 24) | (h1 << 16) | (h2 << 8) | h3 ))
   [ "$width $height" = "$size $size" ] || fail "${size}x${size} icon is $width x $height"
 done
-[ -x "$root/$prefix/bin/quelbrin" ] || fail "quelbrin is not executable"
-echo '%41' | "$root/$prefix/bin/quelbrin-decode" | grep -qx A || fail "the packaged quelbrin-decode does not decode"
+for program in "$root/usr/bin/quelbrin" "$work/decode/usr/bin/quelbrin-decode"; do
+  if readelf -d "$program" | grep -E 'RPATH|RUNPATH'; then fail "$(basename "$program") has a run path"; fi
+done
 
-entry=$root/$prefix/share/applications/jp.example.quelbrin.desktop
-grep -qx 'Exec=quelbrin %f' "$entry" || fail "the menu entry does not pass the file"
-grep -qx 'MimeType=text/plain;' "$entry" || fail "the menu entry does not open text files"
+entry=$root/usr/share/applications/jp.example.quelbrin.desktop
+for line in 'Exec=quelbrin %f' 'MimeType=text/plain;' 'StartupNotify=true' 'StartupWMClass=quelbrin'; do
+  grep -qxF "$line" "$entry" || fail "the menu entry lacks $line"
+done
 for key in 'Name' 'Name\[ja\]' 'Comment' 'Comment\[ja\]'; do
   grep -q "^$key=" "$entry" || fail "the menu entry has no $key"
 done
 desktop-file-validate "$entry" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/$prefix/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
+appstreamcli validate --no-net "$root/usr/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
   fail "appstreamcli validate"
-grep -q '<id>jp.example.quelbrin</id>' "$root/$prefix/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
+grep -q '<id>jp.example.quelbrin</id>' "$root/usr/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
   fail "AppStream id"
 for tag in name summary; do
   grep -q "<$tag xml:lang=\"ja\">" "$root/$prefix/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
     fail "the AppStream record has no Japanese $tag"
 done
 
-depends=$(dpkg-deb -f "$deb" Depends)
-for package in fonts-ipafont-gothic qt6-translations-l10n libqt6widgets6 libqt6svg6 libc6 libstdc++6; do
-  tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$package" ||
-    fail "Depends lacks $package: $depends"
+for package in fonts-ipafont-gothic fonts-japanese-gothic qt6-translations-l10n libqt6widgets6 \
+    libqt6svg6 libc6 libstdc++6; do
+  has_dependency "$window" Depends "$package"
 done
-[ "$(dpkg-deb -f "$deb" Package)" = quelbrin ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = 2.0.4.0 ] || fail "package version"
-echo "package ok: $(basename "$deb"), Depends: $depends"
+has_dependency "$window" Recommends quelbrin-decode
+for deb in "$window" "$command"; do
+  [ "$(field "$deb" Version)" = "$version" ] || fail "$(basename "$deb") version"
+  [ "$(field "$deb" Homepage)" = "https://quelbrin.example.jp/" ] || fail "$(basename "$deb") homepage"
+done
+
+# ---- Installed by root, used by a normal user, removed ----
+if [ "$(id -u)" != 0 ]; then
+  echo "package ok (not root: not installed)"
+  exit 0
+fi
+installed=1
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$command" >/dev/null
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$window" >/dev/null
+home=$work/home
+mkdir "$home"
+chown nobody "$home"
+as_user() { runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 "$@"; }
+[ "$(printf 'q=%%E3%%81%%82%%E3%%81%%84\n' | as_user quelbrin-decode --encoding=utf-8)" = 'q=あい' ] ||
+  fail "the installed quelbrin-decode does not decode"
+as_user man -w quelbrin-decode >/dev/null || fail "man quelbrin-decode finds no page"
+ini=$home/.config/quelbrin/quelbrin.ini
+[ "$(as_user quelbrin --settings-path)" = "$ini" ] || fail "the installed window keeps its settings elsewhere"
+printf '%%41\n' >"$home/in.txt"
+# Started with a file, quit with Ctrl+Q: the settings are written where --settings-path said.
+as_user xvfb-run -a sh -c '
+  quelbrin "$1" &
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Quelbrin\$" | head -n 1)
+  sleep 1
+  xdotool windowfocus --sync "$window"
+  xdotool key ctrl+q
+  wait $!' sh "$home/in.txt" || fail "the installed window did not start and end cleanly"
+[ -f "$ini" ] || fail "no settings in $ini"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quelbrin quelbrin-decode >/dev/null
+installed=
+for program in /usr/bin/quelbrin /usr/bin/quelbrin-decode; do
+  if [ -e "$program" ]; then fail "$program is still there after removal"; fi
+done
+[ -f "$ini" ] || fail "removing the packages removed a user's settings"
+echo "package ok: $(basename "$window"), $(basename "$command")"

@@ -987,7 +987,8 @@ TEST_F(MainWindow, SaveAsInUtf8MatchesTheCommandAndIsRemembered) {
             std::string::npos);
 
   QProcess decode;
-  decode.start(QString::fromUtf8(QUELBRIN_DECODE), {QStringLiteral("--encoding=utf-8"), inputPath});
+  decode.start(QString::fromUtf8(QUELBRIN_DECODE),
+               {QStringLiteral("--window-rules"), QStringLiteral("--encoding=utf-8"), inputPath});
   ASSERT_TRUE(decode.waitForFinished(30000));
   QByteArray expected = decode.readAllStandardOutput();
   ASSERT_TRUE(expected.endsWith('\n'));
