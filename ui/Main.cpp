@@ -131,6 +131,11 @@ TMainForm::TMainForm(QWidget* parent)
     connect(editor, &QPlainTextEdit::copyAvailable, this, [this] { UpdateEditActions(); });
     connect(editor, &QPlainTextEdit::undoAvailable, this, [this] { UpdateEditActions(); });
   }
+  // A screen reader names each pane by the label above it.
+  InputTxt->setAccessibleName(ui_->Label1->text());
+  OutputTxt->setAccessibleName(ui_->Label2->text());
+  ui_->Label1->setBuddy(InputTxt);
+  ui_->Label2->setBuddy(OutputTxt);
   SynURIOpener1 = new UriOpener(InputTxt, SynURISyn1, this);
   SynURIOpener2 = new UriOpener(OutputTxt, SynURISyn1, this);
   SynURISyn1->SetVisitedSource(SynURIOpener2);

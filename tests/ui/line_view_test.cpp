@@ -19,8 +19,10 @@
 
 #include "LineView.h"
 #include "QtBytes.h"
+#include "ShellOpen.h"
 #include "TextEditor.h"
 #include "UriHighlighter.h"
+#include "UriOpener.h"
 #include "line_source.h"
 #include "test_bytes.h"
 
@@ -499,16 +501,24 @@ TEST(LineViewDisplay, DraggingTheScrollThumbShowsTheTopLineNumber) {
 
 // --- Links ---------------------------------------------------------------------------------
 
-TEST(LineViewLinks, TheHighlighterMarksLinksUnderThePointer) {
+// Links are found under the pointer, opened by Ctrl+click through the pane's opener, which
+// shows the hand over them while Ctrl is held; without the highlighter there are none.
+TEST(LineViewLinks, CtrlClickOpensTheLinkUnderThePointer) {
   const std::string line = "see www.example.com/x now";
   for (const bool highlight : {false, true}) {
     SCOPED_TRACE(highlight ? "with links" : "without");
+    std::vector<std::string> opened;
+    quelbrin::SetShellOpenHandler(
+        [&opened](const QString& address) { opened.push_back(address.toStdString()); });
     UriHighlighter highlighter;
     View view({line});
+    UriOpener opener(&*view, &highlighter);
+    highlighter.SetVisitedSource(&opener);
     view->SetHighlighter(highlight ? &highlighter : nullptr);
-    Position at;
     const QRect onLink = view->CaretRect({0, 6});
-    ASSERT_TRUE(view->CharacterAt(QPoint(onLink.left() + 2, onLink.center().y()), &at));
+    const QPoint point(onLink.left() + 2, onLink.center().y());
+    Position at;
+    ASSERT_TRUE(view->CharacterAt(point, &at));
     EXPECT_EQ(at, (Position{0, 6}));
     QString text;
     EXPECT_EQ(view->LinkAt(at, nullptr, &text), highlight);
@@ -516,6 +526,17 @@ TEST(LineViewLinks, TheHighlighterMarksLinksUnderThePointer) {
     EXPECT_FALSE(view->LinkAt({0, 1}, nullptr, nullptr)) << "\"see\" is no link";
     const QRect end = view->CaretRect({0, static_cast<int>(line.size())});
     EXPECT_FALSE(view->CharacterAt(end.center() + QPoint(20, 0), &at)) << "past the line's end";
+
+    QTest::mouseMove(view->viewport(), point);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(point), view->viewport()->mapToGlobal(point),
+                      Qt::NoButton, Qt::NoButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view->viewport(), &hover);
+    EXPECT_EQ(view->viewport()->cursor().shape() == Qt::PointingHandCursor, highlight);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, point);
+    EXPECT_EQ(opened, highlight ? std::vector<std::string>{"http://www.example.com/x"}
+                                : std::vector<std::string>{});
+    EXPECT_EQ(opener.IsVisited(QStringLiteral("www.example.com/x")), highlight);
+    quelbrin::SetShellOpenHandler({});
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -117,6 +118,17 @@ TEST_F(MainWindow, FirstStartWithoutSettingsFile) {
   EXPECT_FALSE(QFile::exists(QString::fromStdString(ini_))) << "no file is created at start";
   EXPECT_FALSE(form.testAttribute(Qt::WA_Moved)) << "the window system places the window";
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MainWindow, EachPaneIsNamedByItsLabelForScreenReaders) {
+  TMainForm& form = Form();
+  const std::pair<QWidget*, QString> panes[] = {{form.InputTxt, QStringLiteral("変換元：")},
+                                                {form.OutputTxt, QStringLiteral("変換結果：")}};
+  for (const auto& [pane, label] : panes) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), label);
+  }
 }
 
 TEST_F(MainWindow, AppliesSettingsFileAtStart) {
