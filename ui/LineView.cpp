@@ -82,10 +82,14 @@ std::size_t LineView::LineCount() const { return source_ ? source_->LineCount() 
 void LineView::LinesAppended() {
   const std::size_t before = knownLines_;
   knownLines_ = LineCount();
-  // A selection up to the end (Select All, Shift+Ctrl+End) grows with the lines that come in.
-  if (before > 0 && knownLines_ > before && HasSelection() && caret_.line == before - 1 &&
-      caret_.column == static_cast<int>(LineText(before - 1).size())) {
+  // A caret at the end stays at the end, and so a selection up to the end (Select All,
+  // Shift+Ctrl+End) grows with the lines that come in.
+  if (knownLines_ > before &&
+      (before == 0 || (caret_.line == before - 1 &&
+                       caret_.column == static_cast<int>(LineText(before - 1).size())))) {
+    const bool selection = HasSelection();
     caret_ = End();
+    if (!selection) anchor_ = caret_;
   }
   if (GutterDigits() != gutterDigits_) {
     gutterDigits_ = GutterDigits();

@@ -195,19 +195,42 @@ TEST(LineViewKeys, AMillionLinesAreCrossedWithoutReadingThem) {
   EXPECT_EQ(copied.count(u'\n'), static_cast<qsizetype>(kLines - 1));
 }
 
-TEST(LineViewKeys, AppendedLinesCountAtOnceAndASelectionToTheEndGrowsWithThem) {
-  View view({"a", "b"});
-  Key(*view, Qt::Key_A, Qt::ControlModifier);
-  view.Source().Append("c");
+struct AppendCase {
+  const char* name;
+  Position anchor;
+  Position caret;
+  Position anchorAfter;
+  Position caretAfter;
+};
+
+// Appended lines count at once; a caret at the end follows it, with the selection it ends.
+TEST(LineViewKeys, ACaretAtTheEndFollowsAppendedLines) {
+  const AppendCase cases[] = {
+      {"caret at the end", {1, 1}, {1, 1}, {3, 1}, {3, 1}},
+      {"selection to the end", {0, 0}, {1, 1}, {0, 0}, {3, 1}},
+      {"caret inside", {1, 0}, {1, 0}, {1, 0}, {1, 0}},
+      {"selection short of the end", {1, 1}, {0, 1}, {1, 1}, {0, 1}},
+  };
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    View view({"a", "b"});
+    view->SetSelection(c.anchor, c.caret);
+    view.Source().Append("c");
+    view->LinesAppended();
+    view.Source().Append("d");
+    view->LinesAppended();
+    EXPECT_EQ(view->LineCount(), 4u);
+    EXPECT_EQ(view->Anchor(), c.anchorAfter) << Describe(view->Anchor());
+    EXPECT_EQ(view->Caret(), c.caretAfter) << Describe(view->Caret());
+    Key(*view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view->Caret(), (Position{3, 1}));
+  }
+  View view(std::vector<std::string>{});
+  view.Source().Append("first");
   view->LinesAppended();
-  EXPECT_EQ(view->Caret(), (Position{2, 1}));
-  view.Source().Append("d");
-  view->LinesAppended();
-  Key(*view, Qt::Key_End, Qt::ControlModifier);
-  EXPECT_EQ(view->Caret(), (Position{3, 1}));
+  EXPECT_EQ(view->Caret(), (Position{0, 5})) << "an empty view's caret is at its end";
   view->Reset();
   EXPECT_EQ(view->Caret(), Position());
-  EXPECT_FALSE(view->HasSelection());
 }
 
 // --- The mouse -----------------------------------------------------------------------------
