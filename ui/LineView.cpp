@@ -82,6 +82,8 @@ std::size_t LineView::LineCount() const { return source_ ? source_->LineCount() 
 void LineView::LinesAppended() {
   const std::size_t before = knownLines_;
   knownLines_ = LineCount();
+  // A line asked for before it came (a click into the empty view) was laid out empty.
+  std::erase_if(laid_, [before](const auto& entry) { return entry.first >= before; });
   // A caret at the end stays at the end, and so a selection up to the end (Select All,
   // Shift+Ctrl+End) grows with the lines that come in.
   if (knownLines_ > before &&

@@ -226,9 +226,13 @@ TEST(LineViewKeys, ACaretAtTheEndFollowsAppendedLines) {
     EXPECT_EQ(view->Caret(), (Position{3, 1}));
   }
   View view(std::vector<std::string>{});
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 5));
   view.Source().Append("first");
   view->LinesAppended();
   EXPECT_EQ(view->Caret(), (Position{0, 5})) << "an empty view's caret is at its end";
+  EXPECT_EQ(view->LineText(0), QStringLiteral("first"));
+  Key(*view, Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(view->SelectedText(), QStringLiteral("first"));
   view->Reset();
   EXPECT_EQ(view->Caret(), Position());
 }
