@@ -56,12 +56,13 @@ class InputWait {
 
 // Lets the window finish what it does after a command: a file still being read, pending
 // lines, layout, painting. `in` is set to the time the last line was in the editor (Open
-// reads a large file in turns; the display takes its lines in slices after that).
+// reads a large file in turns; the input's display takes its lines in slices after that; the
+// output's view, null here, shows its lines as they come).
 void Settle(TMainForm& form, TextEditor* editor, const QElapsedTimer& since, double& in) {
   QApplication::processEvents();
   while (form.OpenPending()) QApplication::processEvents();
   in = static_cast<double>(since.nsecsElapsed()) / 1e9;
-  while (editor->DisplayPending()) QApplication::processEvents();
+  while (editor && editor->DisplayPending()) QApplication::processEvents();
   form.repaint();
   QApplication::processEvents();
 }
@@ -105,9 +106,9 @@ int main(int argc, char** argv) {
       "open", [&] { form.FileOpen1Accept(path); }, form.InputTxt);
   std::printf("           %d lines in the input\n", form.InputTxt->LineCount());
   phase(
-      "convert", [&] { form.ActionConvExecute(); }, form.OutputTxt);
+      "convert", [&] { form.ActionConvExecute(); }, nullptr);
   phase(
-      "save as", [&] { form.FileSaveAs1Accept(saved); }, form.OutputTxt);
+      "save as", [&] { form.FileSaveAs1Accept(saved); }, nullptr);
   QFile::remove(saved);
   form.hide();
   return failed ? 1 : 0;

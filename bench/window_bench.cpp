@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "LineView.h"
 #include "Main.h"
 #include "TextEditor.h"
 #include "engine/conversion_run.h"
@@ -33,7 +34,7 @@ namespace {
 // has been handled.
 class InputProbe : public QObject {
  public:
-  explicit InputProbe(TextEditor* editor) : editor_(editor) {
+  explicit InputProbe(QAbstractScrollArea* editor) : editor_(editor) {
     editor->viewport()->installEventFilter(this);
   }
   qint64 longestNs = 0;
@@ -78,7 +79,7 @@ class InputProbe : public QObject {
 
  private:
   static constexpr QEvent::Type kHandled = QEvent::User;
-  TextEditor* editor_;
+  QAbstractScrollArea* editor_;
   QElapsedTimer posted_;
 };
 
@@ -111,7 +112,8 @@ class CheckingHost : public quelbrin::LineListHost {
   void ReadInputLine(int i, quelbrin::Bytes& line) override { line = form_.InputTxt->LineBytes(i); }
   void ClearOutput() override { count = 0; }
   void AppendOutput(quelbrin::ByteView line) override {
-    if (count >= form_.OutputTxt->LineCount() || form_.OutputTxt->LineBytes(count) != line)
+    const auto k = static_cast<std::size_t>(count);
+    if (k >= form_.OutputTxt->LineCount() || form_.OutputTxt->Source()->Line(k) != line)
       identical = false;
     ++count;
   }
@@ -144,9 +146,8 @@ int LongLine(int kilobytes) {
   QApplication::processEvents();
   double seconds[2][2] = {};  // [highlighting][paste, convert]
   for (const bool highlight : {false, true}) {
-    for (TextEditor* editor : {form.InputTxt, form.OutputTxt}) {
-      editor->SetHighlighter(highlight ? form.SynURISyn1 : nullptr);
-    }
+    form.InputTxt->SetHighlighter(highlight ? form.SynURISyn1 : nullptr);
+    form.OutputTxt->SetHighlighter(highlight ? form.SynURISyn1 : nullptr);
     form.ActionClearExecute();
     form.InputTxt->setFocus();
     QApplication::processEvents();
@@ -158,7 +159,6 @@ int LongLine(int kilobytes) {
     seconds[highlight][0] = Seconds(timer);
     timer.restart();
     form.ActionConvExecute();
-    while (form.OutputTxt->DisplayPending()) QApplication::processEvents();
     QApplication::processEvents();
     form.OutputTxt->viewport()->repaint();
     seconds[highlight][1] = Seconds(timer);
@@ -236,7 +236,8 @@ int main(int argc, char** argv) {
   QApplication::processEvents(QEventLoop::AllEvents);  // a turn posted at the last line
   InputProbe afterRun(form.OutputTxt);
   qint64 longestSliceNs = 0;  // how long input waits at most while the display catches up
-  for (int slices = 0; form.OutputTxt->DisplayPending() || slices == 0; ++slices) {
+  // The output's view shows its lines as they come: one turn after the run is all it takes.
+  for (int slices = 0; slices == 0; ++slices) {
     if (slices % 16 == 0) afterRun.Post();
     QElapsedTimer slice;
     slice.start();
@@ -263,7 +264,8 @@ int main(int argc, char** argv) {
 
   CheckingHost reference(form);
   quelbrin::RunConversion(reference);
-  const bool identical = reference.identical && reference.count == form.OutputTxt->LineCount();
+  const bool identical = reference.identical &&
+                         static_cast<std::size_t>(reference.count) == form.OutputTxt->LineCount();
 
   std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
   std::printf("lines               %d (%.1f MB)\n", n, static_cast<double>(size) / 1e6);
@@ -286,7 +288,7 @@ int main(int argc, char** argv) {
   std::printf("output identical    %s\n", identical ? "yes" : "NO");
   std::printf("peak memory         %ld MB\n", PeakRssMb());
   form.hide();
-  const bool whole = copiedLines == form.OutputTxt->LineCount();
+  const bool whole = static_cast<std::size_t>(copiedLines) == form.OutputTxt->LineCount();
   if (!whole) std::printf("COPY MISSED LINES\n");
   return identical && whole ? 0 : 1;
 }

@@ -22,6 +22,7 @@
 
 #include "AppErrors.h"
 #include "FileDialogs.h"
+#include "LineView.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "URLDropTarget.h"
@@ -121,16 +122,26 @@ TMainForm::TMainForm(QWidget* parent)
   editorFont.setPointSize(10);
   editorFont.setStyleHint(QFont::TypeWriter);
   SynURISyn1 = new UriHighlighter(this);
-  for (TextEditor* editor : {InputTxt, OutputTxt}) {
-    editor->setFont(editorFont);
-    editor->SetWordWrap(true);
-    editor->SetHighlighter(SynURISyn1);
-    editor->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(editor, &QWidget::customContextMenuRequested, this,
-            [this, editor](const QPoint& pos) { PopupMenu1->exec(editor->mapToGlobal(pos)); });
-    connect(editor, &QPlainTextEdit::copyAvailable, this, [this] { UpdateEditActions(); });
-    connect(editor, &QPlainTextEdit::undoAvailable, this, [this] { UpdateEditActions(); });
+  for (QAbstractScrollArea* pane : {static_cast<QAbstractScrollArea*>(InputTxt),
+                                    static_cast<QAbstractScrollArea*>(OutputTxt)}) {
+    pane->setFont(editorFont);
+    pane->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pane, &QWidget::customContextMenuRequested, this,
+            [this, pane](const QPoint& pos) { PopupMenu1->exec(pane->mapToGlobal(pos)); });
   }
+  InputTxt->SetWordWrap(true);
+  OutputTxt->SetWordWrap(true);
+  InputTxt->SetHighlighter(SynURISyn1);
+  OutputTxt->SetHighlighter(SynURISyn1);
+  OutputTxt->SetSource(&outputLines_);
+  connect(InputTxt, &QPlainTextEdit::copyAvailable, this, [this] { UpdateEditActions(); });
+  connect(InputTxt, &QPlainTextEdit::undoAvailable, this, [this] { UpdateEditActions(); });
+  connect(OutputTxt, &LineView::CopyAvailable, this, [this] { UpdateEditActions(); });
+  // A screen reader names each pane by the label above it.
+  InputTxt->setAccessibleName(ui_->Label1->text());
+  OutputTxt->setAccessibleName(ui_->Label2->text());
+  ui_->Label1->setBuddy(InputTxt);
+  ui_->Label2->setBuddy(OutputTxt);
   SynURIOpener1 = new UriOpener(InputTxt, SynURISyn1, this);
   SynURIOpener2 = new UriOpener(OutputTxt, SynURISyn1, this);
   SynURISyn1->SetVisitedSource(SynURIOpener2);
@@ -214,30 +225,37 @@ TMainForm::TMainForm(QWidget* parent)
   connect(FileExit1, &QAction::triggered, this, &QWidget::close);
   connect(InputTxt, &TextEditor::Changed, this, [this] { Guarded([this] { InputTxtChange(); }); });
 
+  // The output is read-only: of the edit commands only Copy and Select All reach it.
   connect(EditUndo1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) e->undo();
+    if (FocusedPane() == InputTxt) InputTxt->undo();
   });
   connect(EditCut1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) e->cut();
+    if (FocusedPane() == InputTxt) InputTxt->cut();
   });
   connect(EditCopy1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) {
-      const BusyCursor busy;  // a whole long output takes a moment
-      e->CopySelection();
+    QWidget* pane = FocusedPane();
+    if (!pane) return;
+    const BusyCursor busy;  // a whole long output takes a moment
+    if (pane == InputTxt) {
+      InputTxt->CopySelection();
+    } else {
+      OutputTxt->CopySelection();
     }
   });
   connect(EditPaste1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) e->paste();
+    if (FocusedPane() == InputTxt) InputTxt->paste();
   });
   connect(EditDelete1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor(); e && !e->isReadOnly())
-      e->textCursor().removeSelectedText();
+    if (FocusedPane() == InputTxt && !InputTxt->isReadOnly())
+      InputTxt->textCursor().removeSelectedText();
   });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
-    if (TextEditor* e = FocusedEditor()) e->selectAll();
+    QWidget* pane = FocusedPane();
+    if (pane == InputTxt) InputTxt->selectAll();
+    if (pane == OutputTxt) OutputTxt->SelectAll();
   });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (TextEditor* editor = EditorOf(now)) lastFocusedEditor_ = editor;
+    if (QWidget* pane = PaneOf(now)) lastFocusedPane_ = pane;
     UpdateEditActions();
   });
   connect(ui_->MenuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
@@ -251,48 +269,56 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
-  CancelOpen();  // gives back the busy pointer of a file still being read
+  CancelOpen();                   // gives back the busy pointer of a file still being read
+  OutputTxt->SetSource(nullptr);  // its lines go before the view does
   // Child widgets give up the focus as they are destroyed, after this window has stopped
   // being one: nothing of it may answer that.
   disconnect(qApp, nullptr, this, nullptr);
   disconnect(QApplication::clipboard(), nullptr, this, nullptr);
 }
 
-TextEditor* TMainForm::EditorOf(QWidget* widget) const {
-  for (TextEditor* editor : {InputTxt, OutputTxt}) {
-    if (widget && (widget == editor || editor->isAncestorOf(widget))) return editor;
+QWidget* TMainForm::PaneOf(QWidget* widget) const {
+  for (QWidget* pane : {static_cast<QWidget*>(InputTxt), static_cast<QWidget*>(OutputTxt)}) {
+    if (widget && (widget == pane || pane->isAncestorOf(widget))) return pane;
   }
   return nullptr;
 }
 
-TextEditor* TMainForm::FocusedEditor() const {
+QWidget* TMainForm::FocusedPane() const {
   QWidget* focus = QApplication::focusWidget();
-  if (TextEditor* editor = EditorOf(focus)) return editor;
-  // A menu opened from the keyboard takes the focus from the editor the user is working
-  // in; its commands still belong to that editor.
+  if (QWidget* pane = PaneOf(focus)) return pane;
+  // A menu opened from the keyboard takes the focus from the pane the user is working in;
+  // its commands still belong to that pane.
   if (focus && (focus == ui_->ActionMainMenuBar1 || qobject_cast<QMenu*>(focus)))
-    return lastFocusedEditor_;
+    return lastFocusedPane_;
   return nullptr;
 }
 
 void TMainForm::UpdateEditActions() {
-  TextEditor* editor = FocusedEditor();
-  const bool selection = editor && editor->textCursor().hasSelection();
-  const bool writable = editor && !editor->isReadOnly();
+  QWidget* pane = FocusedPane();
+  const bool input = pane == InputTxt;
+  const bool selection =
+      input ? InputTxt->textCursor().hasSelection() : pane && OutputTxt->HasSelection();
+  const bool writable = input && !InputTxt->isReadOnly();
   const QMimeData* clip = QApplication::clipboard()->mimeData();
-  EditUndo1->setEnabled(writable && editor->document()->isUndoAvailable());
+  EditUndo1->setEnabled(writable && InputTxt->document()->isUndoAvailable());
   EditCut1->setEnabled(selection);
   EditCopy1->setEnabled(selection);
   EditDelete1->setEnabled(selection);
   EditPaste1->setEnabled(writable && clip && clip->hasText());
-  EditSelectAll1->setEnabled(editor != nullptr);
+  EditSelectAll1->setEnabled(pane != nullptr);
+}
+
+void TMainForm::EmptyOutput() {
+  outputLines_.Clear();
+  OutputTxt->Reset();
 }
 
 void TMainForm::FormCreate() {
   setWindowTitle(quelbrin::ApplicationTitle());
   quelbrin::ResetStatus(*this);
   InputTxt->EmptyCompletely();
-  OutputTxt->EmptyCompletely();
+  EmptyOutput();
 
   // Each key defaults to what the window has now; Top and Left have no default, so that a
   // missing one leaves the placement to the window system. A file that cannot be read
@@ -351,20 +377,21 @@ void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
                                     const quelbrin::OptionSettings& options) {
   // Face, then size; everything else about each editor's font stays. An empty face names
   // no font, and Qt cannot hold a size below one point: either keeps what the editor has.
-  // A size larger than any window shows no text: the editors take the largest they show.
-  const std::pair<TextEditor*, const quelbrin::FontSettings*> fonts[] = {{InputTxt, &inputFont},
-                                                                         {OutputTxt, &outputFont}};
-  for (const auto& [editor, setting] : fonts) {
-    QFont font = editor->font();
+  // A size larger than any window shows no text: the panes take the largest they show.
+  const std::pair<QWidget*, const quelbrin::FontSettings*> fonts[] = {{InputTxt, &inputFont},
+                                                                      {OutputTxt, &outputFont}};
+  for (const auto& [pane, setting] : fonts) {
+    QFont font = pane->font();
     if (!setting->name.empty()) font.setFamily(quelbrin::ToQString(setting->name));
     if (setting->size > 0) font.setPointSize(std::min(setting->size, quelbrin::kMaxFontPoints));
-    editor->setFont(font);
+    pane->setFont(font);
   }
   quelbrin::SetPreferredCode(options.codePriority);
   quelbrin::ConvertBackslashX = options.linkChecker;
-  for (TextEditor* editor : {InputTxt, OutputTxt}) editor->SetWordWrap(options.linefeed);
-  for (TextEditor* editor : {InputTxt, OutputTxt})
-    editor->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
+  InputTxt->SetWordWrap(options.linefeed);
+  OutputTxt->SetWordWrap(options.linefeed);
+  InputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
+  OutputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
 }
 
 int TMainForm::UpperPaneHeight() const { return upperPaneHeight_; }
@@ -422,7 +449,7 @@ void TMainForm::ActionClearExecute() {
   CancelOpen();  // a file still being read does not come in after Clear
   quelbrin::ResetStatus(*this);
   InputTxt->EmptyCompletely();
-  OutputTxt->EmptyCompletely();
+  EmptyOutput();
   ActionClear->setEnabled(false);
 }
 
@@ -509,7 +536,7 @@ void TMainForm::FinishOpen() {
   lastFolder_ = QFileInfo(openName_).absolutePath();
   CancelOpen();
   InputTxtChange();
-  OutputTxt->EmptyCompletely();
+  EmptyOutput();
   // What was read stays: it may be all the user wanted, and Open again reads it afresh.
   if (changed) {
     quelbrin::ShowMessage(quelbrin::MessageKind::Warning,
@@ -535,7 +562,7 @@ void TMainForm::CancelOpen() {
 void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding) {
   // The bytes are the output's own, never the widget's text.
   const BusyCursor busy;
-  const Bytes text = OutputTxt->TextBytes();
+  const Bytes text = outputLines_.TextBytes();
   std::size_t noChar = 0;
   if (encoding == SaveEncoding::Utf8) {
     quelbrin::WriteTextFile(LocalPath(fileName), quelbrin::Cp932ToUtf8Counted(text, noChar));
@@ -571,15 +598,18 @@ int TMainForm::InputLineCount() { return InputTxt->LineCount(); }
 Bytes TMainForm::InputLine(int index) { return InputTxt->LineBytes(index); }
 
 void TMainForm::ClearOutput() {
-  OutputTxt->EmptyCompletely();
+  EmptyOutput();
   // The run appends about as many lines and bytes as the input holds (decoding and converting
   // shorten a line, if anything). Growing a buffer of a hundred megabytes a step at a time
   // copied it whole at each step, and input waited for the copy.
-  OutputTxt->ReserveAppend(static_cast<std::size_t>(InputTxt->LineCount()),
-                           InputTxt->ByteCountEstimate());
+  outputLines_.Reserve(static_cast<std::size_t>(InputTxt->LineCount()),
+                       InputTxt->ByteCountEstimate());
 }
 
-void TMainForm::AppendOutput(ByteView line) { OutputTxt->AppendLine(line); }
+void TMainForm::AppendOutput(ByteView line) {
+  outputLines_.Append(line);
+  OutputTxt->LinesAppended();
+}
 
 void TMainForm::SetStatusText(ByteView text) {
   if (text == statusText_) return;
@@ -661,7 +691,6 @@ void TMainForm::ShowWarning(ByteView text) {
 
 void TMainForm::SetRunning(bool running) {
   running_ = running;
-  OutputTxt->SetDisplayDeferred(running);
   if (!running) ShowStatusText();
   ActionConv->setEnabled(!running);
   ActionStop->setEnabled(running);

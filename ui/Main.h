@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "OutputLines.h"
 #include "conversion_run.h"
 #include "line_split.h"
 #include "settings.h"
@@ -19,6 +20,7 @@ class QAction;
 class QMenu;
 class QProgressBar;
 class QLabel;
+class LineView;
 class TextEditor;
 class UriHighlighter;
 class UriOpener;
@@ -32,7 +34,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
 
   // Parts other windows reach (the options dialog applies fonts, wrap and highlighting).
   TextEditor* InputTxt = nullptr;
-  TextEditor* OutputTxt = nullptr;
+  // The read-only output: a view over the lines the run appends.
+  LineView* OutputTxt = nullptr;
   UriHighlighter* SynURISyn1 = nullptr;
   UriOpener* SynURIOpener1 = nullptr;
   UriOpener* SynURIOpener2 = nullptr;
@@ -109,8 +112,10 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
                            const quelbrin::FontSettings& outputFont,
                            const quelbrin::OptionSettings& options);
   void UpdateEditActions();
-  TextEditor* FocusedEditor() const;
-  TextEditor* EditorOf(QWidget* widget) const;
+  // The pane (InputTxt or OutputTxt) the edit commands serve, or nullptr.
+  QWidget* FocusedPane() const;
+  QWidget* PaneOf(QWidget* widget) const;
+  void EmptyOutput();
   int UpperPaneHeight() const;
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
@@ -141,8 +146,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   quelbrin::Bytes openBlock_;
   QTimer openTimer_;
   bool openBusy_ = false;  // the busy pointer is up for it
-  // The editor that had the focus last, which the edit commands serve while a menu has it.
-  TextEditor* lastFocusedEditor_ = nullptr;
+  // The pane that had the focus last, which the edit commands serve while a menu has it.
+  QWidget* lastFocusedPane_ = nullptr;
+  OutputLines outputLines_;
 };
 
 // The one main window, reachable process-wide.

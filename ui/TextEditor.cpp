@@ -18,6 +18,7 @@
 
 #include "AppErrors.h"
 #include "LineNumberArea.h"
+#include "LineView.h"
 #include "QtBytes.h"
 #include "UriHighlighter.h"
 #include "line_split.h"
@@ -751,7 +752,7 @@ void TextEditor::SetPassExternalDrops(bool on) { passExternalDrops_ = on; }
 
 bool TextEditor::IsExternalDrag(const QDropEvent* e) const {
   for (const QObject* o = e->source(); o; o = o->parent()) {
-    if (qobject_cast<const TextEditor*>(o)) return false;
+    if (qobject_cast<const TextEditor*>(o) || qobject_cast<const LineView*>(o)) return false;
   }
   return true;
 }

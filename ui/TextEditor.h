@@ -90,7 +90,7 @@ class TextEditor : public QPlainTextEdit {
 
   // Text dragged from outside the editors is left to the widgets around the editor (the
   // window's drop target) when on, the default; when off the editor inserts it itself.
-  // Dragging text within or between the editors is editing either way.
+  // Dragging text within or between the panes (the output too) is editing either way.
   void SetPassExternalDrops(bool on);
 
   // Document position of the character under a viewport point, or -1 when there is none.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "AppErrors.h"
+#include "LineView.h"
 #include "ShellOpen.h"
 #include "TextEditor.h"
 #include "UriHighlighter.h"
@@ -18,37 +19,60 @@ constexpr int kClickSlop = 4;
 }  // namespace
 
 UriOpener::UriOpener(TextEditor* editor, UriHighlighter* highlighter, QObject* parent)
-    : QObject(parent), editor_(editor), editorObject_(editor), highlighter_(highlighter) {
-  editor_->installEventFilter(this);
-  editor_->viewport()->installEventFilter(this);
+    : UriOpener(editor, editor, nullptr, highlighter, parent) {}
+
+UriOpener::UriOpener(LineView* view, UriHighlighter* highlighter, QObject* parent)
+    : UriOpener(view, nullptr, view, highlighter, parent) {}
+
+UriOpener::UriOpener(QAbstractScrollArea* pane, TextEditor* editor, LineView* view,
+                     UriHighlighter* highlighter, QObject* parent)
+    : QObject(parent),
+      pane_(pane),
+      paneObject_(pane),
+      editor_(editor),
+      view_(view),
+      highlighter_(highlighter) {
+  pane_->installEventFilter(this);
+  pane_->viewport()->installEventFilter(this);
   // Moves without a button pressed are not delivered otherwise.
-  editor_->viewport()->setMouseTracking(true);
+  pane_->viewport()->setMouseTracking(true);
 }
 
-int UriOpener::LinkPositionAt(const QPoint& viewportPos) const {
-  if (!highlighter_ || editor_->Highlighter() != highlighter_) return -1;
-  const int position = editor_->CharacterAt(viewportPos);
-  return editor_->LinkAt(position, nullptr, nullptr) ? position : -1;
+bool UriOpener::PaneAlive() const {
+  return editor_ ? qobject_cast<TextEditor*>(paneObject_) != nullptr
+                 : qobject_cast<LineView*>(paneObject_) != nullptr;
 }
 
-bool UriOpener::IsOnSelection(int position) const {
-  const QTextCursor cursor = editor_->textCursor();
-  return cursor.hasSelection() && position >= cursor.selectionStart() &&
-         position < cursor.selectionEnd();
+bool UriOpener::LinkUnder(const QPoint& viewportPos, UriLink* link, QString* linkText) const {
+  if (!highlighter_) return false;
+  if (editor_) {
+    if (editor_->Highlighter() != highlighter_) return false;
+    return editor_->LinkAt(editor_->CharacterAt(viewportPos), link, linkText);
+  }
+  LineView::Position at;
+  return view_->Highlighter() == highlighter_ && view_->CharacterAt(viewportPos, &at) &&
+         view_->LinkAt(at, link, linkText);
+}
+
+bool UriOpener::SelectedUnder(const QPoint& viewportPos) const {
+  if (editor_) {
+    const int position = editor_->CharacterAt(viewportPos);
+    const QTextCursor cursor = editor_->textCursor();
+    return position >= 0 && cursor.hasSelection() && position >= cursor.selectionStart() &&
+           position < cursor.selectionEnd();
+  }
+  LineView::Position at;
+  return view_->CharacterAt(viewportPos, &at) && view_->IsSelected(at);
 }
 
 void UriOpener::UpdatePointer(const QPoint& viewportPos, bool ctrl) {
-  bool hand = false;
-  if (ctrl && editor_->hasFocus()) {
-    const int position = LinkPositionAt(viewportPos);
-    // Selected text under the pointer may be dragged instead.
-    hand = position >= 0 && !IsOnSelection(position);
-  }
-  ShowHand(hand);
+  // Selected text under the pointer may be dragged instead.
+  ShowHand(ctrl && pane_->hasFocus() && LinkUnder(viewportPos, nullptr, nullptr) &&
+           !SelectedUnder(viewportPos));
 }
 
 void UriOpener::ShowHand(bool on) {
-  QWidget* viewport = editor_->viewport();
+  QWidget* viewport = pane_->viewport();
   if (on) {
     if (!handShown_) savedCursor_ = viewport->cursor();
     if (viewport->cursor().shape() != Qt::PointingHandCursor)
@@ -59,15 +83,15 @@ void UriOpener::ShowHand(bool on) {
   handShown_ = on;
 }
 
-void UriOpener::Open(int position) {
+void UriOpener::Open(const QPoint& viewportPos) {
   UriLink link;
   QString text;
-  if (!editor_->LinkAt(position, &link, &text)) return;
+  if (!LinkUnder(viewportPos, &link, &text)) return;
   visited_.insert(text);
   emit VisitedChanged();
   const QString address = LinkTarget(text, link.kind);
   const quelbrin::ShellOpenResult result = quelbrin::ShellOpen(address);
-  editor_->viewport()->update();
+  pane_->viewport()->update();
   if (result == quelbrin::ShellOpenResult::Opened) return;
   const QString reason = result == quelbrin::ShellOpenResult::NotAnAddress
                              ? tr("アドレスとして読めない形です。")
@@ -81,8 +105,8 @@ void UriOpener::Open(int position) {
 
 bool UriOpener::eventFilter(QObject* watched, QEvent* event) {
   // Events still come while the editor is being destroyed, when it is no editor any more.
-  if (!qobject_cast<TextEditor*>(editorObject_)) return false;
-  QWidget* viewport = editor_->viewport();
+  if (!PaneAlive()) return false;
+  QWidget* viewport = pane_->viewport();
   if (watched == viewport) {
     switch (event->type()) {
       case QEvent::MouseMove: {
@@ -94,10 +118,7 @@ bool UriOpener::eventFilter(QObject* watched, QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint pos = mouse->position().toPoint();
         pressed_ = mouse->button() == Qt::LeftButton && (mouse->modifiers() & Qt::ControlModifier);
-        if (pressed_) {
-          const int position = editor_->CharacterAt(pos);
-          pressed_ = !(position >= 0 && IsOnSelection(position));
-        }
+        if (pressed_) pressed_ = !SelectedUnder(pos);
         pressPos_ = pos;
         break;
       }
@@ -109,10 +130,7 @@ bool UriOpener::eventFilter(QObject* watched, QEvent* event) {
                            std::abs(pos.x() - pressPos_.x()) <= kClickSlop &&
                            std::abs(pos.y() - pressPos_.y()) <= kClickSlop;
         pressed_ = false;
-        if (click) {
-          const int position = LinkPositionAt(pos);
-          if (position >= 0) Open(position);
-        }
+        if (click) Open(pos);
         break;
       }
       case QEvent::Leave:
@@ -121,7 +139,7 @@ bool UriOpener::eventFilter(QObject* watched, QEvent* event) {
       default:
         break;
     }
-  } else if (watched == editorObject_) {
+  } else if (watched == paneObject_) {
     switch (event->type()) {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {

@@ -1,14 +1,17 @@
 #pragma once
-// Opens the link under a Ctrl+click in one editor, and shows the hand pointer while Ctrl
-// is held over a link.
+// Opens the link under a Ctrl+click in one pane (an editor or a line view), and shows the
+// hand pointer while Ctrl is held over a link.
 #include <QCursor>
 #include <QObject>
 #include <QPoint>
 #include <QSet>
 #include <QString>
 
+class LineView;
+class QAbstractScrollArea;
 class TextEditor;
 class UriHighlighter;
+struct UriLink;
 
 class UriOpener : public QObject {
   Q_OBJECT
@@ -16,6 +19,7 @@ class UriOpener : public QObject {
   // Opens only links that `highlighter` marks in `editor`, so nothing while the editor
   // is without it.
   UriOpener(TextEditor* editor, UriHighlighter* highlighter, QObject* parent = nullptr);
+  UriOpener(LineView* view, UriHighlighter* highlighter, QObject* parent = nullptr);
   bool IsVisited(const QString& linkText) const { return visited_.contains(linkText); }
 
  signals:
@@ -25,15 +29,23 @@ class UriOpener : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The document position of the link character under a viewport point, or -1.
-  int LinkPositionAt(const QPoint& viewportPos) const;
-  bool IsOnSelection(int position) const;
+  UriOpener(QAbstractScrollArea* pane, TextEditor* editor, LineView* view,
+            UriHighlighter* highlighter, QObject* parent);
+  // Whether the pane is still the editor or view it was made for (not while it is destroyed).
+  bool PaneAlive() const;
+  // The link under a viewport point, where the pane shows this opener's highlighter.
+  bool LinkUnder(const QPoint& viewportPos, UriLink* link, QString* linkText) const;
+  // Whether the character under a viewport point is selected.
+  bool SelectedUnder(const QPoint& viewportPos) const;
   void UpdatePointer(const QPoint& viewportPos, bool ctrl);
   void ShowHand(bool on);
-  void Open(int position);
+  void Open(const QPoint& viewportPos);
 
+  QAbstractScrollArea* pane_;
+  QObject* paneObject_;
+  // One of the two, the other null.
   TextEditor* editor_;
-  QObject* editorObject_;
+  LineView* view_;
   UriHighlighter* highlighter_;
   QSet<QString> visited_;
   QPoint pressPos_;

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +29,7 @@
 
 #include "AppErrors.h"
 #include "FileDialogs.h"
+#include "LineView.h"
 #include "Main.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
@@ -56,13 +59,27 @@ Bytes ReadFile(const QString& path) { return quelbrin::test::ReadFile(path.toStd
 using quelbrin::test::Lines;
 using quelbrin::test::WriteFile;
 
-// The editor that holds the keyboard focus, if one does.
-TextEditor* EditorOfFocus(TMainForm& form) {
+// The pane that holds the keyboard focus, if one does.
+QWidget* PaneOfFocus(TMainForm& form) {
   QWidget* focus = QApplication::focusWidget();
-  for (TextEditor* editor : {form.InputTxt, form.OutputTxt}) {
-    if (focus && (focus == editor || editor->isAncestorOf(focus))) return editor;
+  for (QWidget* pane :
+       {static_cast<QWidget*>(form.InputTxt), static_cast<QWidget*>(form.OutputTxt)}) {
+    if (focus && (focus == pane || pane->isAncestorOf(focus))) return pane;
   }
   return nullptr;
+}
+
+// The output's lines joined by CR LF, as Save As writes them in Shift_JIS.
+Bytes OutputText(TMainForm& form) {
+  const std::vector<Bytes> lines = Lines(*form.OutputTxt);
+  Bytes text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\r\n" : "") + lines[i];
+  return text;
+}
+
+// The output's line `index`.
+Bytes OutputLine(TMainForm& form, std::size_t index) {
+  return Bytes(form.OutputTxt->Source()->Line(index));
 }
 
 const QString kStatusUtf8 = QStringLiteral("文字コード：UTF-8");
@@ -108,7 +125,7 @@ TEST_F(MainWindow, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(form.size(), QSize(415, 353));
   EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("Panel1"))->height(), 125);
   EXPECT_EQ(form.InputTxt->LineCount(), 0);
-  EXPECT_EQ(form.OutputTxt->LineCount(), 0);
+  EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_TRUE(form.ActionConv->isEnabled());
   EXPECT_FALSE(form.ActionStop->isEnabled());
   EXPECT_FALSE(form.ActionClear->isEnabled());
@@ -118,10 +135,23 @@ TEST_F(MainWindow, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(form.OutputTxt->Highlighter(), form.SynURISyn1);
   EXPECT_EQ(quelbrin::PreferredCode, "EUC-JP");
   EXPECT_FALSE(quelbrin::ConvertBackslashX);
-  EXPECT_TRUE(form.OutputTxt->isReadOnly());
+  form.OutputTxt->setFocus();
+  QTest::keyClicks(form.OutputTxt, QStringLiteral("typed"));
+  EXPECT_EQ(form.OutputTxt->LineCount(), 0u) << "the output takes no typing";
   EXPECT_FALSE(QFile::exists(QString::fromStdString(ini_))) << "no file is created at start";
   EXPECT_FALSE(form.testAttribute(Qt::WA_Moved)) << "the window system places the window";
   EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MainWindow, EachPaneIsNamedByItsLabelForScreenReaders) {
+  TMainForm& form = Form();
+  const std::pair<QWidget*, QString> panes[] = {{form.InputTxt, QStringLiteral("変換元：")},
+                                                {form.OutputTxt, QStringLiteral("変換結果：")}};
+  for (const auto& [pane, label] : panes) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), label);
+  }
 }
 
 TEST_F(MainWindow, AppliesSettingsFileAtStart) {
@@ -133,12 +163,14 @@ TEST_F(MainWindow, AppliesSettingsFileAtStart) {
   EXPECT_EQ(form.pos(), QPoint(30, 40));
   EXPECT_EQ(form.size(), QSize(500, 420));
   EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("Panel1"))->height(), 150);
-  for (TextEditor* editor : {form.InputTxt, form.OutputTxt}) {
-    EXPECT_EQ(editor->font().family(), QStringLiteral("IPAGothic"));
-    EXPECT_EQ(editor->font().pointSize(), 14);
-    EXPECT_FALSE(editor->WordWrap());
-    EXPECT_EQ(editor->Highlighter(), nullptr);
-  }
+  auto expectApplied = [](const auto* pane) {
+    EXPECT_EQ(pane->font().family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(pane->font().pointSize(), 14);
+    EXPECT_FALSE(pane->WordWrap());
+    EXPECT_EQ(pane->Highlighter(), nullptr);
+  };
+  expectApplied(form.InputTxt);
+  expectApplied(form.OutputTxt);
   EXPECT_EQ(quelbrin::PreferredCode, "Shift_JIS");
   EXPECT_TRUE(quelbrin::ConvertBackslashX);
 }
@@ -168,10 +200,10 @@ TEST_F(MainWindow, ClearFollowsTheInput) {
   QTest::keyClick(form.InputTxt, Qt::Key_Return);
   EXPECT_TRUE(form.ActionClear->isEnabled()) << "two empty lines do not";
 
-  form.OutputTxt->AppendLine("x");
+  form.AppendOutput("x");
   form.ActionClear->trigger();
   EXPECT_EQ(form.InputTxt->LineCount(), 0);
-  EXPECT_EQ(form.OutputTxt->LineCount(), 0);
+  EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_FALSE(form.ActionClear->isEnabled());
 }
 
@@ -204,7 +236,7 @@ TEST_F(MainWindow, CtrlEnterConvertsWithoutInsertingABreak) {
   form.InputTxt->setFocus();
   form.InputTxt->SetLines({"%E3%81%82%E3%81%84"});
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-    form.OutputTxt->EmptyCompletely();
+    form.ClearOutput();
     QTest::keyClick(form.InputTxt, key, Qt::ControlModifier);
     EXPECT_EQ(form.InputTxt->LineCount(), 1);
     EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"\x82\xa0\x82\xa2"});
@@ -269,7 +301,7 @@ TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
   EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(data));
   EXPECT_EQ(form.InputTxt->LineBytes(form.InputTxt->LineCount() - 1), "")
       << "a trailing break adds an empty line";
-  EXPECT_EQ(form.OutputTxt->LineCount(), 0);
+  EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII")) << "status is left alone";
   EXPECT_TRUE(form.ActionClear->isEnabled());
 }
@@ -301,8 +333,8 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
     SCOPED_TRACE(c.path.toStdString());
     form.InputTxt->SetLines({"kept"});
     form.InputTxtChange();
-    form.OutputTxt->EmptyCompletely();
-    form.OutputTxt->AppendLine("output");
+    form.ClearOutput();
+    form.AppendOutput("output");
     messages_.clear();
     quelbrin::Guarded([&] { form.FileOpen1Accept(c.path); });
     ASSERT_EQ(messages_.size(), 1u);
@@ -318,7 +350,7 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
 TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   TMainForm& form = Form();
   form.InputTxt->SetLines({"kept"});
-  form.OutputTxt->AppendLine("output");
+  form.AppendOutput("output");
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("long.txt"));
   WriteFile(path.toStdString(),
@@ -352,7 +384,7 @@ TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
   const Bytes file = LargerThanOneBlock();
   WriteFile(path.toStdString(), file);
   form.InputTxt->SetLines({"kept"});
-  form.OutputTxt->AppendLine("output");
+  form.AppendOutput("output");
 
   form.FileOpen1Accept(path);
   ASSERT_TRUE(form.OpenPending());
@@ -361,7 +393,7 @@ TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
   EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
   EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(file));
-  EXPECT_EQ(form.OutputTxt->LineCount(), 0);
+  EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_TRUE(form.ActionClear->isEnabled());
   EXPECT_TRUE(messages_.empty());
 }
@@ -451,8 +483,8 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
     TMainForm& form = Form();
     form.InputTxt->SetLines({"kept"});
     form.InputTxtChange();
-    form.OutputTxt->EmptyCompletely();
-    form.OutputTxt->AppendLine("output");
+    form.ClearOutput();
+    form.AppendOutput("output");
     messages_.clear();
     QFile::remove(saved);
 
@@ -477,10 +509,9 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
         break;
     }
     if (std::string(c.name) == "Convert") {
-      EXPECT_EQ(form.OutputTxt->LineCount(), static_cast<int>(fileLines.size()))
-          << "every line converted";
-      EXPECT_EQ(form.OutputTxt->LineBytes(0), Bytes(300, 'A') + "0");
-      EXPECT_EQ(form.OutputTxt->LineBytes(form.OutputTxt->LineCount() - 1), "");
+      EXPECT_EQ(form.OutputTxt->LineCount(), fileLines.size()) << "every line converted";
+      EXPECT_EQ(OutputLine(form, 0), Bytes(300, 'A') + "0");
+      EXPECT_EQ(OutputLine(form, form.OutputTxt->LineCount() - 1), "");
     } else {
       EXPECT_EQ(Lines(*form.OutputTxt), c.output);
     }
@@ -717,7 +748,7 @@ TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
   form.InputTxt->SetLines({"abc"});
-  form.OutputTxt->AppendLine("out");
+  form.AppendOutput("out");
   QApplication::processEvents();
 
   form.InputTxt->setFocus();
@@ -759,7 +790,7 @@ namespace {
 class LongOutput : public MainWindow {
  protected:
   static constexpr int kLines = 30000;
-  // Converts kLines lines and leaves the display still catching up, the output focused.
+  // Converts kLines lines, the output focused.
   TMainForm& Converted() {
     TMainForm& form = Form();
     QApplication::setActiveWindow(&form);
@@ -777,56 +808,51 @@ class LongOutput : public MainWindow {
   }
 };
 
-TEST_F(LongOutput, ClicksKeysAndScrollingDoNotWaitForTheWholeDisplay) {
+TEST_F(LongOutput, ClicksKeysAndScrollingReachTheWholeOutputAtOnce) {
   TMainForm& form = Converted();
-  ASSERT_TRUE(form.OutputTxt->DisplayPending());
   QWidget* viewport = form.OutputTxt->viewport();
   QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, viewport->rect().center());
   QTest::keyClick(form.OutputTxt, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(form.OutputTxt->Caret().line, static_cast<std::size_t>(kLines - 1));
   QTest::keyClick(form.OutputTxt, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(form.OutputTxt->Caret().line, static_cast<std::size_t>(kLines - 2));
+  EXPECT_TRUE(form.EditCopy1->isEnabled()) << "the Copy command learns of the selection";
+  QTest::keyClick(form.OutputTxt, Qt::Key_Home, Qt::ControlModifier);
   QWheelEvent wheel(viewport->rect().center(), viewport->mapToGlobal(viewport->rect().center()),
                     QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                     false);
   QApplication::sendEvent(viewport, &wheel);
-  EXPECT_TRUE(form.OutputTxt->DisplayPending())
-      << "the display takes the rest in slices, not at once";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.OutputTxt->DisplayPending(); }, 20000));
+  EXPECT_GT(form.OutputTxt->TopLine(), 0u);
 }
 
-TEST_F(LongOutput, CopyAfterSelectAllTakesEveryLineWhileAndAfterTheDisplayCatchesUp) {
+TEST_F(LongOutput, CopyAfterSelectAllTakesEveryLineAndLinesAppendedAfterIt) {
   TMainForm& form = Converted();
-  ASSERT_TRUE(form.OutputTxt->DisplayPending()) << "the display is still catching up";
   form.EditSelectAll1->trigger();
   QStringList copied = Copied(form);
   ASSERT_EQ(copied.size(), kLines);
   EXPECT_EQ(copied.front(), QStringLiteral("line 0"));
   EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
 
-  // The selection grows with the lines the display takes after it was made.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OutputTxt->DisplayPending(); }, 20000));
+  // The selection grows with the lines appended after it was made.
+  form.AppendOutput("more");
   copied = Copied(form);
-  ASSERT_EQ(copied.size(), kLines);
-  EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
+  ASSERT_EQ(copied.size(), kLines + 1);
+  EXPECT_EQ(copied.back(), QStringLiteral("more"));
 }
 
-TEST_F(LongOutput, SelectionFromALineToTheEndTakesTheLinesNotShownYet) {
+TEST_F(LongOutput, SelectionFromALineToTheEndTakesEveryLineAfterIt) {
   TMainForm& form = Converted();
-  ASSERT_TRUE(form.OutputTxt->DisplayPending());
-  QTextCursor cursor(form.OutputTxt->document()->findBlockByNumber(2));
-  cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-  form.OutputTxt->setTextCursor(cursor);
+  form.OutputTxt->SetSelection({2, 0}, {static_cast<std::size_t>(kLines), 0});
   const QStringList copied = Copied(form);
   ASSERT_EQ(copied.size(), kLines - 2);
   EXPECT_EQ(copied.front(), QStringLiteral("line 2"));
   EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
 
   // A selection short of the end is what it shows.
-  cursor.setPosition(0);
-  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-  form.OutputTxt->setTextCursor(cursor);
+  form.OutputTxt->SetSelection({0, 0}, {0, 6});
   EXPECT_EQ(Copied(form), QStringList{QStringLiteral("line 0")});
 
-  // Save As writes every line whatever the display shows.
+  // Save As writes every line whatever the view shows.
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("out.txt"));
   form.FileSaveAs1Accept(path);
@@ -846,11 +872,10 @@ TEST_F(MainWindow, EditMenuFromTheKeyboardServesTheEditorThatHadTheFocus) {
   QApplication::setActiveWindow(&form);
   auto* menu = form.findChild<QMenu*>(QStringLiteral("MenuEdit"));
   ASSERT_NE(menu, nullptr);
-  form.OutputTxt->AppendLine("output");
-  form.OutputTxt->ShowAllLines();
+  form.AppendOutput("output");
 
   struct Case {
-    TextEditor* editor;
+    QWidget* editor;
     const char* typed;
     QString copied;
     bool writable;
@@ -864,7 +889,7 @@ TEST_F(MainWindow, EditMenuFromTheKeyboardServesTheEditorThatHadTheFocus) {
     QTest::keyClick(c.editor, Qt::Key_Home, Qt::ShiftModifier);
     QTest::keyClick(c.editor, Qt::Key_E, Qt::AltModifier);
     ASSERT_TRUE(menu->isVisible());
-    EXPECT_EQ(EditorOfFocus(form), nullptr) << "the menu has the focus";
+    EXPECT_EQ(PaneOfFocus(form), nullptr) << "the menu has the focus";
     EXPECT_EQ(form.EditUndo1->isEnabled(), c.writable);
     EXPECT_TRUE(form.EditCut1->isEnabled());
     EXPECT_TRUE(form.EditCopy1->isEnabled());
@@ -1007,7 +1032,7 @@ TEST_F(MainWindow, SaveAsInUtf8MatchesTheCommandAndIsRemembered) {
     save->selectFile(sjis);
     static_cast<QDialog*>(save)->accept();
   });
-  EXPECT_EQ(ReadFile(sjis), form.OutputTxt->TextBytes());
+  EXPECT_EQ(ReadFile(sjis), OutputText(form));
   EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("SaveUTF8=0\r\n"), std::string::npos);
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "AppErrors.h"
+#include "LineView.h"
 #include "Main.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
@@ -124,12 +125,14 @@ class OptionsDlgTest : public testing::Test {
 
   // What the main window shows of the settings the dialog applies.
   void ExpectWindowAsAtStart(const char* what) {
-    for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
-      EXPECT_EQ(editor->font().family(), kDesignedFace) << what;
-      EXPECT_EQ(editor->font().pointSize(), 10) << what;
-      EXPECT_TRUE(editor->WordWrap()) << what;
-      EXPECT_EQ(editor->Highlighter(), window_->SynURISyn1) << what;
-    }
+    auto expectDesigned = [&](const auto* pane) {
+      EXPECT_EQ(pane->font().family(), kDesignedFace) << what;
+      EXPECT_EQ(pane->font().pointSize(), 10) << what;
+      EXPECT_TRUE(pane->WordWrap()) << what;
+      EXPECT_EQ(pane->Highlighter(), window_->SynURISyn1) << what;
+    };
+    expectDesigned(window_->InputTxt);
+    expectDesigned(window_->OutputTxt);
     EXPECT_EQ(quelbrin::PreferredCode, "EUC-JP") << what;
     EXPECT_FALSE(quelbrin::ConvertBackslashX) << what;
   }
@@ -237,10 +240,12 @@ TEST_P(DisplaySwitch, AppliesToBothEditorsAndIsStored) {
   (dlg.*c.box)->setChecked(false);
   dlg.OKBtn->click();
   EXPECT_NE(ReadFile(path_).find(Bytes(c.key) + "\r\n"), Bytes::npos) << c.key;
-  for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
-    EXPECT_EQ(editor->WordWrap(), c.wrap) << c.key;
-    EXPECT_EQ(editor->Highlighter(), c.links ? window_->SynURISyn1 : nullptr) << c.key;
-  }
+  auto expectSwitched = [&](const auto* pane) {
+    EXPECT_EQ(pane->WordWrap(), c.wrap) << c.key;
+    EXPECT_EQ(pane->Highlighter(), c.links ? window_->SynURISyn1 : nullptr) << c.key;
+  };
+  expectSwitched(window_->InputTxt);
+  expectSwitched(window_->OutputTxt);
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, DisplaySwitch, ::testing::ValuesIn(kDisplaySwitches));
@@ -277,7 +282,8 @@ TEST_P(ConversionSwitches, SteerTheNextConversion) {
 
   window_->InputTxt->SetTextBytes(c.input);
   window_->ActionConvExecute();
-  EXPECT_EQ(window_->OutputTxt->LineBytes(0), c.line) << c.input << " " << c.eucFirst;
+  ASSERT_GT(window_->OutputTxt->LineCount(), 0u);
+  EXPECT_EQ(Bytes(window_->OutputTxt->Source()->Line(0)), c.line) << c.input << " " << c.eucFirst;
   EXPECT_EQ(window_->StatusText(),
             quelbrin::ToQString(Bytes(quelbrin::StatusPrefix()) + Bytes(c.code)))
       << c.input << " " << c.eucFirst;
@@ -304,7 +310,8 @@ TEST_F(OptionsDlgTest, ChosenFontGivesBothEditorsItsFaceAndSizeOnly) {
   EXPECT_EQ(dlg.LabelFontName->text(), face);
   dlg.OKBtn->click();
 
-  for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+  for (QWidget* editor :
+       {static_cast<QWidget*>(window_->InputTxt), static_cast<QWidget*>(window_->OutputTxt)}) {
     EXPECT_EQ(editor->font().family(), face);
     EXPECT_EQ(editor->font().pointSize(), 14);
     EXPECT_FALSE(editor->font().bold());
@@ -353,7 +360,8 @@ TEST_P(FontDialog, StartsOnTheFamilyTheNameStandsForAndKeepsTheName) {
   EXPECT_EQ(dlg.LabelFontName->text(), c.face) << c.what;
   dlg.OKBtn->click();
   EXPECT_EQ(ReadFile(path_).substr(0, c.written.size()), c.written) << c.what;
-  for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
+  for (QWidget* editor :
+       {static_cast<QWidget*>(window_->InputTxt), static_cast<QWidget*>(window_->OutputTxt)}) {
     EXPECT_EQ(editor->font().family(), c.face) << c.what;
   }
 }
@@ -454,13 +462,14 @@ TEST_P(SettingsFile, IsShownAndOkAppliesIt) {
   EXPECT_TRUE(window_->InputTxt->WordWrap()) << c.what;
 
   dlg.OKBtn->click();
-  for (TextEditor* editor : {window_->InputTxt, window_->OutputTxt}) {
-    EXPECT_EQ(editor->font().family(), c.label) << c.what;
-    EXPECT_EQ(editor->font().pointSize(), c.size) << c.what;
-    EXPECT_EQ(editor->WordWrap(), c.ticks.linefeed) << c.what;
-    EXPECT_EQ(editor->Highlighter(), c.ticks.urlHighlight ? window_->SynURISyn1 : nullptr)
-        << c.what;
-  }
+  auto expectApplied = [&](const auto* pane) {
+    EXPECT_EQ(pane->font().family(), c.label) << c.what;
+    EXPECT_EQ(pane->font().pointSize(), c.size) << c.what;
+    EXPECT_EQ(pane->WordWrap(), c.ticks.linefeed) << c.what;
+    EXPECT_EQ(pane->Highlighter(), c.ticks.urlHighlight ? window_->SynURISyn1 : nullptr) << c.what;
+  };
+  expectApplied(window_->InputTxt);
+  expectApplied(window_->OutputTxt);
   EXPECT_EQ(quelbrin::PreferredCode, c.ticks.codePriority ? "EUC-JP" : "Shift_JIS") << c.what;
   EXPECT_EQ(quelbrin::ConvertBackslashX, c.ticks.linkChecker) << c.what;
   EXPECT_TRUE(shown_.empty());

@@ -576,7 +576,7 @@ TEST_F(MainWindowDrop, TextReplacesTheInputWherever) {
     SCOPED_TRACE(over->metaObject()->className());
     form_->ActionClearExecute();
     form_->InputTxt->SetLines({"typed", "by hand"});
-    form_->OutputTxt->AppendLine("result");
+    form_->AppendOutput("result");
     form_->SetStatusText("status");
 
     EXPECT_TRUE(DropText("https://example.jp/?q=%E3%81%82\r\n\xE3\x81\x82", over));
@@ -673,7 +673,7 @@ TEST_F(MainWindowDrop, DropDuringAConversionFeedsTheLinesNotYetRead) {
   int outputAtDrop = -1;
   // Runs in the conversion's first pass over pending events, after line 0.
   QTimer::singleShot(0, form_.get(), [&] {
-    outputAtDrop = form_->OutputTxt->LineCount();
+    outputAtDrop = static_cast<int>(form_->OutputTxt->LineCount());
     EXPECT_TRUE(DropText("x\ny%21", form_->statusBar()));
   });
   form_->ActionConvExecute();

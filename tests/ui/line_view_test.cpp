@@ -1,0 +1,595 @@
+// The read-only line view offscreen: the keys and the mouse over a line source, a million lines
+// reached without reading them, copies that give the output's text, wrapping, links.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAccessible>
+#include <QAccessibleTextInterface>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolTip>
+
+#include "LineView.h"
+#include "QtBytes.h"
+#include "ShellOpen.h"
+#include "TextEditor.h"
+#include "UriHighlighter.h"
+#include "UriOpener.h"
+#include "line_source.h"
+#include "test_bytes.h"
+
+namespace {
+
+using Position = LineView::Position;
+using quelbrin::test::ToHex;
+
+// Lines held in a vector, counting how often the view reads one.
+class VectorLines : public quelbrin::text::LineSource {
+ public:
+  explicit VectorLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  std::size_t LineCount() const override { return lines_.size(); }
+  std::string_view Line(std::size_t index) const override {
+    ++reads_;
+    return lines_.at(index);
+  }
+  void Append(std::string line) { lines_.push_back(std::move(line)); }
+  std::size_t Reads() const { return reads_; }
+
+ private:
+  std::vector<std::string> lines_;
+  mutable std::size_t reads_ = 0;
+};
+
+std::vector<std::string> Numbered(std::size_t count) {
+  std::vector<std::string> lines;
+  lines.reserve(count);
+  for (std::size_t i = 1; i <= count; ++i) lines.push_back("line " + std::to_string(i));
+  return lines;
+}
+
+std::string Describe(Position p) {
+  return "(" + std::to_string(p.line) + ", " + std::to_string(p.column) + ")";
+}
+
+// A view over `lines`, shown and focused, 400 x 300.
+class View {
+ public:
+  explicit View(std::vector<std::string> lines, bool wrap = true) : source_(std::move(lines)) {
+    // Columns line up from row to row, as in the window's fixed-pitch font.
+    view_.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view_.SetWordWrap(wrap);
+    view_.SetSource(&source_);
+    view_.resize(400, 300);
+    view_.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&view_));
+    view_.activateWindow();
+    view_.setFocus();
+  }
+  LineView& operator*() { return view_; }
+  LineView* operator->() { return &view_; }
+  VectorLines& Source() { return source_; }
+
+ private:
+  VectorLines source_;
+  LineView view_;
+};
+
+void Key(LineView& view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(&view, static_cast<Qt::Key>(key), modifiers);
+}
+
+// --- Keys ----------------------------------------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  Position from;
+  std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+  Position caret;
+  Position anchor;
+};
+
+TEST(LineViewKeys, MoveAndSelectAsInTheEditors) {
+  constexpr auto None = Qt::NoModifier;
+  constexpr auto Shift = Qt::ShiftModifier;
+  constexpr auto Ctrl = Qt::ControlModifier;
+  const KeyCase cases[] = {
+      {"right", {0, 0}, {{Qt::Key_Right, None}}, {0, 1}, {0, 1}},
+      {"right at a line's end", {0, 7}, {{Qt::Key_Right, None}}, {1, 0}, {1, 0}},
+      {"right at the end", {3, 3}, {{Qt::Key_Right, None}}, {3, 3}, {3, 3}},
+      {"left at a line's start", {1, 0}, {{Qt::Key_Left, None}}, {0, 7}, {0, 7}},
+      {"word right", {0, 0}, {{Qt::Key_Right, Ctrl}}, {0, 4}, {0, 4}},
+      {"word left", {1, 6}, {{Qt::Key_Left, Ctrl}}, {1, 4}, {1, 4}},
+      {"word right at a line's end", {0, 7}, {{Qt::Key_Right, Ctrl}}, {1, 0}, {1, 0}},
+      {"down", {0, 5}, {{Qt::Key_Down, None}}, {1, 5}, {1, 5}},
+      {"down keeps its column over a short line",
+       {1, 2},
+       {{Qt::Key_Down, None}, {Qt::Key_Down, None}},
+       {3, 2},
+       {3, 2}},
+      {"up on the first line", {0, 3}, {{Qt::Key_Up, None}}, {0, 0}, {0, 0}},
+      {"down on the last line", {3, 1}, {{Qt::Key_Down, None}}, {3, 3}, {3, 3}},
+      {"home", {1, 5}, {{Qt::Key_Home, None}}, {1, 0}, {1, 0}},
+      {"end", {1, 2}, {{Qt::Key_End, None}}, {1, 7}, {1, 7}},
+      {"ctrl home", {2, 0}, {{Qt::Key_Home, Ctrl}}, {0, 0}, {0, 0}},
+      {"ctrl end", {0, 1}, {{Qt::Key_End, Ctrl}}, {3, 3}, {3, 3}},
+      {"page down", {0, 2}, {{Qt::Key_PageDown, None}}, {3, 3}, {3, 3}},
+      {"page up", {3, 1}, {{Qt::Key_PageUp, None}}, {0, 0}, {0, 0}},
+      {"shift right twice",
+       {0, 1},
+       {{Qt::Key_Right, Shift}, {Qt::Key_Right, Shift}},
+       {0, 3},
+       {0, 1}},
+      {"shift down", {0, 2}, {{Qt::Key_Down, Shift}}, {1, 2}, {0, 2}},
+      {"shift end", {1, 4}, {{Qt::Key_End, Shift}}, {1, 7}, {1, 4}},
+      {"shift ctrl right", {1, 0}, {{Qt::Key_Right, Shift | Ctrl}}, {1, 4}, {1, 0}},
+      {"shift ctrl home", {1, 3}, {{Qt::Key_Home, Shift | Ctrl}}, {0, 0}, {1, 3}},
+      {"a move ends the selection",
+       {0, 1},
+       {{Qt::Key_Right, Shift}, {Qt::Key_Right, None}},
+       {0, 3},
+       {0, 3}},
+      {"select all", {1, 1}, {{Qt::Key_A, Ctrl}}, {3, 3}, {0, 0}},
+      {"typing changes nothing",
+       {1, 1},
+       {{Qt::Key_X, None}, {Qt::Key_Delete, None}},
+       {1, 1},
+       {1, 1}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    View view({"abc def", "ghi jkl", "", "mno"}, false);
+    view->SetSelection(c.from, c.from);
+    for (const auto& [key, modifiers] : c.keys) Key(*view, key, modifiers);
+    EXPECT_EQ(view->Caret(), c.caret) << Describe(view->Caret());
+    EXPECT_EQ(view->Anchor(), c.anchor) << Describe(view->Anchor());
+  }
+}
+
+TEST(LineViewKeys, UpAndDownGoByRowsInAWrappedLine) {
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "word ";
+  View view({"first", words, "last"});
+  view->SetSelection({1, 0}, {1, 0});
+  Key(*view, Qt::Key_Down);
+  EXPECT_EQ(view->Caret().line, 1u) << "the second row of the same line";
+  EXPECT_GT(view->Caret().column, 0);
+  Key(*view, Qt::Key_End);
+  EXPECT_LT(view->Caret().column, static_cast<int>(words.size())) << "end of the row, not line";
+  Key(*view, Qt::Key_Up);
+  Key(*view, Qt::Key_Up);
+  EXPECT_EQ(view->Caret().line, 0u);
+}
+
+// Ctrl+End and Shift+Ctrl+Home reach the other end of a million lines at once, reading only
+// the lines they show; Copy then takes every line.
+TEST(LineViewKeys, AMillionLinesAreCrossedWithoutReadingThem) {
+  constexpr std::size_t kLines = 1000000;
+  View view(Numbered(kLines));
+  EXPECT_GT(view->verticalScrollBar()->maximum(), static_cast<int>(kLines) - 100);
+  const std::size_t readsBefore = view.Source().Reads();
+
+  Key(*view, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(view->Caret(), (Position{kLines - 1, 12})) << Describe(view->Caret());
+  EXPECT_GT(view->TopLine(), kLines - 30);
+  EXPECT_LE(view->TopLine() + view->ShownLineCount(), kLines);
+  EXPECT_EQ(view->verticalScrollBar()->value(), static_cast<int>(view->TopLine()));
+
+  Key(*view, Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(view->Caret(), (Position{0, 0}));
+  EXPECT_EQ(view->Anchor(), (Position{kLines - 1, 12}));
+  EXPECT_EQ(view->TopLine(), 0u);
+  QApplication::processEvents();
+  EXPECT_LT(view.Source().Reads() - readsBefore, 1000u) << "only lines near the screen are read";
+
+  const QString copied = view->SelectedText();
+  EXPECT_TRUE(copied.startsWith(QStringLiteral("line 1\nline 2\n")));
+  EXPECT_TRUE(copied.endsWith(QStringLiteral("\nline 999999\nline 1000000")));
+  EXPECT_EQ(copied.count(u'\n'), static_cast<qsizetype>(kLines - 1));
+}
+
+struct AppendCase {
+  const char* name;
+  Position anchor;
+  Position caret;
+  Position anchorAfter;
+  Position caretAfter;
+};
+
+// Appended lines count at once; a caret at the end follows it, with the selection it ends.
+TEST(LineViewKeys, ACaretAtTheEndFollowsAppendedLines) {
+  const AppendCase cases[] = {
+      {"caret at the end", {1, 1}, {1, 1}, {3, 1}, {3, 1}},
+      {"selection to the end", {0, 0}, {1, 1}, {0, 0}, {3, 1}},
+      {"caret inside", {1, 0}, {1, 0}, {1, 0}, {1, 0}},
+      {"selection short of the end", {1, 1}, {0, 1}, {1, 1}, {0, 1}},
+  };
+  for (const AppendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    View view({"a", "b"});
+    view->SetSelection(c.anchor, c.caret);
+    view.Source().Append("c");
+    view->LinesAppended();
+    view.Source().Append("d");
+    view->LinesAppended();
+    EXPECT_EQ(view->LineCount(), 4u);
+    EXPECT_EQ(view->Anchor(), c.anchorAfter) << Describe(view->Anchor());
+    EXPECT_EQ(view->Caret(), c.caretAfter) << Describe(view->Caret());
+    Key(*view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view->Caret(), (Position{3, 1}));
+  }
+  View view(std::vector<std::string>{});
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 5));
+  view.Source().Append("first");
+  view->LinesAppended();
+  EXPECT_EQ(view->Caret(), (Position{0, 5})) << "an empty view's caret is at its end";
+  EXPECT_EQ(view->LineText(0), QStringLiteral("first"));
+  Key(*view, Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(view->SelectedText(), QStringLiteral("first"));
+  view->Reset();
+  EXPECT_EQ(view->Caret(), Position());
+}
+
+// --- The mouse -----------------------------------------------------------------------------
+
+// Mouse events as the window system delivers them; a double click is a second press followed
+// by its double-click event.
+class Mouse {
+ public:
+  explicit Mouse(LineView& view) : view_(view) {}
+  QPoint At(Position p) const { return view_.CaretRect(p).center(); }
+  void Press(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, modifiers);
+  }
+  void Move(QPoint at) { Send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, {}); }
+  void Release(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
+  }
+  void Press(Position p, Qt::KeyboardModifiers m = Qt::NoModifier) { Press(At(p), m); }
+  void Move(Position p) { Move(At(p)); }
+  void Release(Position p, Qt::KeyboardModifiers m = Qt::NoModifier) { Release(At(p), m); }
+  void Click(Position p, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    Press(p, modifiers);
+    Release(p, modifiers);
+  }
+  void DoublePress(Position p) {
+    Click(p);
+    Press(p);
+    Send(QEvent::MouseButtonDblClick, At(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  }
+  void DoubleClick(Position p) {
+    DoublePress(p);
+    Release(p);
+  }
+
+ private:
+  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+            Qt::KeyboardModifiers modifiers) {
+    QWidget* viewport = view_.viewport();
+    QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons,
+                      modifiers);
+    QCoreApplication::sendEvent(viewport, &event);
+  }
+  LineView& view_;
+};
+
+struct MouseCase {
+  const char* name;
+  std::function<void(Mouse&)> act;
+  Position caret;
+  QString selected;
+};
+
+TEST(LineViewMouse, PlacesTheCaretAndSelectsAsTheEditorsDo) {
+  const MouseCase cases[] = {
+      {"click",
+       [](Mouse& m) {
+         m.Click({0, 5});
+       },
+       {0, 5},
+       QString()},
+      {"drag",
+       [](Mouse& m) {
+         m.Press(Position{0, 1});
+         m.Move(Position{0, 4});
+         m.Move(Position{1, 2});
+         m.Release(Position{1, 2});
+       },
+       {1, 2},
+       QStringLiteral("bc def\ngh")},
+      {"drag backwards",
+       [](Mouse& m) {
+         m.Press(Position{1, 2});
+         m.Move(Position{0, 2});
+         m.Release(Position{0, 2});
+       },
+       {0, 2},
+       QStringLiteral("c def\ngh")},
+      {"click on the selection",
+       [](Mouse& m) {
+         m.Press(Position{0, 1});
+         m.Move(Position{0, 6});
+         m.Release(Position{0, 6});
+         m.Click({0, 3});
+       },
+       {0, 3},
+       QString()},
+      {"shift click",
+       [](Mouse& m) {
+         m.Click({0, 2});
+         m.Click({1, 5}, Qt::ShiftModifier);
+       },
+       {1, 5},
+       QStringLiteral("c def\nghi j")},
+      {"double click",
+       [](Mouse& m) {
+         m.DoubleClick({1, 5});
+       },
+       {1, 7},
+       QStringLiteral("jkl")},
+      {"double click and drag",
+       [](Mouse& m) {
+         m.DoublePress({0, 5});
+         m.Move(Position{0, 1});
+         m.Release(Position{0, 1});
+       },
+       {0, 0},
+       QStringLiteral("abc def")},
+      {"triple click",
+       [](Mouse& m) {
+         m.DoubleClick({0, 1});
+         m.Click({0, 1});
+       },
+       {1, 0},
+       QStringLiteral("abc def\n")},
+  };
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    View view({"abc def", "ghi jkl"});
+    Mouse mouse(*view);
+    c.act(mouse);
+    EXPECT_EQ(view->Caret(), c.caret) << Describe(view->Caret());
+    EXPECT_EQ(view->SelectedText(), c.selected);
+  }
+}
+
+TEST(LineViewMouse, DraggingPastTheBottomScrollsAndTheSelectionFollows) {
+  View view(Numbered(1000), false);
+  Mouse mouse(*view);
+  mouse.Press(Position{0, 2});
+  const QPoint below(60, view->viewport()->height() + 40);
+  mouse.Move(below);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view->TopLine() >= 20; }, 10000));
+  mouse.Release(below);
+  const std::size_t top = view->TopLine();
+  EXPECT_EQ(view->Anchor(), (Position{0, 2}));
+  EXPECT_GE(view->Caret().line, top) << "the caret follows onto the rows scrolled in";
+  EXPECT_LT(view->Caret().line, top + view->ShownLineCount());
+  EXPECT_TRUE(view->SelectedText().startsWith(QStringLiteral("ne 1\nline 2\n")));
+  QTest::qWait(300);
+  EXPECT_EQ(view->TopLine(), top) << "scrolling stops with the button";
+}
+
+// --- Copy ----------------------------------------------------------------------------------
+
+struct CopyCase {
+  const char* name;
+  Position anchor;
+  Position caret;
+};
+
+// Lines with bytes that have no character, controls, a lone lead byte and a tab: the view's
+// copy is the text the output editor's copy gives, and its stand-ins give back every byte.
+TEST(LineViewCopy, GivesTheOutputEditorsTextWithEveryByteComingBack) {
+  const std::vector<std::string> lines = {std::string("a\0b\x1B", 4),
+                                          "\x80\x82\xA0\xA0\xFD",
+                                          "\x82\xA0\x82\xA2 x\x7F",
+                                          "tab\there\x82",
+                                          "",
+                                          "http://www.example.com/"};
+  const CopyCase cases[] = {
+      {"all", {0, 0}, {5, 23}},
+      {"inside one line", {2, 1}, {2, 4}},
+      {"across lines, backwards", {3, 2}, {0, 1}},
+      {"whole middle lines", {1, 0}, {4, 0}},
+  };
+  TextEditor editor;
+  editor.setReadOnly(true);
+  std::vector<quelbrin::Bytes> bytes(lines.begin(), lines.end());
+  editor.SetLines(bytes);
+  View view(lines);
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(
+        editor.document()->findBlockByNumber(static_cast<int>(c.anchor.line)).position() +
+        c.anchor.column);
+    cursor.setPosition(
+        editor.document()->findBlockByNumber(static_cast<int>(c.caret.line)).position() +
+            c.caret.column,
+        QTextCursor::KeepAnchor);
+    editor.setTextCursor(cursor);
+    editor.CopySelection();
+    const QString fromEditor = QApplication::clipboard()->text();
+    QApplication::clipboard()->clear();
+
+    view->SetSelection(c.anchor, c.caret);
+    view->CopySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), fromEditor);
+  }
+  view->SelectAll();
+  const QStringList copied = view->SelectedText().split(u'\n');
+  ASSERT_EQ(copied.size(), static_cast<qsizetype>(lines.size()));
+  for (qsizetype i = 0; i < copied.size(); ++i) {
+    EXPECT_EQ(ToHex(quelbrin::FromDisplayString(copied[i])), ToHex(lines[i])) << i;
+  }
+}
+
+TEST(LineViewCopy, ContextMenuOffersCopyWhenSomethingIsSelectedAndSelectAll) {
+  View view({"abc", "def"});
+  std::unique_ptr<QMenu> menu(view->CreateStandardContextMenu(nullptr));
+  QList<QAction*> items;
+  for (QAction* action : menu->actions()) {
+    if (!action->isSeparator()) items.append(action);
+  }
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_FALSE(items[0]->isEnabled()) << "nothing to copy yet";
+  items[1]->trigger();
+  EXPECT_EQ(view->SelectedText(), QStringLiteral("abc\ndef"));
+  menu.reset(view->CreateStandardContextMenu(nullptr));
+  QApplication::clipboard()->clear();
+  menu->actions().first()->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("abc\ndef"));
+}
+
+// --- Display -------------------------------------------------------------------------------
+
+struct WrapCase {
+  const char* name;
+  bool wrap;
+  std::string line;
+  bool rowsBelow;        // the line's end shows lower than its start
+  bool scrollsSideways;  // the horizontal scroll bar has room to move
+  bool breaksInWords;    // some row ends inside a word
+};
+
+std::string Repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(LineViewDisplay, WrapsAtWordsOrAnywhereInLongLinesAndScrollsSidewaysWithout) {
+  const WrapCase cases[] = {
+      {"wrap", true, Repeated("abcdefg ", 40), true, false, false},
+      {"no wrap", false, Repeated("abcdefg ", 40), false, true, false},
+      {"wrap, over 10,000 characters", true, Repeated("abcdefg ", 1300), true, false, true},
+  };
+  for (const WrapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    View view({c.line}, c.wrap);
+    QApplication::processEvents();
+    const QRect start = view->CaretRect({0, 0});
+    EXPECT_EQ(view->CaretRect({0, 100}).top() > start.top(), c.rowsBelow);
+    EXPECT_EQ(view->horizontalScrollBar()->maximum() > 0, c.scrollsSideways);
+    bool breaksInWord = false;
+    for (int column = 1; column < 600; ++column) {
+      const QRect here = view->CaretRect({0, column});
+      const QRect before = view->CaretRect({0, column - 1});
+      if (!here.isNull() && here.top() > before.top() && c.line[column - 1] != ' ')
+        breaksInWord = true;
+    }
+    EXPECT_EQ(breaksInWord, c.breaksInWords);
+    if (c.scrollsSideways) {
+      Key(*view, Qt::Key_End);
+      EXPECT_GT(view->horizontalScrollBar()->value(), 0);
+      EXPECT_TRUE(view->viewport()->rect().contains(view->CaretRect(view->Caret())))
+          << "the caret is scrolled into view";
+    }
+  }
+}
+
+// The stand-ins are drawn in their own colours where their bytes are.
+TEST(LineViewDisplay, StandInsShowInTheirColours) {
+  const QColor standIn(255, 224, 224);
+  for (const bool withStandIn : {false, true}) {
+    View view({withStandIn ? std::string("ab\x01\x02\x80x", 6) : std::string("abcdex")});
+    const QImage image = view->viewport()->grab().toImage();
+    bool found = false;
+    for (int y = 0; y < 30 && !found; ++y) {
+      for (int x = 0; x < image.width() && !found; ++x) found = image.pixelColor(x, y) == standIn;
+    }
+    EXPECT_EQ(found, withStandIn);
+  }
+}
+
+TEST(LineViewDisplay, DraggingTheScrollThumbShowsTheTopLineNumber) {
+  View view(Numbered(500), false);
+  QScrollBar* bar = view->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 400);
+  bar->setValue(50);
+  EXPECT_FALSE(QToolTip::isVisible());
+  EXPECT_EQ(view->TopLine(), 50u);
+  bar->setSliderDown(true);
+  bar->setSliderPosition(100);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("101"));
+  EXPECT_EQ(view->PositionAt(QPoint(40, 1)).line, 100u);
+  bar->setSliderDown(false);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+}
+
+// --- Links ---------------------------------------------------------------------------------
+
+// Links are found under the pointer, opened by Ctrl+click through the pane's opener, which
+// shows the hand over them while Ctrl is held; without the highlighter there are none.
+TEST(LineViewLinks, CtrlClickOpensTheLinkUnderThePointer) {
+  const std::string line = "see www.example.com/x now";
+  for (const bool highlight : {false, true}) {
+    SCOPED_TRACE(highlight ? "with links" : "without");
+    std::vector<std::string> opened;
+    quelbrin::SetShellOpenHandler(
+        [&opened](const QString& address) { opened.push_back(address.toStdString()); });
+    UriHighlighter highlighter;
+    View view({line});
+    UriOpener opener(&*view, &highlighter);
+    highlighter.SetVisitedSource(&opener);
+    view->SetHighlighter(highlight ? &highlighter : nullptr);
+    const QRect onLink = view->CaretRect({0, 6});
+    const QPoint point(onLink.left() + 2, onLink.center().y());
+    Position at;
+    ASSERT_TRUE(view->CharacterAt(point, &at));
+    EXPECT_EQ(at, (Position{0, 6}));
+    QString text;
+    EXPECT_EQ(view->LinkAt(at, nullptr, &text), highlight);
+    EXPECT_EQ(text, highlight ? QStringLiteral("www.example.com/x") : QString());
+    EXPECT_FALSE(view->LinkAt({0, 1}, nullptr, nullptr)) << "\"see\" is no link";
+    const QRect end = view->CaretRect({0, static_cast<int>(line.size())});
+    EXPECT_FALSE(view->CharacterAt(end.center() + QPoint(20, 0), &at)) << "past the line's end";
+
+    QTest::mouseMove(view->viewport(), point);
+    QMouseEvent hover(QEvent::MouseMove, QPointF(point), view->viewport()->mapToGlobal(point),
+                      Qt::NoButton, Qt::NoButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view->viewport(), &hover);
+    EXPECT_EQ(view->viewport()->cursor().shape() == Qt::PointingHandCursor, highlight);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, point);
+    EXPECT_EQ(opened, highlight ? std::vector<std::string>{"http://www.example.com/x"}
+                                : std::vector<std::string>{});
+    EXPECT_EQ(opener.IsVisited(QStringLiteral("www.example.com/x")), highlight);
+    quelbrin::SetShellOpenHandler({});
+  }
+}
+
+// --- Accessibility -------------------------------------------------------------------------
+
+TEST(LineViewAccessibility, OffersTheShownTextTheCaretAndTheSelection) {
+  View view({"abc", "def", "ghi"});
+  view->setAccessibleName(QStringLiteral("出力"));
+  view->SetSelection({1, 1}, {2, 2});
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&*view);
+  ASSERT_NE(accessible, nullptr);
+  EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("出力"));
+  QAccessibleTextInterface* text = accessible->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 11);
+  EXPECT_EQ(text->text(0, 11), QStringLiteral("abc\ndef\nghi"));
+  EXPECT_EQ(text->cursorPosition(), 10);
+  ASSERT_EQ(text->selectionCount(), 1);
+  int start = 0;
+  int end = 0;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(start, 5);
+  EXPECT_EQ(end, 10);
+  text->setCursorPosition(2);
+  EXPECT_EQ(view->Caret(), (Position{0, 2}));
+  EXPECT_FALSE(view->HasSelection());
+}
+
+}  // namespace

@@ -1,0 +1,1026 @@
+#include "LineView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include "LineViewAccessible.h"
+#include "QtBytes.h"
+#include "UriHighlighter.h"
+#include "line_source.h"
+
+using Position = LineView::Position;
+
+namespace {
+
+constexpr int kTabWidth = 8;
+constexpr int kRightEdgeColumn = 1024;
+constexpr int kTextOffset = 2;
+constexpr int kGutterPadding = 3;
+constexpr int kGutterPixelSize = 11;
+// Lines longer than this wrap anywhere: Qt's search for word boundaries is quadratic in the
+// length of a line that has none.
+constexpr int kLongLineChars = 10000;
+// Appended lines reach the screen about 30 times a second.
+constexpr int kAppendIntervalMs = 33;
+// Laid-out lines kept beyond those on screen before the cache starts again.
+constexpr std::size_t kMostLaidLines = 2000;
+// Width of a line that does not wrap: wide enough for the longest line the window takes.
+constexpr qreal kNoWrapWidth = 1e9;
+
+}  // namespace
+
+LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent) {
+  LineViewAccessible::Install();
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  // The gutter's font is fixed, whatever font the text takes.
+  gutterFont_ = QFont(QStringLiteral("ＭＳ ゴシック"));
+  gutterFont_.setPixelSize(kGutterPixelSize);
+  gutterFont_.setStyleHint(QFont::TypeWriter);
+  appendTimer_.setSingleShot(true);
+  appendTimer_.setInterval(kAppendIntervalMs);
+  connect(&appendTimer_, &QTimer::timeout, this, [this] {
+    UpdateScrollBars();
+    viewport()->update();
+  });
+  // While the user drags the scroll thumb, a tip shows the number of the top line.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (verticalScrollBar()->isSliderDown()) ShowScrollHint();
+  });
+  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
+  UpdateScrollBars();
+}
+
+LineView::~LineView() = default;
+
+void LineView::SetSource(const quelbrin::text::LineSource* source) {
+  source_ = source;
+  Reset();
+}
+
+const quelbrin::text::LineSource* LineView::Source() const { return source_; }
+
+std::size_t LineView::LineCount() const { return source_ ? source_->LineCount() : 0; }
+
+void LineView::LinesAppended() {
+  const std::size_t before = knownLines_;
+  knownLines_ = LineCount();
+  // A line asked for before it came (a click into the empty view) was laid out empty.
+  std::erase_if(laid_, [before](const auto& entry) { return entry.first >= before; });
+  // A caret at the end stays at the end, and so a selection up to the end (Select All,
+  // Shift+Ctrl+End) grows with the lines that come in.
+  if (knownLines_ > before &&
+      (before == 0 || (caret_.line == before - 1 &&
+                       caret_.column == static_cast<int>(LineText(before - 1).size())))) {
+    const bool selection = HasSelection();
+    caret_ = End();
+    if (!selection) anchor_ = caret_;
+  }
+  if (GutterDigits() != gutterDigits_) {
+    gutterDigits_ = GutterDigits();
+    if (wordWrap_) ForgetLayouts();  // a wider gutter narrows every row
+  }
+  if (!appendTimer_.isActive()) appendTimer_.start();
+}
+
+void LineView::Reset() {
+  appendTimer_.stop();
+  autoScroll_.stop();
+  press_ = PressMode::None;
+  mightDrag_ = false;
+  const bool hadSelection = HasSelection();
+  ForgetLayouts();
+  widest_ = 0;
+  knownLines_ = LineCount();
+  gutterDigits_ = GutterDigits();
+  topLine_ = 0;
+  topRow_ = 0;
+  left_ = 0;
+  caret_ = anchor_ = Position();
+  keptX_ = -1;
+  UpdateScrollBars();
+  CaretChanged(hadSelection);
+  viewport()->update();
+}
+
+QString LineView::LineText(std::size_t index) const {
+  if (index >= LineCount()) return {};
+  if (const auto it = laid_.find(index); it != laid_.end()) return it->second->text;
+  QString text;
+  quelbrin::AppendDisplayString(source_->Line(index), text);
+  return text;
+}
+
+// --- Layout --------------------------------------------------------------------------------
+
+const LineView::Laid& LineView::Layout(std::size_t line) const {
+  if (const auto it = laid_.find(line); it != laid_.end()) return *it->second;
+  if (laid_.size() >= kMostLaidLines) laid_.clear();
+  auto laid = std::make_unique<Laid>();
+  if (line < LineCount()) quelbrin::AppendDisplayString(source_->Line(line), laid->text);
+  laid->layout = std::make_unique<QTextLayout>(laid->text, font(), viewport());
+  QTextOption option;
+  option.setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(u' ') * kTabWidth);
+  if (!wordWrap_) {
+    option.setWrapMode(QTextOption::NoWrap);
+  } else if (laid->text.size() > kLongLineChars) {
+    option.setWrapMode(QTextOption::WrapAnywhere);
+  } else {
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  }
+  QTextLayout& layout = *laid->layout;
+  layout.setTextOption(option);
+  layout.setCacheEnabled(true);
+  layout.setFormats(decoration_.BlockFormats(laid->text));
+  const qreal width = wordWrap_ ? WrapWidth() : kNoWrapWidth;
+  qreal y = 0;
+  layout.beginLayout();
+  for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+    row.setLineWidth(width);
+    row.setPosition(QPointF(0, y));
+    y += row.height();
+    widest_ = std::max(widest_, row.naturalTextWidth());
+  }
+  layout.endLayout();
+  laid->height = y;
+  return *laid_.emplace(line, std::move(laid)).first->second;
+}
+
+void LineView::ForgetLayouts() { laid_.clear(); }
+
+int LineView::RowCount(std::size_t line) const {
+  return std::max(1, Layout(line).layout->lineCount());
+}
+
+int LineView::RowOf(Position at) const {
+  const QTextLine row = Layout(at.line).layout->lineForTextPosition(at.column);
+  return row.isValid() ? row.lineNumber() : 0;
+}
+
+qreal LineView::RowTop(std::size_t line, int row) const {
+  const Laid& laid = Layout(line);
+  if (row >= laid.layout->lineCount()) return laid.height;
+  return laid.layout->lineAt(row).y();
+}
+
+int LineView::GutterDigits() const {
+  int digits = 1;
+  for (std::size_t n = std::max<std::size_t>(1, LineCount()); n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+int LineView::GutterWidth() const {
+  return 2 * kGutterPadding + QFontMetrics(gutterFont_).horizontalAdvance(u'9') * gutterDigits_;
+}
+
+qreal LineView::TextLeft() const { return GutterWidth() + kTextOffset; }
+
+qreal LineView::WrapWidth() const {
+  return std::max<qreal>(1, viewport()->width() - TextLeft() - kTextOffset);
+}
+
+Position LineView::End() const {
+  const std::size_t count = LineCount();
+  if (count == 0) return {};
+  return {count - 1, static_cast<int>(LineText(count - 1).size())};
+}
+
+Position LineView::Held(Position at) const {
+  const std::size_t count = LineCount();
+  if (count == 0) return {};
+  if (at.line >= count) return End();
+  at.column = std::clamp(at.column, 0, static_cast<int>(LineText(at.line).size()));
+  return at;
+}
+
+// --- Moves ---------------------------------------------------------------------------------
+
+Position LineView::NextCharacter(Position at) const {
+  const QTextLayout& layout = *Layout(at.line).layout;
+  if (at.column < layout.text().size()) return {at.line, layout.nextCursorPosition(at.column)};
+  if (at.line + 1 < LineCount()) return {at.line + 1, 0};
+  return at;
+}
+
+Position LineView::PreviousCharacter(Position at) const {
+  if (at.column > 0) return {at.line, Layout(at.line).layout->previousCursorPosition(at.column)};
+  if (at.line > 0) return {at.line - 1, static_cast<int>(Layout(at.line - 1).text.size())};
+  return at;
+}
+
+Position LineView::NextWord(Position at) const {
+  const QTextLayout& layout = *Layout(at.line).layout;
+  if (at.column < layout.text().size())
+    return {at.line, layout.nextCursorPosition(at.column, QTextLayout::SkipWords)};
+  if (at.line + 1 < LineCount()) return {at.line + 1, 0};
+  return at;
+}
+
+Position LineView::PreviousWord(Position at) const {
+  if (at.column > 0)
+    return {at.line,
+            Layout(at.line).layout->previousCursorPosition(at.column, QTextLayout::SkipWords)};
+  if (at.line > 0) return {at.line - 1, static_cast<int>(Layout(at.line - 1).text.size())};
+  return at;
+}
+
+// The place `rows` rows above (< 0) or below, at `x` in it; the first or last row at most.
+Position LineView::RowsAway(Position at, int rows, qreal x) const {
+  std::size_t line = at.line;
+  int row = RowOf(at);
+  const std::size_t count = LineCount();
+  for (; rows < 0; ++rows) {
+    if (row > 0) {
+      --row;
+    } else if (line > 0) {
+      --line;
+      row = RowCount(line) - 1;
+    } else {
+      return {0, 0};
+    }
+  }
+  for (; rows > 0; --rows) {
+    if (row + 1 < RowCount(line)) {
+      ++row;
+    } else if (line + 1 < count) {
+      ++line;
+      row = 0;
+    } else {
+      return End();
+    }
+  }
+  const QTextLine target = Layout(line).layout->lineAt(row);
+  return {line, target.isValid() ? target.xToCursor(x) : 0};
+}
+
+Position LineView::RowStart(Position at) const {
+  const QTextLine row = Layout(at.line).layout->lineForTextPosition(at.column);
+  return {at.line, row.isValid() ? row.textStart() : 0};
+}
+
+Position LineView::RowEnd(Position at) const {
+  const QTextLayout& layout = *Layout(at.line).layout;
+  const QTextLine row = layout.lineForTextPosition(at.column);
+  if (!row.isValid() || row.lineNumber() + 1 >= layout.lineCount())
+    return {at.line, static_cast<int>(layout.text().size())};
+  // Before the break, not after it, which is the start of the next row.
+  return {at.line, layout.previousCursorPosition(row.textStart() + row.textLength())};
+}
+
+void LineView::WordAround(Position at, Position* start, Position* end) const {
+  const QString& text = Layout(at.line).text;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+  finder.setPosition(at.column);
+  qsizetype from = at.column;
+  if (!(finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
+    from = finder.toPreviousBoundary();
+    if (from < 0) from = 0;
+  }
+  finder.setPosition(from);
+  qsizetype to = finder.toNextBoundary();
+  if (to < 0) to = text.size();
+  *start = {at.line, static_cast<int>(from)};
+  *end = {at.line, static_cast<int>(to)};
+}
+
+qreal LineView::CaretX(Position at) const {
+  const QTextLine row = Layout(at.line).layout->lineForTextPosition(at.column);
+  return row.isValid() ? row.cursorToX(at.column) : 0;
+}
+
+void LineView::MoveCaret(Position to, bool keepAnchor) {
+  const bool hadSelection = HasSelection();
+  caret_ = Held(to);
+  if (!keepAnchor) anchor_ = caret_;
+  CaretChanged(hadSelection);
+}
+
+void LineView::CaretChanged(bool hadSelection) {
+  RestartBlink();
+  viewport()->update();
+  if (HasSelection() != hadSelection) emit CopyAvailable(HasSelection());
+  emit CaretMoved();
+  if (QAccessible::isActive()) {
+    QAccessibleTextCursorEvent moved(this, LineViewAccessible::OffsetOf(this, caret_));
+    QAccessible::updateAccessibility(&moved);
+    if (HasSelection() || hadSelection) {
+      const auto [start, end] = std::minmax(anchor_, caret_);
+      QAccessibleTextSelectionEvent selected(this, LineViewAccessible::OffsetOf(this, start),
+                                             LineViewAccessible::OffsetOf(this, end));
+      QAccessible::updateAccessibility(&selected);
+    }
+  }
+}
+
+void LineView::SetSelection(Position anchor, Position caret) {
+  const bool hadSelection = HasSelection();
+  anchor_ = Held(anchor);
+  caret_ = Held(caret);
+  keptX_ = -1;
+  CaretChanged(hadSelection);
+  EnsureCaretVisible();
+}
+
+void LineView::SelectAll() {
+  const bool hadSelection = HasSelection();
+  anchor_ = {};
+  caret_ = End();
+  CaretChanged(hadSelection);
+}
+
+bool LineView::IsSelected(Position at) const {
+  const auto [start, end] = std::minmax(anchor_, caret_);
+  return at >= start && at < end;
+}
+
+// --- Scrolling -----------------------------------------------------------------------------
+
+// The last place the top may take: the last lines then just fill the viewport.
+void LineView::MaxTop(std::size_t* line, int* row) const {
+  *line = 0;
+  *row = 0;
+  const qreal height = viewport()->height();
+  qreal below = 0;
+  for (std::size_t k = LineCount(); k > 0;) {
+    --k;
+    const Laid& laid = Layout(k);
+    if (below + laid.height <= height) {
+      below += laid.height;
+      continue;
+    }
+    // Line k does not fit whole: its first row that still lets the rest fit.
+    const int rows = RowCount(k);
+    int first = 0;
+    while (first < rows && laid.height - RowTop(k, first) + below > height) ++first;
+    if (first < rows) {
+      *line = k;
+      *row = first;
+    } else if (k + 1 < LineCount()) {
+      *line = k + 1;
+    } else {
+      *line = k;  // a last row taller than the viewport
+      *row = rows - 1;
+    }
+    return;
+  }
+}
+
+void LineView::HoldTop() {
+  std::size_t line = 0;
+  int row = 0;
+  MaxTop(&line, &row);
+  if (topLine_ > line || (topLine_ == line && topRow_ > row)) {
+    topLine_ = line;
+    topRow_ = row;
+  }
+  if (topLine_ < LineCount()) topRow_ = std::min(topRow_, RowCount(topLine_) - 1);
+}
+
+void LineView::UpdateScrollBars() {
+  HoldTop();
+  std::size_t maxLine = 0;
+  int maxRow = 0;
+  MaxTop(&maxLine, &maxRow);
+  const int lineHeight = std::max(1, QFontMetrics(font()).lineSpacing());
+  settingBars_ = true;
+  QScrollBar* vertical = verticalScrollBar();
+  vertical->setRange(0, static_cast<int>(std::min<std::size_t>(maxLine, INT_MAX)));
+  vertical->setPageStep(std::max(1, viewport()->height() / lineHeight));
+  vertical->setSingleStep(1);
+  vertical->setValue(static_cast<int>(std::min<std::size_t>(topLine_, INT_MAX)));
+  QScrollBar* horizontal = horizontalScrollBar();
+  const int room = std::max(0, viewport()->width() - GutterWidth());
+  const int widest = wordWrap_ ? 0 : static_cast<int>(std::ceil(widest_)) + 2 * kTextOffset + 1;
+  horizontal->setRange(0, std::max(0, widest - room));
+  horizontal->setPageStep(std::max(1, room));
+  horizontal->setSingleStep(std::max(1, QFontMetrics(font()).horizontalAdvance(u'0')));
+  left_ = std::min(left_, horizontal->maximum());
+  horizontal->setValue(left_);
+  settingBars_ = false;
+}
+
+void LineView::ScheduleUpdate() {
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void LineView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+  if (settingBars_) return;
+  const auto line = static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
+  if (line != topLine_) {
+    topLine_ = line;
+    topRow_ = 0;
+  }
+  left_ = horizontalScrollBar()->value();
+  ScheduleUpdate();
+}
+
+void LineView::ScrollRows(int rows) {
+  const std::size_t count = LineCount();
+  if (count == 0) return;
+  for (; rows < 0; ++rows) {
+    if (topRow_ > 0) {
+      --topRow_;
+    } else if (topLine_ > 0) {
+      --topLine_;
+      topRow_ = RowCount(topLine_) - 1;
+    } else {
+      break;
+    }
+  }
+  for (; rows > 0; --rows) {
+    if (topRow_ + 1 < RowCount(topLine_)) {
+      ++topRow_;
+    } else if (topLine_ + 1 < count) {
+      ++topLine_;
+      topRow_ = 0;
+    } else {
+      break;
+    }
+  }
+  ScheduleUpdate();
+}
+
+void LineView::EnsureCaretVisible() {
+  if (LineCount() == 0) return;
+  const int row = RowOf(caret_);
+  if (caret_.line < topLine_ || (caret_.line == topLine_ && row < topRow_)) {
+    topLine_ = caret_.line;
+    topRow_ = row;
+  } else {
+    // Below the view: the caret's row becomes the bottom one. Only the rows between the top
+    // and the caret, at most a screenful, are laid out.
+    const qreal height = viewport()->height();
+    std::size_t line = caret_.line;
+    int top = row;
+    qreal used = RowTop(line, row + 1) - RowTop(line, row);
+    bool fits = true;
+    while (line > topLine_ || (line == topLine_ && top > topRow_)) {
+      std::size_t upLine = line;
+      int upRow = top - 1;
+      if (upRow < 0) {
+        --upLine;
+        upRow = RowCount(upLine) - 1;
+      }
+      const qreal rowHeight = RowTop(upLine, upRow + 1) - RowTop(upLine, upRow);
+      if (used + rowHeight > height) {
+        fits = false;
+        break;
+      }
+      used += rowHeight;
+      line = upLine;
+      top = upRow;
+    }
+    if (!fits) {
+      topLine_ = line;
+      topRow_ = top;
+    }
+  }
+  // Sideways: the caret with a little room on either side.
+  if (!wordWrap_) {
+    const int x = static_cast<int>(CaretX(caret_));
+    const int room = std::max(1, viewport()->width() - GutterWidth() - 2 * kTextOffset);
+    const int margin = std::min(room / 4, 4 * QFontMetrics(font()).horizontalAdvance(u'0'));
+    if (x < left_) {
+      left_ = std::max(0, x - margin);
+    } else if (x >= left_ + room) {
+      left_ = x - room + margin;
+      const int widest = static_cast<int>(std::ceil(widest_)) + 2 * kTextOffset + 1;
+      if (left_ + room > widest) widest_ = std::max<qreal>(widest_, left_ + room);
+    }
+  }
+  ScheduleUpdate();
+}
+
+void LineView::ShowScrollHint() {
+  QScrollBar* bar = verticalScrollBar();
+  const QString text = QString::number(topLine_ + 1);
+  // Left of the bar at the pointer's height, clear of the pointer: a tip under it would take
+  // the pointer from the window, which hides the tip again.
+  const QFontMetrics metrics(QToolTip::font());
+  const QPoint at(bar->mapToGlobal(QPoint(0, 0)).x() - metrics.horizontalAdvance(text) - 32,
+                  QCursor::pos().y() - 16 - metrics.height() / 2 - 4);
+  QToolTip::showText(at, text, bar);
+}
+
+// --- Painting ------------------------------------------------------------------------------
+
+void LineView::paintEvent(QPaintEvent* e) {
+  QPainter painter(viewport());
+  const QRect area = e->rect();
+  const int height = viewport()->height();
+  const qreal left = TextLeft() - left_;
+  const auto [start, end] = std::minmax(anchor_, caret_);
+  const QPalette& colours = palette();
+  QTextCharFormat selected;
+  selected.setBackground(colours.brush(QPalette::Highlight));
+  selected.setForeground(colours.brush(QPalette::HighlightedText));
+  struct Shown {
+    std::size_t line;
+    qreal top;
+  };
+  std::vector<Shown> shown;
+  const std::size_t count = LineCount();
+  qreal y = topLine_ < count ? -RowTop(topLine_, topRow_) : 0;
+  for (std::size_t line = topLine_; line < count && y < height; ++line) {
+    const Laid& laid = Layout(line);
+    shown.push_back({line, y});
+    if (y + laid.height >= area.top() && y <= area.bottom()) {
+      QList<QTextLayout::FormatRange> selections;
+      if (HasSelection() && line >= start.line && line <= end.line) {
+        const int from = line == start.line ? start.column : 0;
+        const int to = line == end.line ? end.column : static_cast<int>(laid.text.size());
+        if (to > from) selections.append({from, to - from, selected});
+      }
+      laid.layout->draw(&painter, QPointF(left, y), selections, area);
+      if (line == caret_.line && caretShown_ && hasFocus())
+        laid.layout->drawCursor(&painter, QPointF(left, y), caret_.column, 1);
+    }
+    y += laid.height;
+  }
+  const qreal edge = left + kRightEdgeColumn * QFontMetricsF(font()).horizontalAdvance(u'0');
+  if (edge >= area.left() && edge <= area.right()) {
+    painter.setPen(QColor(192, 192, 192));
+    painter.drawLine(QPointF(edge, area.top()), QPointF(edge, area.bottom() + 1));
+  }
+  // The gutter last, over any text scrolled under it.
+  const int gutter = GutterWidth();
+  painter.fillRect(QRect(0, area.top(), gutter, area.height()), colours.color(QPalette::Button));
+  painter.setPen(colours.color(QPalette::ButtonText));
+  painter.setFont(gutterFont_);
+  const int numberHeight = QFontMetrics(gutterFont_).height();
+  for (const Shown& s : shown) {
+    painter.drawText(QRectF(0, s.top, gutter - kGutterPadding, numberHeight),
+                     Qt::AlignRight | Qt::AlignVCenter, QString::number(s.line + 1));
+  }
+}
+
+std::size_t LineView::ShownLineCount() const {
+  const std::size_t count = LineCount();
+  const int height = viewport()->height();
+  qreal y = topLine_ < count ? -RowTop(topLine_, topRow_) : 0;
+  std::size_t line = topLine_;
+  for (; line < count && y < height; ++line) y += Layout(line).height;
+  return line - std::min(line, topLine_);
+}
+
+QRect LineView::CaretRect(Position at) const {
+  const std::size_t count = LineCount();
+  at = Held(at);
+  if (count == 0 || at.line < topLine_) return {};
+  qreal y = -RowTop(topLine_, topRow_);
+  for (std::size_t line = topLine_; line < at.line; ++line) {
+    y += Layout(line).height;
+    if (y >= viewport()->height()) return {};
+  }
+  const QTextLine row = Layout(at.line).layout->lineForTextPosition(at.column);
+  if (!row.isValid()) return {};
+  const qreal x = TextLeft() - left_ + row.cursorToX(at.column);
+  return QRectF(x, y + row.y(), 1, row.height()).toAlignedRect();
+}
+
+Position LineView::PositionAt(const QPoint& viewportPos) const {
+  const std::size_t count = LineCount();
+  if (count == 0) return {};
+  const int height = viewport()->height();
+  const qreal py = std::clamp(viewportPos.y(), 0, std::max(0, height - 1));
+  const qreal px = viewportPos.x() - TextLeft() + left_;
+  qreal y = -RowTop(topLine_, topRow_);
+  std::size_t line = topLine_;
+  for (; line + 1 < count; ++line) {
+    const qreal bottom = y + Layout(line).height;
+    if (py < bottom || bottom >= height) break;
+    y = bottom;
+  }
+  const QTextLayout& layout = *Layout(line).layout;
+  for (int r = 0; r < layout.lineCount(); ++r) {
+    const QTextLine row = layout.lineAt(r);
+    if (py < y + row.y() + row.height() || r + 1 == layout.lineCount())
+      return {line, row.xToCursor(px)};
+  }
+  return {line, 0};
+}
+
+bool LineView::CharacterAt(const QPoint& viewportPos, Position* at) const {
+  const std::size_t count = LineCount();
+  if (count == 0 || viewportPos.x() < GutterWidth()) return false;
+  const Position near = PositionAt(viewportPos);
+  const QTextLayout& layout = *Layout(near.line).layout;
+  const QRect caret = CaretRect({near.line, 0});
+  if (caret.isNull() && near.line != topLine_) return false;
+  const QPointF local(viewportPos.x() - TextLeft() + left_,
+                      viewportPos.y() - (caret.top() - layout.lineAt(0).y()));
+  for (int r = 0; r < layout.lineCount(); ++r) {
+    const QTextLine row = layout.lineAt(r);
+    if (!row.naturalTextRect().contains(local)) continue;
+    const int column = row.xToCursor(local.x(), QTextLine::CursorOnCharacter);
+    if (column >= layout.text().size()) return false;
+    if (at) *at = {near.line, column};
+    return true;
+  }
+  return false;
+}
+
+// --- Text out ------------------------------------------------------------------------------
+
+QString LineView::SelectedText() const {
+  if (!HasSelection()) return {};
+  const auto [start, end] = std::minmax(anchor_, caret_);
+  QString text;
+  if (start.line == end.line) {
+    text = LineText(start.line).mid(start.column, end.column - start.column);
+  } else {
+    text = LineText(start.line).mid(start.column);
+    for (std::size_t line = start.line + 1; line < end.line; ++line) {
+      text += u'\n';
+      if (const auto it = laid_.find(line); it != laid_.end()) {
+        text += it->second->text;
+      } else {
+        quelbrin::AppendDisplayString(source_->Line(line), text);
+      }
+    }
+    text += u'\n';
+    text += QStringView(LineText(end.line)).left(end.column);
+  }
+  // The plain text Qt's editors copy.
+  for (QChar& c : text) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+      c = u'\n';
+    } else if (c == QChar::Nbsp) {
+      c = u' ';
+    }
+  }
+  return text;
+}
+
+void LineView::CopySelection() {
+  if (HasSelection()) QApplication::clipboard()->setText(SelectedText());
+}
+
+QMenu* LineView::CreateStandardContextMenu(QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  QAction* copy = menu->addAction(tr("コピー(&C)"), this, &LineView::CopySelection);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setEnabled(HasSelection());
+  menu->addSeparator();
+  QAction* all = menu->addAction(tr("すべてを選択(&A)"), this, &LineView::SelectAll);
+  all->setShortcut(QKeySequence::SelectAll);
+  return menu;
+}
+
+void LineView::contextMenuEvent(QContextMenuEvent* e) {
+  QMenu* menu = CreateStandardContextMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(e->globalPos());
+}
+
+// --- Options -------------------------------------------------------------------------------
+
+void LineView::SetWordWrap(bool on) {
+  if (wordWrap_ == on) return;
+  wordWrap_ = on;
+  ForgetLayouts();
+  widest_ = 0;
+  left_ = 0;
+  topRow_ = 0;
+  ScheduleUpdate();
+}
+
+void LineView::SetHighlighter(UriHighlighter* highlighter) {
+  UriHighlighter* old = decoration_.Highlighter();
+  if (old == highlighter) return;
+  if (old) disconnect(old, nullptr, this, nullptr);
+  decoration_.SetHighlighter(highlighter);
+  auto redecorate = [this] {
+    ForgetLayouts();
+    viewport()->update();
+  };
+  if (highlighter) {
+    connect(highlighter, &UriHighlighter::VisitedChanged, this, redecorate);
+    connect(highlighter, &QObject::destroyed, this, redecorate);
+  }
+  redecorate();
+}
+
+UriHighlighter* LineView::Highlighter() const { return decoration_.Highlighter(); }
+
+bool LineView::LinkAt(Position at, UriLink* link, QString* linkText) const {
+  if (!decoration_.Highlighter() || at.line >= LineCount()) return false;
+  const QString text = LineText(at.line);
+  for (const UriLink& found : FindLinks(text)) {
+    if (at.column >= found.start && at.column < found.start + found.length) {
+      if (link) *link = found;
+      if (linkText) *linkText = text.mid(found.start, found.length);
+      return true;
+    }
+  }
+  return false;
+}
+
+void LineView::resizeEvent(QResizeEvent* e) {
+  QAbstractScrollArea::resizeEvent(e);
+  if (wordWrap_) ForgetLayouts();
+  ScheduleUpdate();
+}
+
+void LineView::changeEvent(QEvent* e) {
+  QAbstractScrollArea::changeEvent(e);
+  if (e->type() == QEvent::FontChange) {
+    ForgetLayouts();
+    widest_ = 0;
+    ScheduleUpdate();
+  }
+}
+
+// --- Keys ----------------------------------------------------------------------------------
+
+void LineView::keyPressEvent(QKeyEvent* e) {
+  using Key = QKeySequence::StandardKey;
+  struct Move {
+    Key move;
+    Key select;
+    enum Kind {
+      Next,
+      Previous,
+      NextWord,
+      PreviousWord,
+      Down,
+      Up,
+      RowStart,
+      RowEnd,
+      Start,
+      End,
+      PageDown,
+      PageUp
+    } kind;
+  };
+  static constexpr Move kMoves[] = {
+      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Move::Next},
+      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Move::Previous},
+      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Move::NextWord},
+      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Move::PreviousWord},
+      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Move::Down},
+      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Move::Up},
+      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Move::RowStart},
+      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Move::RowEnd},
+      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, Move::Start},
+      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Move::End},
+      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Move::PageDown},
+      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Move::PageUp},
+  };
+  if (e == QKeySequence::Copy) {
+    CopySelection();
+    return;
+  }
+  if (e == QKeySequence::SelectAll) {
+    SelectAll();
+    return;
+  }
+  for (const Move& move : kMoves) {
+    const bool select = e->matches(move.select);
+    if (!select && !e->matches(move.move)) continue;
+    if (LineCount() == 0) return;
+    const bool vertical = move.kind == Move::Down || move.kind == Move::Up ||
+                          move.kind == Move::PageDown || move.kind == Move::PageUp;
+    if (!vertical || keptX_ < 0) keptX_ = vertical ? CaretX(caret_) : -1;
+    const int lineHeight = std::max(1, QFontMetrics(font()).lineSpacing());
+    const int page = std::max(1, viewport()->height() / lineHeight - 1);
+    Position to = caret_;
+    switch (move.kind) {
+      case Move::Next:
+        to = NextCharacter(caret_);
+        break;
+      case Move::Previous:
+        to = PreviousCharacter(caret_);
+        break;
+      case Move::NextWord:
+        to = NextWord(caret_);
+        break;
+      case Move::PreviousWord:
+        to = PreviousWord(caret_);
+        break;
+      case Move::Down:
+        to = RowsAway(caret_, 1, keptX_);
+        break;
+      case Move::Up:
+        to = RowsAway(caret_, -1, keptX_);
+        break;
+      case Move::RowStart:
+        to = RowStart(caret_);
+        break;
+      case Move::RowEnd:
+        to = RowEnd(caret_);
+        break;
+      case Move::Start:
+        to = {};
+        break;
+      case Move::End:
+        to = End();
+        break;
+      case Move::PageDown:
+        to = RowsAway(caret_, page, keptX_);
+        ScrollRows(page);
+        break;
+      case Move::PageUp:
+        to = RowsAway(caret_, -page, keptX_);
+        ScrollRows(-page);
+        break;
+    }
+    MoveCaret(to, select);
+    EnsureCaretVisible();
+    return;
+  }
+  // Typing, pasting and the rest change nothing here.
+  e->ignore();
+}
+
+// --- Mouse ---------------------------------------------------------------------------------
+
+void LineView::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const QPoint pos = e->position().toPoint();
+  const Position at = PositionAt(pos);
+  keptX_ = -1;
+  pressPos_ = dragPos_ = pos;
+  mightDrag_ = false;
+  const bool tripleClick =
+      doubleClicked_.isValid() && doubleClicked_.elapsed() < QApplication::doubleClickInterval() &&
+      (pos - doubleClickPos_).manhattanLength() < QApplication::startDragDistance();
+  doubleClicked_.invalidate();
+  if (tripleClick) {
+    // The line with its break, as Qt's editors select it.
+    const bool hadSelection = HasSelection();
+    anchor_ = {at.line, 0};
+    caret_ = at.line + 1 < LineCount() ? Position{at.line + 1, 0} : End();
+    CaretChanged(hadSelection);
+    press_ = PressMode::None;
+    return;
+  }
+  if (!(e->modifiers() & Qt::ShiftModifier) && HasSelection()) {
+    const auto [start, end] = std::minmax(anchor_, caret_);
+    if (at >= start && at <= end) {
+      // A press on the selection may begin dragging it; the caret moves only on release.
+      mightDrag_ = true;
+      press_ = PressMode::Characters;
+      return;
+    }
+  }
+  MoveCaret(at, e->modifiers() & Qt::ShiftModifier);
+  press_ = PressMode::Characters;
+}
+
+void LineView::ExtendDragTo(const QPoint& viewportPos) {
+  const Position at = PositionAt(viewportPos);
+  if (press_ == PressMode::Words) {
+    // After a double click the selection grows a word at a time, the first word kept.
+    Position start;
+    Position end;
+    WordAround(at, &start, &end);
+    const bool hadSelection = HasSelection();
+    if (at < wordStart_) {
+      anchor_ = wordEnd_;
+      caret_ = start;
+    } else {
+      anchor_ = wordStart_;
+      caret_ = std::max(end, wordEnd_);
+    }
+    CaretChanged(hadSelection);
+  } else {
+    MoveCaret(at, true);
+  }
+}
+
+void LineView::mouseMoveEvent(QMouseEvent* e) {
+  if (press_ == PressMode::None || !(e->buttons() & Qt::LeftButton)) return;
+  const QPoint pos = e->position().toPoint();
+  dragPos_ = pos;
+  if (mightDrag_) {
+    if ((pos - pressPos_).manhattanLength() > QApplication::startDragDistance())
+      StartSelectionDrag();
+    return;
+  }
+  ExtendDragTo(pos);
+  if (viewport()->rect().contains(pos)) {
+    autoScroll_.stop();
+  } else if (!autoScroll_.isActive()) {
+    autoScroll_.start(100, this);
+  }
+}
+
+void LineView::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  autoScroll_.stop();
+  if (mightDrag_) {
+    // Pressed on the selection and let go without dragging: a plain click.
+    mightDrag_ = false;
+    MoveCaret(PositionAt(e->position().toPoint()), false);
+  } else if (HasSelection() && QApplication::clipboard()->supportsSelection()) {
+    QApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
+  }
+  press_ = PressMode::None;
+}
+
+void LineView::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const QPoint pos = e->position().toPoint();
+  mightDrag_ = false;
+  WordAround(PositionAt(pos), &wordStart_, &wordEnd_);
+  const bool hadSelection = HasSelection();
+  anchor_ = wordStart_;
+  caret_ = wordEnd_;
+  CaretChanged(hadSelection);
+  press_ = PressMode::Words;
+  doubleClicked_.start();
+  doubleClickPos_ = pos;
+}
+
+// A copy: the output gives its text away and keeps it.
+void LineView::StartSelectionDrag() {
+  mightDrag_ = false;
+  press_ = PressMode::None;
+  auto* mime = new QMimeData;
+  mime->setText(SelectedText());
+  auto* drag = new QDrag(viewport());
+  drag->setMimeData(mime);
+  drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+void LineView::wheelEvent(QWheelEvent* e) {
+  const QPoint delta = e->angleDelta();
+  if (delta.y() != 0 && !(e->modifiers() & Qt::ShiftModifier)) {
+    const int rows = -delta.y() * QApplication::wheelScrollLines() / 120;
+    ScrollRows(rows != 0 ? rows : (delta.y() > 0 ? -1 : 1));
+    e->accept();
+    return;
+  }
+  QAbstractScrollArea::wheelEvent(e);
+}
+
+void LineView::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == blink_.timerId()) {
+    caretShown_ = !caretShown_;
+    viewport()->update();
+    return;
+  }
+  if (e->timerId() != autoScroll_.timerId()) {
+    QAbstractScrollArea::timerEvent(e);
+    return;
+  }
+  // While the button is held outside the text the view scrolls towards the pointer, the
+  // faster the farther away it is, and the selection follows.
+  const QPoint pos = dragPos_;
+  const QRect visible = viewport()->rect();
+  const int deltaY =
+      std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
+  const int deltaX =
+      std::max(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
+  const int delta = std::max({deltaX, deltaY, 7});
+  if (std::max(deltaX, deltaY) < 0) return;
+  autoScroll_.start(4900 / (delta * delta), this);
+  if (deltaY > 0) ScrollRows(pos.y() < visible.center().y() ? -1 : 1);
+  if (deltaX > 0) {
+    horizontalScrollBar()->triggerAction(pos.x() < visible.center().x()
+                                             ? QAbstractSlider::SliderSingleStepSub
+                                             : QAbstractSlider::SliderSingleStepAdd);
+  }
+  ExtendDragTo(pos);
+}
+
+void LineView::focusInEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusInEvent(e);
+  RestartBlink();
+  viewport()->update();
+}
+
+void LineView::focusOutEvent(QFocusEvent* e) {
+  QAbstractScrollArea::focusOutEvent(e);
+  blink_.stop();
+  viewport()->update();
+}
+
+void LineView::RestartBlink() {
+  caretShown_ = true;
+  const int flash = QApplication::cursorFlashTime();
+  if (hasFocus() && flash > 0) {
+    blink_.start(flash / 2, this);
+  } else {
+    blink_.stop();
+  }
+}

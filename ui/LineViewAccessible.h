@@ -1,0 +1,38 @@
+#pragma once
+// What a screen reader learns of a line view: its name (the pane's label), and as its text
+// the lines on screen, with the caret and the selection within them.
+#include <QAccessibleWidget>
+
+#include "LineView.h"
+
+class LineViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+ public:
+  explicit LineViewAccessible(LineView* view);
+  // Makes every line view answer through this class; once is enough.
+  static void Install();
+  // The offset of a place in the text offered (the lines on screen), held within it.
+  static int OffsetOf(const LineView* view, LineView::Position at);
+
+  void* interface_cast(QAccessible::InterfaceType type) override;
+  QAccessible::State state() const override;
+
+  void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+  int selectionCount() const override;
+  void addSelection(int startOffset, int endOffset) override;
+  void removeSelection(int selectionIndex) override;
+  void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+  int cursorPosition() const override;
+  void setCursorPosition(int position) override;
+  QString text(QAccessible::Text t) const override;
+  QString text(int startOffset, int endOffset) const override;
+  int characterCount() const override;
+  QRect characterRect(int offset) const override;
+  int offsetAtPoint(const QPoint& point) const override;
+  void scrollToSubstring(int startIndex, int endIndex) override;
+  QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+ private:
+  LineView* View() const;
+  LineView::Position PositionOf(int offset) const;
+  QString ShownText() const;
+};
