@@ -427,8 +427,7 @@ void TMainForm::FileOpen1Accept(const QString& fileName) {
   // A file that does not open leaves everything as it was, an Open under way included.
   auto reader = std::make_unique<quelbrin::TextFileReader>(LocalPath(fileName));
   CancelOpen();
-  openLines_ = quelbrin::LoadedLineBuffer();
-  openLines_.Reserve(static_cast<std::size_t>(reader->SizeHint()));
+  openLines_.Clear();
   openReader_ = std::move(reader);
   openName_ = fileName;
   openBlock_.resize(kOpenBlockBytes);
@@ -445,8 +444,8 @@ bool TMainForm::ReadOpenedFile(qint64 turnMs) {
   for (;;) {
     const std::size_t n = openReader_->Read(openBlock_.data(), openBlock_.size());
     if (n == 0) return true;
-    openLines_.Add(ByteView(openBlock_.data(), n));
-    if (openLines_.Longest() > TextEditor::kMaxLineBytes) {
+    openLines_.AppendText(ByteView(openBlock_.data(), n));
+    if (openLines_.LongestLine() > TextEditor::kMaxLineBytes) {
       throw quelbrin::EFOpenError(
           quelbrin::FromQString(QStringLiteral("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
                                                "(1,048,576 バイト) を超える行があります。"
@@ -481,8 +480,8 @@ void TMainForm::ContinueOpen(qint64 turnMs) {
 }
 
 void TMainForm::FinishOpen() {
-  openLines_.Finish();
-  InputTxt->LoadLines(std::move(openLines_.Data()), std::move(openLines_.Ends()));
+  openLines_.EndText();
+  InputTxt->LoadLines(openLines_);
   lastFolder_ = QFileInfo(openName_).absolutePath();
   CancelOpen();
   InputTxtChange();
@@ -497,7 +496,7 @@ void TMainForm::CancelOpen() {
     openBusy_ = false;
   }
   openReader_.reset();
-  openLines_ = quelbrin::LoadedLineBuffer();
+  openLines_.Clear();
   openBlock_ = Bytes();
   openName_.clear();
 }

@@ -8,6 +8,7 @@
 #include "conversion_run.h"
 #include "line_split.h"
 #include "settings.h"
+#include "text/line_store.h"
 
 namespace Ui {
 class TMainForm;
@@ -137,7 +138,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // The file Open is reading, and its lines so far; null when no Open is under way.
   std::unique_ptr<quelbrin::TextFileReader> openReader_;
   QString openName_;
-  quelbrin::LoadedLineBuffer openLines_;
+  quelbrin::text::LineStore openLines_;
   quelbrin::Bytes openBlock_;
   QTimer openTimer_;
   bool openBusy_ = false;  // the busy pointer is up for it
