@@ -46,6 +46,9 @@ namespace {
 // Open reads a large file in turns of about this long, so that input is handled between them.
 constexpr qint64 kOpenTurnMs = 100;
 
+// A run takes input from the window system at most this often (PumpEvents).
+constexpr qint64 kPumpIntervalNs = 1'000'000;
+
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
 
@@ -292,7 +295,7 @@ void TMainForm::FormCreate() {
   setWindowTitle(quelbrin::ApplicationTitle());
   quelbrin::ResetStatus(*this);
   InputTxt->EmptyCompletely();
-  OutputTxt->EmptyCompletely();
+  EmptyOutput();
 
   // Each key defaults to what the window has now; Top and Left have no default, so that a
   // missing one leaves the placement to the window system. A file that cannot be read
@@ -401,7 +404,7 @@ void TMainForm::ActionClearExecute() {
   CancelOpen();  // a file still being read does not come in after Clear
   quelbrin::ResetStatus(*this);
   InputTxt->EmptyCompletely();
-  OutputTxt->EmptyCompletely();
+  EmptyOutput();
   ActionClear->setEnabled(false);
 }
 
@@ -485,7 +488,7 @@ void TMainForm::FinishOpen() {
   lastFolder_ = QFileInfo(openName_).absolutePath();
   CancelOpen();
   InputTxtChange();
-  OutputTxt->EmptyCompletely();
+  EmptyOutput();
 }
 
 // Ends an Open under way, if any, without touching the window's text.
@@ -541,7 +544,7 @@ int TMainForm::InputLineCount() { return InputTxt->LineCount(); }
 Bytes TMainForm::InputLine(int index) { return InputTxt->LineBytes(index); }
 
 void TMainForm::ClearOutput() {
-  OutputTxt->EmptyCompletely();
+  EmptyOutput();
   // The run appends about as many lines and bytes as the input holds (decoding and converting
   // shorten a line, if anything). Growing a buffer of a hundred megabytes a step at a time
   // copied it whole at each step, and input waited for the copy.
@@ -549,7 +552,15 @@ void TMainForm::ClearOutput() {
                            InputTxt->ByteCountEstimate());
 }
 
-void TMainForm::AppendOutput(ByteView line) { OutputTxt->AppendLine(line); }
+void TMainForm::AppendOutput(ByteView line) {
+  OutputTxt->AppendLine(line);
+  outputLines_.AppendLine(line);
+}
+
+void TMainForm::EmptyOutput() {
+  OutputTxt->EmptyCompletely();
+  outputLines_.Clear();
+}
 
 void TMainForm::SetStatusText(ByteView text) {
   if (text == statusText_) return;
@@ -619,7 +630,17 @@ void TMainForm::EndProgress() {
   ProgressBar1 = nullptr;
 }
 
-void TMainForm::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TMainForm::PumpEvents() {
+  // Posted events (commands, queued calls) cost a look at a list, so they are handled at every
+  // line: one posted during a run runs at the first line after it. Input from the window
+  // system needs a poll of its connection and a round of every event source, which costs more
+  // than converting a line; it is taken once a millisecond, which no one can tell from once a
+  // line.
+  QCoreApplication::sendPostedEvents();
+  if (sincePump_.isValid() && sincePump_.nsecsElapsed() < kPumpIntervalNs) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  sincePump_.start();
+}
 
 void TMainForm::ShowError(ByteView text) {
   quelbrin::ShowMessage(quelbrin::MessageKind::Plain, quelbrin::ToQString(text));

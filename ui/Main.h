@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the two editors, the commands, the status bar, and the host the
 // conversion run drives.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
@@ -76,6 +77,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   enum class SaveEncoding { Cp932, Utf8 };
   void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
   void URLDropTarget1Drop();
+  // The output's lines as runs give them, for a view to read by number: emptied with the
+  // output, appended to by every line a run converts.
+  const quelbrin::text::LineStore& OutputLines() const { return outputLines_; }
 
   // The one place settings reach the window and the conversion: at start everything read,
   // from the options dialog its fonts and switches.
@@ -116,6 +120,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
   void SetStatusPanelWidths(int panel0, int panel1);
+  // Empties the output and its lines.
+  void EmptyOutput();
   bool ReadOpenedFile(qint64 turnMs);
   void ContinueOpen(qint64 turnMs);
   void FinishOpen();
@@ -142,6 +148,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   quelbrin::Bytes openBlock_;
   QTimer openTimer_;
   bool openBusy_ = false;  // the busy pointer is up for it
+  quelbrin::text::LineStore outputLines_;
+  // Since the last full round of event processing in a run (PumpEvents).
+  QElapsedTimer sincePump_;
   // The editor that had the focus last, which the edit commands serve while a menu has it.
   TextEditor* lastFocusedEditor_ = nullptr;
 };
