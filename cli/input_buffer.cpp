@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "cli/loaded_lines.h"
+#include "text/line_splitter.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -61,11 +62,8 @@ int InputBuffer::ReadAll(int fd, std::size_t maxLine) {
     if (got == 0) return 0;
     const std::size_t from = size_;
     size_ += static_cast<std::size_t>(got);
-    for (std::size_t i = size_; i > from; --i) {
-      if (data_[i - 1] == '\n' || data_[i - 1] == '\r') {
-        lineStart = i;
-        break;
-      }
+    if (const std::size_t end = text::LastBreakEnd(ByteView(data_ + from, size_ - from))) {
+      lineStart = from + end;
     }
     if (size_ - lineStart > maxLine) {
       const std::size_t before = LoadedLines(ByteView(data_, lineStart)).Count();

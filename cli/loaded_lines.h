@@ -21,18 +21,12 @@ class LoadedLines {
  private:
   void Rewind();
   ByteView Next();
-  std::size_t Find(char c) const noexcept;
 
   ByteView data_;
   std::size_t count_ = 0;
-  std::size_t crs_ = 0;        // CR bytes in the data; with none, no line searches for one
   std::size_t nextIndex_ = 0;  // index of the line that starts at pos_
   std::size_t pos_ = 0;        // past the end once the last line has been read
-  // The first CR and LF at or after some earlier pos_; still valid while not behind pos_.
-  // Caching both keeps a file of lone CRs from rescanning for a far-off LF on every line.
-  std::size_t nextCr_ = 0;
-  std::size_t nextLf_ = 0;
-  ByteView last_;  // the line at nextIndex_ - 1
+  ByteView last_;              // the line at nextIndex_ - 1
 };
 
 }  // namespace quelbrin::cli

@@ -20,6 +20,7 @@
 #include "engine/errors.h"
 #include "engine/line_convert.h"
 #include "engine/percent_decode.h"
+#include "text/line_splitter.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -119,19 +120,6 @@ void AddMessage(Block& block, std::size_t line, ByteView cp932Text) {
   block.messages.push_back({line, std::move(text)});
 }
 
-// The first `c` in [from, to), or `to`.
-std::size_t Find(const char* s, char c, std::size_t from, std::size_t to) noexcept {
-  if (from >= to) return to;
-  const void* hit = std::memchr(s + from, c, to - from);
-  return hit != nullptr ? static_cast<std::size_t>(static_cast<const char*>(hit) - s) : to;
-}
-
-// The first CR or LF in [from, to), or `to`.
-std::size_t FindBreak(const char* s, std::size_t from, std::size_t to) noexcept {
-  const std::size_t lf = Find(s, '\n', from, to);
-  return Find(s, '\r', from, lf);
-}
-
 class BlockConverter {
  public:
   explicit BlockConverter(const Settings& settings) : settings_(settings) {}
@@ -147,26 +135,15 @@ class BlockConverter {
       block.ended = true;
       return;
     }
-    const char* s = block.input.Data();
-    const std::size_t end = block.end;
-    // The next CR and LF, each searched for again only once passed: a line at a time
-    // would rescan for a far-off CR on every line.
-    std::size_t nextCr = Find(s, '\r', 0, end);
-    std::size_t nextLf = Find(s, '\n', 0, end);
-    std::size_t pos = 0;
-    while (pos < end) {
-      if (nextCr < pos) nextCr = Find(s, '\r', pos, end);
-      if (nextLf < pos) nextLf = Find(s, '\n', pos, end);
-      const std::size_t brk = std::min(nextCr, nextLf);
-      if (brk == end) break;
-      if (!Line(block, ByteView(s + pos, brk - pos))) return;
-      pos = brk + 1;
-      if (s[brk] == '\r' && pos < end && s[pos] == '\n') ++pos;
+    text::LineReader lines(ByteView(block.input.Data(), block.end));
+    ByteView line;
+    while (lines.Next(line)) {
+      if (!Line(block, line)) return;
     }
     // The text after the last break is the last line; with --filter a break at the very
     // end ends the last line and starts no empty one.
-    if (block.atEnd && block.emitTail && (pos < end || !settings_.filter)) {
-      Line(block, ByteView(s + pos, end - pos));
+    if (block.atEnd && block.emitTail && (!lines.Rest().empty() || !settings_.filter)) {
+      Line(block, lines.Rest());
     }
   }
 
@@ -331,14 +308,9 @@ class ConverterPool {
   std::vector<std::thread> threads_;
 };
 
-// Where the last line of `block` that is known to be whole ends: just after the last
-// break, except a CR at the very end, whose LF may still come.
+// Where the last line of `block` that is known to be whole ends.
 std::size_t WholeLinesEnd(Block& block) noexcept {
-  const char* s = block.input.Data();
-  std::size_t i = block.size;
-  if (i > 0 && s[i - 1] == '\r') --i;
-  while (i > 0 && s[i - 1] != '\n' && s[i - 1] != '\r') --i;
-  return i;
+  return text::WholeLinesEnd(ByteView(block.input.Data(), block.size));
 }
 
 class Run {
@@ -418,7 +390,7 @@ class Run {
     block.atEnd = false;
     block.emitTail = false;
     block.tooLong = false;
-    std::size_t firstBreak = FindBreak(block.input.Data(), 0, carry);
+    std::size_t firstBreak = text::FindBreak(ByteView(block.input.Data(), carry));
     for (;;) {
       if (block.size == block.input.Capacity()) {
         block.end = WholeLinesEnd(block);
@@ -437,7 +409,9 @@ class Run {
       const std::size_t from = block.size;
       block.size += static_cast<std::size_t>(got);
       total_ += static_cast<std::size_t>(got);
-      if (firstBreak == from) firstBreak = FindBreak(block.input.Data(), from, block.size);
+      if (firstBreak == from) {
+        firstBreak = text::FindBreak(ByteView(block.input.Data(), block.size), from);
+      }
       if (firstBreak > limits_.maxLine) {
         block.tooLong = true;
         return;

@@ -20,7 +20,7 @@
 #include "LineViewAccessible.h"
 #include "QtBytes.h"
 #include "UriHighlighter.h"
-#include "line_source.h"
+#include "text/line_source.h"
 
 using Position = LineView::Position;
 

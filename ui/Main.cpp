@@ -47,6 +47,9 @@ namespace {
 // Open reads a large file in turns of about this long, so that input is handled between them.
 constexpr qint64 kOpenTurnMs = 100;
 
+// A run takes input from the window system at most this often (PumpEvents).
+constexpr qint64 kPumpIntervalNs = 1'000'000;
+
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
 
@@ -56,6 +59,19 @@ quelbrin::FontSettings FontSettingsOf(const QFont& font) {
 
 // The file system's spelling of a name the dialogs give, made absolute: error messages
 // name the full path.
+// The lines joined by CR LF, none after the last: what Save As writes.
+Bytes JoinedLines(const quelbrin::text::LineSource& lines) {
+  std::size_t size = 0;
+  for (std::size_t k = 0; k < lines.LineCount(); ++k) size += lines.Line(k).size() + 2;
+  Bytes text;
+  text.reserve(size);
+  for (std::size_t k = 0; k < lines.LineCount(); ++k) {
+    if (k > 0) text += "\r\n";
+    text += lines.Line(k);
+  }
+  return text;
+}
+
 std::string LocalPath(const QString& fileName) {
   return QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
 }
@@ -475,8 +491,7 @@ void TMainForm::FileOpen1Accept(const QString& fileName) {
   // A file that does not open leaves everything as it was, an Open under way included.
   auto reader = std::make_unique<quelbrin::TextFileReader>(LocalPath(fileName));
   CancelOpen();
-  openLines_ = quelbrin::LoadedLineBuffer();
-  openLines_.Reserve(static_cast<std::size_t>(reader->SizeHint()));
+  openLines_.Clear();
   openReader_ = std::move(reader);
   openName_ = fileName;
   openBlock_.resize(kOpenBlockBytes);
@@ -493,8 +508,8 @@ bool TMainForm::ReadOpenedFile(qint64 turnMs) {
   for (;;) {
     const std::size_t n = openReader_->Read(openBlock_.data(), openBlock_.size());
     if (n == 0) return true;
-    openLines_.Add(ByteView(openBlock_.data(), n));
-    if (openLines_.Longest() > TextEditor::kMaxLineBytes) {
+    openLines_.AppendText(ByteView(openBlock_.data(), n));
+    if (openLines_.LongestLine() > TextEditor::kMaxLineBytes) {
       throw quelbrin::EFOpenError(
           quelbrin::FromQString(tr("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
                                    "(1,048,576 バイト) を超える行があります。"
@@ -529,8 +544,8 @@ void TMainForm::ContinueOpen(qint64 turnMs) {
 }
 
 void TMainForm::FinishOpen() {
-  openLines_.Finish();
-  InputTxt->LoadLines(std::move(openLines_.Data()), std::move(openLines_.Ends()));
+  openLines_.EndText();
+  InputTxt->LoadLines(openLines_);
   const bool changed = openReader_->SizeChanged();
   const QString path = QFileInfo(openName_).absoluteFilePath();
   lastFolder_ = QFileInfo(openName_).absolutePath();
@@ -554,7 +569,7 @@ void TMainForm::CancelOpen() {
     openBusy_ = false;
   }
   openReader_.reset();
-  openLines_ = quelbrin::LoadedLineBuffer();
+  openLines_.Clear();
   openBlock_ = Bytes();
   openName_.clear();
 }
@@ -562,7 +577,7 @@ void TMainForm::CancelOpen() {
 void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding) {
   // The bytes are the output's own, never the widget's text.
   const BusyCursor busy;
-  const Bytes text = outputLines_.TextBytes();
+  const Bytes text = JoinedLines(outputLines_);
   std::size_t noChar = 0;
   if (encoding == SaveEncoding::Utf8) {
     quelbrin::WriteTextFile(LocalPath(fileName), quelbrin::Cp932ToUtf8Counted(text, noChar));
@@ -597,17 +612,10 @@ int TMainForm::InputLineCount() { return InputTxt->LineCount(); }
 
 Bytes TMainForm::InputLine(int index) { return InputTxt->LineBytes(index); }
 
-void TMainForm::ClearOutput() {
-  EmptyOutput();
-  // The run appends about as many lines and bytes as the input holds (decoding and converting
-  // shorten a line, if anything). Growing a buffer of a hundred megabytes a step at a time
-  // copied it whole at each step, and input waited for the copy.
-  outputLines_.Reserve(static_cast<std::size_t>(InputTxt->LineCount()),
-                       InputTxt->ByteCountEstimate());
-}
+void TMainForm::ClearOutput() { EmptyOutput(); }
 
 void TMainForm::AppendOutput(ByteView line) {
-  outputLines_.Append(line);
+  outputLines_.AppendLine(line);
   OutputTxt->LinesAppended();
 }
 
@@ -679,7 +687,17 @@ void TMainForm::EndProgress() {
   ProgressBar1 = nullptr;
 }
 
-void TMainForm::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TMainForm::PumpEvents() {
+  // Posted events (commands, queued calls) cost a look at a list, so they are handled at every
+  // line: one posted during a run runs at the first line after it. Input from the window
+  // system needs a poll of its connection and a round of every event source, which costs more
+  // than converting a line; it is taken once a millisecond, which no one can tell from once a
+  // line.
+  QCoreApplication::sendPostedEvents();
+  if (sincePump_.isValid() && sincePump_.nsecsElapsed() < kPumpIntervalNs) return;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  sincePump_.start();
+}
 
 void TMainForm::ShowError(ByteView text) {
   quelbrin::ShowMessage(quelbrin::MessageKind::Plain, quelbrin::ToQString(text));

@@ -1,14 +1,15 @@
 #pragma once
 // The main window: the two editors, the commands, the status bar, and the host the
 // conversion run drives.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
 
-#include "OutputLines.h"
 #include "conversion_run.h"
 #include "line_split.h"
 #include "settings.h"
+#include "text/line_store.h"
 
 namespace Ui {
 class TMainForm;
@@ -78,6 +79,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   enum class SaveEncoding { Cp932, Utf8 };
   void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
   void URLDropTarget1Drop();
+  // The output's lines as runs give them, for a view to read by number: emptied with the
+  // output, appended to by every line a run converts.
+  const quelbrin::text::LineStore& OutputLines() const { return outputLines_; }
 
   // The one place settings reach the window and the conversion: at start everything read,
   // from the options dialog its fonts and switches.
@@ -142,13 +146,15 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // The file Open is reading, and its lines so far; null when no Open is under way.
   std::unique_ptr<quelbrin::TextFileReader> openReader_;
   QString openName_;
-  quelbrin::LoadedLineBuffer openLines_;
+  quelbrin::text::LineStore openLines_;
   quelbrin::Bytes openBlock_;
   QTimer openTimer_;
   bool openBusy_ = false;  // the busy pointer is up for it
   // The pane that had the focus last, which the edit commands serve while a menu has it.
   QWidget* lastFocusedPane_ = nullptr;
-  OutputLines outputLines_;
+  quelbrin::text::LineStore outputLines_;
+  // Since the last full round of event processing in a run (PumpEvents).
+  QElapsedTimer sincePump_;
 };
 
 // The one main window, reachable process-wide.

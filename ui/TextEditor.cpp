@@ -22,6 +22,8 @@
 #include "QtBytes.h"
 #include "UriHighlighter.h"
 #include "line_split.h"
+#include "text/line_splitter.h"
+#include "text/line_store.h"
 
 using quelbrin::Bytes;
 using quelbrin::ByteView;
@@ -168,17 +170,7 @@ Bytes TextEditor::TextBytes() const {
   return text;
 }
 
-std::size_t TextEditor::LongestLine(ByteView text) {
-  std::size_t longest = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') {
-      longest = std::max(longest, i - start);
-      start = i + 1;
-    }
-  }
-  return std::max(longest, text.size() - start);
-}
+std::size_t TextEditor::LongestLine(ByteView text) { return quelbrin::text::LongestLine(text); }
 
 QString TextEditor::LongLineRefusal() {
   return tr(
@@ -201,11 +193,10 @@ bool TextEditor::TakesText(const QString& text) const {
           QStringView(last.text()).mid(cursor.selectionEnd() - last.position()))
           .size();
   const Bytes bytes = quelbrin::FromDisplayString(text);
-  const std::size_t firstBreak = bytes.find_first_of("\r\n");
-  if (firstBreak == Bytes::npos) return before + bytes.size() + after <= kMaxLineBytes;
-  const std::size_t lastBreak = bytes.find_last_of("\r\n");
-  return before + firstBreak <= kMaxLineBytes &&
-         bytes.size() - lastBreak - 1 + after <= kMaxLineBytes &&
+  const std::size_t firstBreak = quelbrin::text::FindBreak(bytes);
+  if (firstBreak == bytes.size()) return before + bytes.size() + after <= kMaxLineBytes;
+  const std::size_t lastLine = quelbrin::text::LastBreakEnd(bytes);
+  return before + firstBreak <= kMaxLineBytes && bytes.size() - lastLine + after <= kMaxLineBytes &&
          LongestLine(bytes) <= kMaxLineBytes;
 }
 
@@ -230,14 +221,22 @@ void TextEditor::NoteLineLength(int characters) {
 void TextEditor::SetLines(const std::vector<Bytes>& lines) { ReplaceContents(lines); }
 
 void TextEditor::LoadBytes(ByteView bytes) {
-  quelbrin::LoadedLineBuffer lines;
-  lines.Reserve(bytes.size());
-  lines.Add(bytes);
-  lines.Finish();
-  LoadLines(std::move(lines.Data()), std::move(lines.Ends()));
+  quelbrin::text::LineStore lines;
+  lines.AppendText(bytes);
+  lines.EndText();
+  LoadLines(lines);
 }
 
-void TextEditor::LoadLines(Bytes lineBytes, std::vector<std::size_t> ends) {
+void TextEditor::LoadLines(const quelbrin::text::LineStore& lines) {
+  // The display's buffer holds the lines one after another.
+  Bytes lineBytes;
+  lineBytes.reserve(lines.ByteCount());
+  std::vector<std::size_t> ends;
+  ends.reserve(lines.LineCount());
+  for (std::size_t k = 0; k < lines.LineCount(); ++k) {
+    lineBytes += lines.Line(k);
+    ends.push_back(lineBytes.size());
+  }
   ReplaceContents({});
   if (ends.empty()) return;
   pending_.Assign(std::move(lineBytes), std::move(ends));

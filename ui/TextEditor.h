@@ -19,6 +19,10 @@ class QTimer;
 class UriHighlighter;
 struct UriLink;
 
+namespace quelbrin::text {
+class LineStore;
+}
+
 class TextEditor : public QPlainTextEdit {
   Q_OBJECT
  public:
@@ -48,9 +52,8 @@ class TextEditor : public QPlainTextEdit {
   // SplitLoadedLines splits them. The lines count at once; the display takes them in slices
   // that keep the window answering, like appended lines after a run.
   void LoadBytes(quelbrin::ByteView bytes);
-  // The same with the lines already split (LoadedLineBuffer): line k is
-  // lineBytes[ends[k-1], ends[k]).
-  void LoadLines(quelbrin::Bytes lineBytes, std::vector<std::size_t> ends);
+  // The same with the lines already split into a store.
+  void LoadLines(const quelbrin::text::LineStore& lines);
   // "text (write)": ends at the first NUL, split at CR LF / CR / LF, a final break adds no line.
   void SetTextBytes(quelbrin::ByteView text);
   // Removes every line and the whole undo/redo history; clears the modified flag.

@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>LineView</name>
+    <message>
+        <source>コピー(&amp;C)</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>すべてを選択(&amp;A)</source>
+        <translation>Select &amp;All</translation>
+    </message>
+</context>
+<context>
     <name>SaveAsDialog</name>
     <message>
         <source>すべてのファイル (*)</source>
@@ -229,6 +240,14 @@
         <source>Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。</source>
         <translation>Saved with U+FFFD in place of %1 bytes that are no Shift_JIS character.</translation>
     </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>ファイル &quot;%1&quot; は読み込みの間に大きさが変わりました。読み込んだ内容は途中で書き換えられたものかもしれません。</source>
+        <translation>The file &quot;%1&quot; changed size while it was read. What was read may have changed part way through.</translation>
+    </message>
 </context>
 <context>
     <name>TOptionsDlg</name>
@@ -286,6 +305,48 @@
     <message>
         <source>ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行は入れられません。長い行は quelbrin-decode で変換してください</source>
         <translation>Lines longer than the 1 MiB (1,048,576 bytes) the window takes cannot be put in. Convert long lines with quelbrin-decode</translation>
+    </message>
+</context>
+<context>
+    <name>UriOpener</name>
+    <message>
+        <source>アドレスとして読めない形です。</source>
+        <translation>It cannot be read as an address.</translation>
+    </message>
+    <message>
+        <source>開くアプリケーションが見つからないか、起動できませんでした。</source>
+        <translation>No application to open it was found, or it could not be started.</translation>
+    </message>
+    <message>
+        <source>リンク &quot;%1&quot; を開けません。%2</source>
+        <translation>Cannot open the link &quot;%1&quot;. %2</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Try &quot;quelbrin --help&quot; for more information.</source>
+        <translation>Try &quot;quelbrin --help&quot; for more information.</translation>
+    </message>
+    <message>
+        <source>Percent-decodes text line by line, detects its Japanese encoding and shows it in Shift_JIS.</source>
+        <translation>Percent-decodes text line by line, detects its Japanese encoding and shows it in Shift_JIS.</translation>
+    </message>
+    <message>
+        <source>A text file to open.</source>
+        <translation>A text file to open.</translation>
+    </message>
+    <message>
+        <source>Print the path of the settings file and exit.</source>
+        <translation>Print the path of the settings file and exit.</translation>
+    </message>
+    <message>
+        <source>--settings-path takes no other argument</source>
+        <translation>--settings-path takes no other argument</translation>
+    </message>
+    <message>
+        <source>only one file can be opened</source>
+        <translation>only one file can be opened</translation>
     </message>
 </context>
 </TS>

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz_checks.h"
+#include "line_split_checks.h"
 #include "link_reference.h"
 #include "settings_checks.h"
 
@@ -31,9 +32,10 @@ int CheckAll(const char* target, Check check) {
 }
 
 TEST(FuzzRegressions, NoCrashInputFailsAgain) {
-  const int checked =
-      CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("decode_fuzzer", CheckDecodeCommand) +
-      CheckAll("settings_fuzzer", CheckSettingsFile) + CheckAll("link_fuzzer", CheckLinks);
+  const int checked = CheckAll("engine_fuzzer", CheckEngineLine) +
+                      CheckAll("decode_fuzzer", CheckDecodeCommand) +
+                      CheckAll("settings_fuzzer", CheckSettingsFile) +
+                      CheckAll("link_fuzzer", CheckLinks) + CheckAll("line_fuzzer", CheckLineSplit);
   if (checked == 0) GTEST_SKIP() << "no crash inputs recorded";
 }
 

@@ -6,7 +6,7 @@
 #include "LineView.h"
 #include "TextEditor.h"
 #include "bytes.h"
-#include "line_source.h"
+#include "text/line_source.h"
 
 namespace quelbrin::test {
 

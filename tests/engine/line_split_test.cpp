@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "test_bytes.h"
 
 namespace quelbrin {
@@ -58,55 +56,6 @@ TEST_P(SplitsLikeWritingAnEditorsText, Lines) {
 
 INSTANTIATE_TEST_SUITE_P(SplitTextLines, SplitsLikeWritingAnEditorsText,
                          ::testing::ValuesIn(kTextCases));
-
-// Lines of the buffer, as line k = data[ends[k-1], ends[k]).
-Lines BufferLines(LoadedLineBuffer& buffer) {
-  Lines lines;
-  std::size_t begin = 0;
-  for (std::size_t end : buffer.Ends()) {
-    lines.push_back(buffer.Data().substr(begin, end - begin));
-    begin = end;
-  }
-  return lines;
-}
-
-// A file read in blocks splits as the whole file does, wherever the blocks are cut (a CR LF
-// cut in two included), and the longest line is known along the way.
-TEST(LoadedLineBuffer, SplitsBlocksLikeTheWholeFileWhereverTheyAreCut) {
-  const Bytes files[] = {
-      "",     "a",        "a\r\nb",   "a\rb\nc",          "a\n",           "a\r",          "\n",
-      "\n\r", "a\r\r\nb", "\r\n\r\n", Bytes("a\0b\n", 4), "ab\r\ncd\nxyz", "long line\rs",
-  };
-  for (const Bytes& file : files) {
-    std::size_t longest = 0;
-    for (const Bytes& line : SplitLoadedLines(file)) longest = std::max(longest, line.size());
-    for (std::size_t cut1 = 0; cut1 <= file.size(); ++cut1) {
-      for (std::size_t cut2 = cut1; cut2 <= file.size(); ++cut2) {
-        LoadedLineBuffer buffer;
-        buffer.Add(ByteView(file).substr(0, cut1));
-        buffer.Add(ByteView(file).substr(cut1, cut2 - cut1));
-        buffer.Add(ByteView(file).substr(cut2));
-        EXPECT_EQ(buffer.Longest(), longest) << file << " cut at " << cut1 << ", " << cut2;
-        buffer.Finish();
-        EXPECT_EQ(BufferLines(buffer), SplitLoadedLines(file))
-            << file << " cut at " << cut1 << ", " << cut2;
-      }
-    }
-  }
-}
-
-TEST(LoadedLineBuffer, LongestCountsTheLineStillOpen) {
-  LoadedLineBuffer buffer;
-  buffer.Add("ab\ncd");
-  EXPECT_EQ(buffer.Longest(), 2u);
-  buffer.Add("efg");
-  EXPECT_EQ(buffer.Longest(), 5u) << "cd and efg are one line";
-  buffer.Add("\r");
-  buffer.Add("\nx");
-  EXPECT_EQ(buffer.Longest(), 5u);
-  buffer.Finish();
-  EXPECT_EQ(BufferLines(buffer), (Lines{"ab", "cdefg", "x"}));
-}
 
 TEST(JoinLinesCrLf, JoinsWithoutBreakAfterLast) {
   EXPECT_EQ(JoinLinesCrLf({}), "");

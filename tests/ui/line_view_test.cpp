@@ -23,8 +23,8 @@
 #include "TextEditor.h"
 #include "UriHighlighter.h"
 #include "UriOpener.h"
-#include "line_source.h"
 #include "test_bytes.h"
+#include "text/line_source.h"
 
 namespace {
 
@@ -535,8 +535,10 @@ TEST(LineViewLinks, CtrlClickOpensTheLinkUnderThePointer) {
   for (const bool highlight : {false, true}) {
     SCOPED_TRACE(highlight ? "with links" : "without");
     std::vector<std::string> opened;
-    quelbrin::SetShellOpenHandler(
-        [&opened](const QString& address) { opened.push_back(address.toStdString()); });
+    quelbrin::SetShellOpenHandler([&opened](const QString& address) {
+      opened.push_back(address.toStdString());
+      return quelbrin::ShellOpenResult::Opened;
+    });
     UriHighlighter highlighter;
     View view({line});
     UriOpener opener(&*view, &highlighter);

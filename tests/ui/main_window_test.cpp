@@ -282,6 +282,33 @@ TEST_F(MainWindow, StopAndClearDuringARun) {
   EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"", "", ""}));
 }
 
+std::vector<Bytes> StoreLines(const quelbrin::text::LineStore& store) {
+  std::vector<Bytes> lines;
+  for (std::size_t k = 0; k < store.LineCount(); ++k) lines.emplace_back(store.Line(k));
+  return lines;
+}
+
+// The output's line store holds what the output shows after a run, a stopped one included,
+// and is emptied wherever the output is.
+TEST_F(MainWindow, OutputLinesFollowTheOutput) {
+  TMainForm& form = Form();
+  form.InputTxt->SetLines({"%82%A0", "", "a%0Db", "%E3%81%82"});
+  form.InputTxtChange();
+  form.ActionConv->trigger();
+  EXPECT_EQ(StoreLines(form.OutputLines()), Lines(*form.OutputTxt));
+  EXPECT_EQ(form.OutputLines().LineCount(), 4u);
+
+  form.ActionConv->trigger();
+  EXPECT_EQ(form.OutputLines().LineCount(), 4u) << "a second run starts afresh";
+
+  QTimer::singleShot(0, &form, [&] { form.ActionStop->trigger(); });
+  form.ActionConv->trigger();
+  EXPECT_EQ(StoreLines(form.OutputLines()), std::vector<Bytes>{"\x82\xa0"});
+
+  form.ActionClearExecute();
+  EXPECT_EQ(form.OutputLines().LineCount(), 0u);
+}
+
 TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
   TMainForm& form = Form();
   QTemporaryDir dir;
