@@ -96,7 +96,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/jp.example.quelbrin.met
 grep -q '<id>jp.example.quelbrin</id>' "$root/usr/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
   fail "AppStream id"
 for tag in name summary; do
-  grep -q "<$tag xml:lang=\"ja\">" "$root/$prefix/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
+  grep -q "<$tag xml:lang=\"ja\">" "$root/usr/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
     fail "the AppStream record has no Japanese $tag"
 done
 
