@@ -36,8 +36,9 @@ Look LookOf(LineCode code) {
 }
 
 constexpr std::array kSummaryOrder = {
-    LineCode::Ascii,           LineCode::Jis,  LineCode::Euc,
-    LineCode::EucByPreference, LineCode::Sjis, LineCode::SjisByPreference,
+    LineCode::Ascii, LineCode::Jis,
+    LineCode::Euc,   LineCode::EucByPreference,
+    LineCode::Sjis,  LineCode::SjisByPreference,
     LineCode::Utf8,
 };
 
