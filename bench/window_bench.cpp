@@ -1,6 +1,7 @@
 // Times the window's own conversion of a corpus against the floor its host sets: a bare
 // loop of the same number of PumpEvents and StepProgress calls. Prints figures; asserts nothing.
-//   window_bench CORPUS_FILE [LINES]
+//   window_bench [--no-tags] CORPUS_FILE [LINES]
+// --no-tags leaves the code tags out of the output's gutter, to see what painting them costs.
 // With --long-line, times pasting and converting one line of form data of KB kilobytes
 // (96 unless given) with link highlighting on and off.
 //   window_bench --long-line [KB]
@@ -184,8 +185,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc >= 2 && QByteArray(argv[1]) == "--long-line")
     return LongLine(argc > 2 ? std::atoi(argv[2]) : 96);
+  const bool tags = !(argc >= 2 && QByteArray(argv[1]) == "--no-tags");
+  if (!tags) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: window_bench CORPUS_FILE [LINES] | --long-line [KB]\n");
+    std::fprintf(stderr,
+                 "usage: window_bench [--no-tags] CORPUS_FILE [LINES] | --long-line [KB]\n");
     return 64;
   }
   QFile file(QString::fromLocal8Bit(argv[1]));
@@ -206,6 +213,7 @@ int main(int argc, char** argv) {
   quelbrin::SetPreferredCode(true);
 
   TimedForm form;
+  if (!tags) form.OutputTxt->SetTags(nullptr);
   form.show();
   QApplication::processEvents();
   QElapsedTimer timer;
@@ -269,6 +277,7 @@ int main(int argc, char** argv) {
 
   std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
   std::printf("lines               %d (%.1f MB)\n", n, static_cast<double>(size) / 1e6);
+  std::printf("code tags           %s\n", tags ? "painted" : "off");
   std::printf("load into editor    %.2f s\n", loadS);
   std::printf("bare host loop      %.2f s\n", floorS);
   std::printf("conversion run      %.2f s  (%.0f lines/s, %.2fx the bare loop)\n", runS, n / runS,

@@ -25,6 +25,7 @@ void ConvertLines(ConvertHost& host, int n) {
     switch (result.kind) {
       case LineKind::Converted:
         AddResultLine(host, result.codeName, out);
+        host.NoteLineCode(LineCodeOf(result));
         break;
       case LineKind::Empty:
         host.AppendOutput(ByteView());
@@ -69,6 +70,33 @@ void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line) {
     host.AppendOutput(line);
     host.SetStatusText(status);
   }
+}
+
+LineCode LineCodeOf(const LineResult& result) {
+  if (result.kind != LineKind::Converted) return LineCode::None;
+  switch (result.code) {
+    case CharCode::Ascii:
+      return LineCode::Ascii;
+    case CharCode::JisX0208:
+    case CharCode::JisC6226:
+      return LineCode::Jis;
+    case CharCode::Euc:
+      return LineCode::Euc;
+    case CharCode::Sjis:
+      return LineCode::Sjis;
+    case CharCode::Utf8:
+    case CharCode::Utf8Bom:
+      return LineCode::Utf8;
+    case CharCode::EucOrSjis:
+      if (result.codeName == kCodeEuc) return LineCode::EucByPreference;
+      if (result.codeName == kCodeSjis) return LineCode::SjisByPreference;
+      return LineCode::None;
+    case CharCode::Binary:
+    case CharCode::Utf16LeBom:
+    case CharCode::Utf16BeBom:
+      break;
+  }
+  return LineCode::None;
 }
 
 void SetPreferredCode(bool eucFirst) { PreferredCode = eucFirst ? kCodeEuc : kCodeSjis; }

@@ -1,11 +1,27 @@
 #pragma once
 // The conversion run: walks the input line by line through a ConvertHost, decodes,
 // classifies and converts each line and appends the result.
+#include <cstdint>
+
 #include "engine/bytes.h"
 #include "engine/errors.h"
 #include "engine/line_convert.h"
 
 namespace quelbrin {
+
+// The code an output line was read as, one byte a line for a host that keeps it. The
+// "ByPreference" ones are lines that read as EUC-JP and Shift_JIS alike, named by the preference.
+enum class LineCode : std::uint8_t {
+  None,  // no code shown: an empty line, or an undecided line with no preference set
+  Ascii,
+  Jis,
+  Euc,
+  Sjis,
+  Utf8,
+  EucByPreference,
+  SjisByPreference,
+};
+inline constexpr int kLineCodeCount = 8;
 
 // The run reads the input and drives its window through this interface only, so any
 // host, one without a window included, can drive it.
@@ -22,6 +38,9 @@ class ConvertHost {
   // One new last line; CR or LF bytes inside do not split it.
   virtual void AppendOutput(ByteView line) = 0;
   virtual void SetStatusText(ByteView text) = 0;
+  // The code of the line just appended with a code name, told after its status text; a host
+  // that does not mark lines needs nothing here.
+  virtual void NoteLineCode(LineCode /*code*/) {}
   virtual void SplitStatusPanels() = 0;
   virtual void BeginProgress(int maximum) = 0;
   virtual void StepProgress() = 0;
@@ -54,6 +73,8 @@ void RunConversion(ConvertHost& host);
 void ResetStatus(ConvertHost& host);
 void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line);
 void SetPreferredCode(bool eucFirst);
+// The code a converted line shows, from its result.
+LineCode LineCodeOf(const LineResult& result);
 
 // The per-line error dialog's text around an EConvertError message.
 Bytes FramedErrorText(ByteView message);

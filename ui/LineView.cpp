@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -187,7 +188,61 @@ int LineView::GutterDigits() const {
 }
 
 int LineView::GutterWidth() const {
-  return 2 * kGutterPadding + QFontMetrics(gutterFont_).horizontalAdvance(u'9') * gutterDigits_;
+  return 2 * kGutterPadding + QFontMetrics(gutterFont_).horizontalAdvance(u'9') * gutterDigits_ +
+         TagWidth();
+}
+
+// The tags' column, left of the numbers, with its own padding; none without tags.
+int LineView::TagWidth() const {
+  if (!tags_) return 0;
+  return kGutterPadding + QFontMetrics(gutterFont_).horizontalAdvance(u'9') * tags_->TagChars();
+}
+
+bool LineView::LineTop(std::size_t line, qreal* top) const {
+  const std::size_t count = LineCount();
+  if (line < topLine_ || line >= count) return false;
+  const int height = viewport()->height();
+  qreal y = -RowTop(topLine_, topRow_);
+  for (std::size_t at = topLine_; at < line; ++at) {
+    y += Layout(at).height;
+    if (y >= height) return false;
+  }
+  *top = y;
+  return y < height;
+}
+
+QRect LineView::TagRect(std::size_t line) const {
+  qreal top = 0;
+  if (!tags_ || !LineTop(line, &top)) return {};
+  return QRectF(kGutterPadding, top, TagWidth() - kGutterPadding,
+                QFontMetrics(gutterFont_).height())
+      .toAlignedRect();
+}
+
+void LineView::SetTags(const LineTags* tags) {
+  if (tags_ == tags) return;
+  tags_ = tags;
+  if (wordWrap_) ForgetLayouts();  // the gutter's width changes every row's
+  ScheduleUpdate();
+}
+
+bool LineView::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::ToolTip && tags_) {
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const Position at = PositionAt(help->pos());
+    const QRect rect = TagRect(at.line);
+    if (rect.contains(help->pos())) {
+      const QString tip = tags_->TagOf(at.line).toolTip;
+      if (!tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), tip, viewport(), rect);
+        return true;
+      }
+    }
+    QToolTip::hideText();
+    e->ignore();
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(e);
 }
 
 qreal LineView::TextLeft() const { return GutterWidth() + kTextOffset; }
@@ -569,6 +624,16 @@ void LineView::paintEvent(QPaintEvent* e) {
   for (const Shown& s : shown) {
     painter.drawText(QRectF(0, s.top, gutter - kGutterPadding, numberHeight),
                      Qt::AlignRight | Qt::AlignVCenter, QString::number(s.line + 1));
+  }
+  if (tags_) {
+    const int tagWidth = TagWidth() - kGutterPadding;
+    for (const Shown& s : shown) {
+      const LineTags::Tag tag = tags_->TagOf(s.line);
+      if (tag.text.isEmpty()) continue;
+      painter.setPen(tag.colour);
+      painter.drawText(QRectF(kGutterPadding, s.top, tagWidth, numberHeight),
+                       Qt::AlignLeft | Qt::AlignVCenter, tag.text);
+    }
   }
 }
 

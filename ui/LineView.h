@@ -5,6 +5,7 @@
 // the caret, Ctrl+End included, reads only the lines it passes on screen.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QString>
@@ -25,6 +26,21 @@ struct UriLink;
 namespace quelbrin::text {
 class LineSource;
 }
+
+// A short mark the gutter shows beside each line number, for a view that has one. The owner keeps
+// it and outlives the view or takes it away first.
+class LineTags {
+ public:
+  struct Tag {
+    QString text;  // empty: no tag on this line
+    QColor colour;
+    QString toolTip;
+  };
+  virtual ~LineTags() = default;
+  virtual Tag TagOf(std::size_t line) const = 0;
+  // Room for the widest tag, in characters of the gutter's fixed-pitch font.
+  virtual int TagChars() const = 0;
+};
 
 class LineView : public QAbstractScrollArea {
   Q_OBJECT
@@ -66,6 +82,13 @@ class LineView : public QAbstractScrollArea {
   // Copy and Select All, for a context menu the owner shows; the caller owns it.
   QMenu* CreateStandardContextMenu(QWidget* parent);
 
+  // nullptr: a gutter of line numbers only.
+  void SetTags(const LineTags* tags);
+  const LineTags* Tags() const { return tags_; }
+  // Where line `line`'s tag is drawn, in viewport coordinates; empty when the line is off
+  // screen or there are no tags.
+  QRect TagRect(std::size_t line) const;
+
   void SetWordWrap(bool on);
   bool WordWrap() const { return wordWrap_; }
   // nullptr: no links.
@@ -95,6 +118,7 @@ class LineView : public QAbstractScrollArea {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -127,6 +151,9 @@ class LineView : public QAbstractScrollArea {
   qreal WrapWidth() const;
   int GutterDigits() const;
   int GutterWidth() const;
+  int TagWidth() const;
+  // The top of a line on screen, in viewport coordinates; false when it is not on screen.
+  bool LineTop(std::size_t line, qreal* top) const;
   Position End() const;
   Position Held(Position at) const;
 
@@ -155,6 +182,7 @@ class LineView : public QAbstractScrollArea {
   void RestartBlink();
 
   const quelbrin::text::LineSource* source_ = nullptr;
+  const LineTags* tags_ = nullptr;
   // The lines laid out, those on screen and a few the caret visited; dropped when too many.
   mutable std::unordered_map<std::size_t, std::unique_ptr<Laid>> laid_;
   // The widest line laid out so far, for the horizontal scroll bar.

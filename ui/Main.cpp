@@ -150,6 +150,7 @@ TMainForm::TMainForm(QWidget* parent)
   InputTxt->SetHighlighter(SynURISyn1);
   OutputTxt->SetHighlighter(SynURISyn1);
   OutputTxt->SetSource(&outputLines_);
+  OutputTxt->SetTags(&outputCodes_);
   connect(InputTxt, &QPlainTextEdit::copyAvailable, this, [this] { UpdateEditActions(); });
   connect(InputTxt, &QPlainTextEdit::undoAvailable, this, [this] { UpdateEditActions(); });
   connect(OutputTxt, &LineView::CopyAvailable, this, [this] { UpdateEditActions(); });
@@ -327,7 +328,9 @@ void TMainForm::UpdateEditActions() {
 
 void TMainForm::EmptyOutput() {
   outputLines_.Clear();
+  outputCodes_.Clear();
   OutputTxt->Reset();
+  statusPanel0_->setToolTip(outputCodes_.Summary());
 }
 
 void TMainForm::FormCreate() {
@@ -616,8 +619,13 @@ void TMainForm::ClearOutput() { EmptyOutput(); }
 
 void TMainForm::AppendOutput(ByteView line) {
   outputLines_.AppendLine(line);
+  outputCodes_.Append();
   OutputTxt->LinesAppended();
 }
+
+void TMainForm::NoteLineCode(quelbrin::LineCode code) { outputCodes_.SetLast(code); }
+
+QString TMainForm::StatusToolTip() const { return statusPanel0_->toolTip(); }
 
 void TMainForm::SetStatusText(ByteView text) {
   if (text == statusText_) return;
@@ -634,6 +642,7 @@ void TMainForm::SetStatusText(ByteView text) {
 void TMainForm::ShowStatusText() {
   statusTimer_.stop();
   statusPanel0_->setText(quelbrin::ToQString(statusText_));
+  statusPanel0_->setToolTip(outputCodes_.Summary());
 }
 
 void TMainForm::SplitStatusPanels() {

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "CodeTags.h"
 #include "conversion_run.h"
 #include "line_split.h"
 #include "settings.h"
@@ -82,6 +83,10 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // The output's lines as runs give them, for a view to read by number: emptied with the
   // output, appended to by every line a run converts.
   const quelbrin::text::LineStore& OutputLines() const { return outputLines_; }
+  // The code of each output line, emptied with the output; the output's gutter shows them.
+  const CodeTags& OutputCodes() const { return outputCodes_; }
+  // Status panel 0's tooltip: the lines of each code the last run gave.
+  QString StatusToolTip() const;
 
   // The one place settings reach the window and the conversion: at start everything read,
   // from the options dialog its fonts and switches.
@@ -94,6 +99,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ClearOutput() override;
   void AppendOutput(quelbrin::ByteView line) override;
   void SetStatusText(quelbrin::ByteView text) override;
+  void NoteLineCode(quelbrin::LineCode code) override;
   void SplitStatusPanels() override;
   void BeginProgress(int maximum) override;
   void StepProgress() override;
@@ -153,6 +159,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // The pane that had the focus last, which the edit commands serve while a menu has it.
   QWidget* lastFocusedPane_ = nullptr;
   quelbrin::text::LineStore outputLines_;
+  CodeTags outputCodes_;
   // Since the last full round of event processing in a run (PumpEvents).
   QElapsedTimer sincePump_;
 };

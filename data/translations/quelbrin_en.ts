@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>CodeTags</name>
+    <message>
+        <source>%1（優先設定で判定）</source>
+        <translation>%1 (by the preference)</translation>
+    </message>
+    <message>
+        <source>%1：%2 行</source>
+        <translation>%1: %2 lines</translation>
+    </message>
+    <message>
+        <source>前回の変換で判定された行数</source>
+        <translation>Lines of each code in the last run</translation>
+    </message>
+    <message>
+        <source>%1（EUC-JP とも Shift_JIS とも読めるため、優先設定で判定）</source>
+        <translation>%1 (reads as EUC-JP and Shift_JIS alike; settled by the preference)</translation>
+    </message>
+</context>
+<context>
     <name>LineView</name>
     <message>
         <source>コピー(&amp;C)</source>

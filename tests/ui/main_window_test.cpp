@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
@@ -22,10 +23,12 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "AppErrors.h"
 #include "FileDialogs.h"
@@ -1132,6 +1135,89 @@ TEST_F(MainWindow, ShortQueriesConvertAsTheCommandConvertsThem) {
       ASSERT_EQ(window[i], command[i]) << "line " << i + 1;
     for (const auto& [line, expected] : oneUtf8) ASSERT_EQ(window[line], expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The code tag the output's gutter shows for each line a run gives, with its tooltip.
+struct TaggedLine {
+  const char* input;  // percent-encoded
+  const char* tag;    // empty: no tag
+  const char* toolTip;
+};
+const TaggedLine kTaggedLines[] = {
+    {"abc", "A", "ASCII"},
+    {"%1B%24B%24%22%1B%28B", "J", "ISO-2022-JP"},
+    {"%A4%F3", "E", "EUC-JP"},
+    {"", "", ""},
+    {"%82%A0", "S", "Shift_JIS"},
+    {"q=%E3%81%82%E3%81%84", "U8", "UTF-8"},
+    {"%A4%A2", "E?", "EUC-JP（EUC-JP とも Shift_JIS とも読めるため、優先設定で判定）"},
+};
+
+TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
+  TMainForm& form = Form();
+  std::vector<Bytes> input;
+  for (const TaggedLine& row : kTaggedLines) input.push_back(row.input);
+  form.InputTxt->SetLines(input);
+  form.InputTxtChange();
+  quelbrin::SetPreferredCode(true);
+  form.ActionConv->trigger();
+  ASSERT_EQ(form.OutputTxt->LineCount(), std::size(kTaggedLines));
+  ASSERT_EQ(form.OutputTxt->Tags(), &form.OutputCodes());
+  form.OutputTxt->resize(400, 400);
+  QApplication::processEvents();
+  for (std::size_t i = 0; i < std::size(kTaggedLines); ++i) {
+    SCOPED_TRACE(kTaggedLines[i].input);
+    const LineTags::Tag tag = form.OutputCodes().TagOf(i);
+    EXPECT_EQ(tag.text, QString::fromUtf8(kTaggedLines[i].tag));
+    EXPECT_EQ(tag.toolTip, QString::fromUtf8(kTaggedLines[i].toolTip));
+    const QRect rect = form.OutputTxt->TagRect(i);
+    ASSERT_FALSE(rect.isEmpty());
+    // The tooltip as the pointer resting on the tag shows it.
+    QHelpEvent help(QEvent::ToolTip, rect.center(),
+                    form.OutputTxt->viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(form.OutputTxt->viewport(), &help);
+    const bool tagged = *kTaggedLines[i].tag != '\0';
+    EXPECT_EQ(help.isAccepted(), tagged) << "a line without a tag shows no tooltip";
+    if (tagged) {
+      EXPECT_EQ(QToolTip::text(), QString::fromUtf8(kTaggedLines[i].toolTip));
+    }
+  }
+  // Every code its own colour; a line settled by the preference takes its code's.
+  std::set<QRgb> colours;
+  for (std::size_t i : {0, 1, 2, 4, 5}) colours.insert(form.OutputCodes().TagOf(i).colour.rgb());
+  EXPECT_EQ(colours.size(), 5u);
+  EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：EUC-JP"));
+  EXPECT_EQ(form.StatusToolTip(),
+            QStringLiteral("前回の変換で判定された行数\nASCII：1 行\nISO-2022-JP：1 行\n"
+                           "EUC-JP：1 行\nEUC-JP（優先設定で判定）：1 行\nShift_JIS：1 行\n"
+                           "UTF-8：1 行"));
+
+  // Without a preference the undecided line shows no code, so it gets no tag.
+  quelbrin::PreferredCode.clear();
+  form.InputTxt->SetLines({"%A4%A2", "%82%A0", "%A4%A2"});
+  form.InputTxtChange();
+  form.ActionConv->trigger();
+  ASSERT_EQ(form.OutputTxt->LineCount(), 3u);
+  EXPECT_EQ(form.OutputCodes().size(), 3u) << "one code a line, the last run's only";
+  EXPECT_EQ(form.OutputCodes().TagOf(0).text, QString());
+  EXPECT_EQ(form.OutputCodes().TagOf(1).text, QStringLiteral("S"));
+  EXPECT_EQ(form.OutputCodes().TagOf(2).text, QString());
+  EXPECT_EQ(form.StatusToolTip(), QStringLiteral("前回の変換で判定された行数\nShift_JIS：1 行"));
+
+  quelbrin::SetPreferredCode(false);
+  form.ActionConv->trigger();
+  EXPECT_EQ(form.OutputCodes().TagOf(0).text, QStringLiteral("S?"));
+  EXPECT_EQ(form.StatusToolTip(), QStringLiteral("前回の変換で判定された行数\nShift_JIS：1 行\n"
+                                                 "Shift_JIS（優先設定で判定）：2 行"));
+
+  form.ActionClearExecute();
+  EXPECT_EQ(form.OutputCodes().size(), 0u);
+  EXPECT_EQ(form.OutputCodes().TagOf(0).text, QString());
+  EXPECT_EQ(form.StatusToolTip(), QString()) << "cleared with the output";
 }
 
 }  // namespace
