@@ -33,9 +33,11 @@ void ConvertLines(ConvertHost& host, int n) {
       case LineKind::NoOutput:
         break;
       case LineKind::InvalidEscape:
+        host.LineFailed(i);
         host.ShowError(FramedErrorText(LineErrorMessage(result)));
         break;
       case LineKind::CutShortEscape:
+        host.LineFailed(i);
         throw EWebBrokerException(LineErrorMessage(result));
     }
     host.PumpEvents();

@@ -47,6 +47,9 @@ class ConvertHost {
   virtual void EndProgress() = 0;
   // Processes every pending input event and returns at once when none is left.
   virtual void PumpEvents() = 0;
+  // Names the input line the error shown next is for, just before ShowError or the
+  // exception of an escape cut short that ends the run.
+  virtual void LineFailed(int /*index*/) {}
   virtual void ShowError(ByteView text) = 0;
   virtual void ShowWarning(ByteView text) = 0;
   virtual void SetRunning(bool running) = 0;

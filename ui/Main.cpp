@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QClipboard>
@@ -108,6 +109,7 @@ TMainForm::TMainForm(QWidget* parent)
   FileSaveAs1 = ui_->FileSaveAs1;
   ActionConv = ui_->ActionConv;
   ActionStop = ui_->ActionStop;
+  FileNextError1 = ui_->FileNextError1;
   ActionOptions = ui_->ActionOptions;
   FileExit1 = ui_->FileExit1;
   EditUndo1 = ui_->EditUndo1;
@@ -233,6 +235,9 @@ TMainForm::TMainForm(QWidget* parent)
   connect(ActionConv, &QAction::triggered, this,
           [this] { Guarded([this] { ActionConvExecute(); }); });
   connect(ActionStop, &QAction::triggered, this, [this] { ActionStopExecute(); });
+  connect(FileNextError1, &QAction::triggered, this, [this] { FileNextError1Execute(); });
+  connect(InputTxt, &TextEditor::MarksChanged, this,
+          [this] { FileNextError1->setEnabled(!InputTxt->MarkedLines().empty()); });
   connect(ActionOptions, &QAction::triggered, this,
           [this] { Guarded([this] { ActionOptionsExecute(); }); });
   connect(ActionAbout, &QAction::triggered, this,
@@ -459,10 +464,30 @@ QString TMainForm::StatusText() const { return quelbrin::ToQString(statusText_);
 void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
   if (OpenPending()) ContinueOpen(-1);
-  quelbrin::RunConversion(*this);
+  InputTxt->ClearMarks();
+  failedLine_ = -1;
+  try {
+    quelbrin::RunConversion(*this);
+  } catch (const quelbrin::Exception& e) {
+    // An escape cut short ends the run: its box is shown here so that its line can be
+    // selected once the box is closed.
+    if (failedLine_ < 0) throw;
+    const int line = std::exchange(failedLine_, -1);
+    quelbrin::ShowErrorBox(e);
+    InputTxt->SelectLine(line);
+  }
 }
 
 void TMainForm::ActionStopExecute() { quelbrin::StopRequested = true; }
+
+void TMainForm::FileNextError1Execute() {
+  const std::vector<int>& marks = InputTxt->MarkedLines();
+  if (marks.empty()) return;
+  const auto next =
+      std::upper_bound(marks.begin(), marks.end(), InputTxt->textCursor().blockNumber());
+  InputTxt->MoveCaretToLine(next == marks.end() ? marks.front() : *next);
+  InputTxt->setFocus();
+}
 
 void TMainForm::ActionClearExecute() {
   CancelOpen();  // a file still being read does not come in after Clear
@@ -708,8 +733,14 @@ void TMainForm::PumpEvents() {
   sincePump_.start();
 }
 
+void TMainForm::LineFailed(int index) {
+  failedLine_ = index;
+  InputTxt->MarkLine(index);
+}
+
 void TMainForm::ShowError(ByteView text) {
   quelbrin::ShowMessage(quelbrin::MessageKind::Plain, quelbrin::ToQString(text));
+  if (failedLine_ >= 0) InputTxt->SelectLine(std::exchange(failedLine_, -1));
 }
 
 void TMainForm::ShowWarning(ByteView text) {

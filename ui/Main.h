@@ -48,6 +48,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QAction* FileSaveAs1 = nullptr;
   QAction* ActionConv = nullptr;
   QAction* ActionStop = nullptr;
+  QAction* FileNextError1 = nullptr;
   QAction* ActionOptions = nullptr;
   QAction* FileExit1 = nullptr;
   QAction* EditUndo1 = nullptr;
@@ -65,6 +66,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // Command handlers, public so that tests drive them as the commands do.
   void ActionConvExecute();
   void ActionStopExecute();
+  // Moves the caret to the next marked input line after the caret's, wrapping to the first.
+  void FileNextError1Execute();
   void ActionClearExecute();
   void ActionOptionsExecute();
   void ActionAboutExecute();
@@ -105,6 +108,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void StepProgress() override;
   void EndProgress() override;
   void PumpEvents() override;
+  void LineFailed(int index) override;
   void ShowError(quelbrin::ByteView text) override;
   void ShowWarning(quelbrin::ByteView text) override;
   void SetRunning(bool running) override;
@@ -144,6 +148,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   quelbrin::Bytes statusText_;
   QTimer statusTimer_;
   bool running_ = false;
+  // The input line of the error the run shows next, or -1: selected once its box is closed.
+  int failedLine_ = -1;
   // The upper pane's height as set or dragged. The pane shows as much of it as the window
   // has room for, and gets it back when the window grows again.
   int upperPaneHeight_ = 125;

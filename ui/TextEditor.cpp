@@ -252,6 +252,7 @@ void TextEditor::SetTextBytes(ByteView text) { ReplaceContents(quelbrin::SplitTe
 void TextEditor::EmptyCompletely() { ReplaceContents({}); }
 
 void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
+  ClearMarks();
   flushTimer_->stop();
   lastSlice_.invalidate();
   loadSlices_ = false;
@@ -405,6 +406,7 @@ void TextEditor::OnContentsChange(int position, int /*charsRemoved*/, int charsA
   // neighbour) follow the text.
   keptBytes_.Changed(first, last, byUser);
   if (!byUser) return;
+  if (!trimming_) ClearMarks();
   noLines_ = false;
   pending_.SetAppendOnly(false);
   if (typing_) {
@@ -684,10 +686,44 @@ void TextEditor::TrimLeftLine() {
   QTextCursor cursor(block);
   // One undo step with typing that ended in an edit block (input method, typed-over selection).
   cursor.joinPreviousEditBlock();
+  trimming_ = true;
   cursor.setPosition(block.position() + static_cast<int>(keep));
   cursor.setPosition(block.position() + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
   cursor.removeSelectedText();
   cursor.endEditBlock();
+  trimming_ = false;
+}
+
+void TextEditor::MarkLine(int index) {
+  const auto at = std::lower_bound(marks_.begin(), marks_.end(), index);
+  if (at != marks_.end() && *at == index) return;
+  marks_.insert(at, index);
+  lineNumberArea_->update();
+  emit MarksChanged();
+}
+
+void TextEditor::ClearMarks() {
+  if (marks_.empty()) return;
+  marks_.clear();
+  lineNumberArea_->update();
+  emit MarksChanged();
+}
+
+void TextEditor::SelectLine(int index) {
+  if (index < 0 || index >= LineCount()) return;
+  if (index >= document()->blockCount()) ShowAllLines();
+  const QTextBlock block = document()->findBlockByNumber(index);
+  QTextCursor cursor(block);
+  cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+  setTextCursor(cursor);
+  ensureCursorVisible();
+}
+
+void TextEditor::MoveCaretToLine(int index) {
+  if (index < 0 || index >= LineCount()) return;
+  if (index >= document()->blockCount()) ShowAllLines();
+  setTextCursor(QTextCursor(document()->findBlockByNumber(index)));
+  ensureCursorVisible();
 }
 
 void TextEditor::SetWordWrap(bool on) { setLineWrapMode(on ? WidgetWidth : NoWrap); }
@@ -893,6 +929,9 @@ void TextEditor::LineNumberAreaPaintEvent(QPaintEvent* e) {
   while (block.isValid() && top <= e->rect().bottom()) {
     const qreal bottom = top + blockBoundingRect(block).height();
     if (block.isVisible() && bottom >= e->rect().top()) {
+      if (std::binary_search(marks_.begin(), marks_.end(), number)) {
+        painter.fillRect(QRectF(0, top, kGutterPadding, height), Qt::red);
+      }
       painter.drawText(QRectF(0, top, width, height), Qt::AlignRight | Qt::AlignVCenter,
                        QString::number(number + 1));
     }

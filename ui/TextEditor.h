@@ -88,6 +88,16 @@ class TextEditor : public QPlainTextEdit {
   void SetHighlighter(UriHighlighter* highlighter);
   UriHighlighter* Highlighter() const;
 
+  // Lines marked in the gutter, ascending: in the input, the lines that had an error in the
+  // last run. Any change of the lines but the trim of trailing spaces removes every mark.
+  void MarkLine(int index);
+  void ClearMarks();
+  const std::vector<int>& MarkedLines() const { return marks_; }
+  // Selects line `index` whole, or puts the caret at its start, and scrolls it into view.
+  // An index past the last line does nothing.
+  void SelectLine(int index);
+  void MoveCaretToLine(int index);
+
   // Whether the user has an edit to undo (none in the read-only output).
   bool CanUndo() const;
 
@@ -105,6 +115,8 @@ class TextEditor : public QPlainTextEdit {
   // After every change the user makes (typing, deleting, pasting, cutting, dragging, undo,
   // redo); never for SetLines, SetTextBytes, EmptyCompletely or AppendLine.
   void Changed();
+  // After the marks changed (MarkLine, ClearMarks, or a change of the lines that removed them).
+  void MarksChanged();
 
  protected:
   bool event(QEvent* e) override;
@@ -201,4 +213,7 @@ class TextEditor : public QPlainTextEdit {
   // layout at word boundaries takes time quadratic in the length of a line without any,
   // so wrapping breaks anywhere while such a line is there.
   bool longLines_ = false;
+  std::vector<int> marks_;
+  // Set while TrimLeftLine edits: the lines keep their numbers, so the marks stay.
+  bool trimming_ = false;
 };

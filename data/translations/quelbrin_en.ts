@@ -152,6 +152,18 @@
         <translation>Stop</translation>
     </message>
     <message>
+        <source>次のエラー行(&amp;N)</source>
+        <translation>&amp;Next Error Line</translation>
+    </message>
+    <message>
+        <source>次のエラー行</source>
+        <translation>Next Error Line</translation>
+    </message>
+    <message>
+        <source>F8</source>
+        <translation>F8</translation>
+    </message>
+    <message>
         <source>設定(&amp;Z)</source>
         <translation>O&amp;ptions…</translation>
     </message>

@@ -30,6 +30,7 @@ class RecordingHost : public ConvertHost {
   std::function<void(int)> onPump;  // called with the number of the pump (0-based)
   int pumps = 0;
   int steps = 0;
+  std::vector<int> failed;  // the lines LineFailed named, kept out of `calls`
   bool running = false;
   bool progress = false;
 
@@ -58,6 +59,7 @@ class RecordingHost : public ConvertHost {
     if (onPump) onPump(pumps);
     ++pumps;
   }
+  void LineFailed(int index) override { failed.push_back(index); }
   void ShowError(ByteView text) override { calls.push_back("ShowError " + Quoted(text)); }
   void ShowWarning(ByteView text) override { calls.push_back("ShowWarning " + Quoted(text)); }
   void SetRunning(bool on) override {
@@ -238,6 +240,14 @@ TEST_F(ConversionRun, CutShortEscapeEndsRunAndLeavesWindowIdle) {
   EXPECT_FALSE(StopRequested);
   const std::vector<std::string> tail(host.calls.end() - 2, host.calls.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"EndProgress", "SetRunning 0"}));
+}
+
+// The window finds the line of each error by these numbers: both kinds name the line read,
+// not the count of lines converted so far.
+TEST_F(ConversionRun, EachErrorNamesItsInputLine) {
+  host.input = {"ok", "%G1", "", "%G2", "bad%4", "never read"};
+  EXPECT_THROW(RunConversion(host), EWebBrokerException);
+  EXPECT_EQ(host.failed, (std::vector<int>{1, 3, 4}));
 }
 
 TEST_F(ConversionRun, StopEndsRunAfterCurrentLine) {

@@ -269,6 +269,144 @@ TEST_F(MainWindow, CutShortEscapeIsShownInTheErrorBox) {
   EXPECT_EQ(form.ProgressBar1, nullptr);
 }
 
+// The line the caret is on, and whether that whole line is selected.
+struct CaretLine {
+  int line;
+  bool wholeLineSelected;
+};
+CaretLine CaretOf(const TextEditor& editor) {
+  const QTextCursor cursor = editor.textCursor();
+  const QTextBlock block = cursor.block();
+  return {block.blockNumber(), cursor.selectionStart() == block.position() &&
+                                   cursor.selectionEnd() == block.position() + block.length() - 1};
+}
+
+struct ErrorLineCase {
+  const char* name;
+  std::vector<Bytes> input;
+  std::vector<quelbrin::MessageKind> boxes;
+  std::vector<int> errorLines;  // the line of each box, in order
+};
+
+class ErrorLine : public MainWindow, public ::testing::WithParamInterface<ErrorLineCase> {};
+
+// Each box is shown with the caret where it was, and its line is selected once it is closed:
+// the next box finds the previous one's line selected, and the last one's stays selected.
+TEST_P(ErrorLine, IsSelectedOnceItsBoxIsClosed) {
+  const ErrorLineCase& c = GetParam();
+  TMainForm& form = Form();
+  form.InputTxt->SetLines(c.input);
+  std::vector<CaretLine> atBox;
+  quelbrin::SetMessageHandler([&](quelbrin::MessageKind kind, const QString& text) {
+    messages_.push_back({kind, text});
+    atBox.push_back(CaretOf(*form.InputTxt));
+  });
+  form.ActionConv->trigger();
+  ASSERT_EQ(messages_.size(), c.boxes.size());
+  for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+    EXPECT_EQ(messages_[i].first, c.boxes[i]) << i;
+    const int before = i == 0 ? 0 : c.errorLines[i - 1];
+    EXPECT_EQ(atBox[i].line, before) << i;
+    EXPECT_EQ(atBox[i].wholeLineSelected, i > 0) << i;
+  }
+  const CaretLine after = CaretOf(*form.InputTxt);
+  EXPECT_EQ(after.line, c.errorLines.back());
+  EXPECT_TRUE(after.wholeLineSelected);
+  EXPECT_EQ(form.InputTxt->MarkedLines(), c.errorLines);
+}
+
+using quelbrin::MessageKind;
+const ErrorLineCase kErrorLines[] = {
+    {"CutShortEscape", {"a", "b", "c%4", "d"}, {MessageKind::ErrorBox}, {2}},
+    {"InvalidEscape", {"a", "%G1", "c"}, {MessageKind::Plain}, {1}},
+    {"InvalidEscapesThenOneCutShort",
+     {"%G1", "b", "%G2", "d%4", "e"},
+     {MessageKind::Plain, MessageKind::Plain, MessageKind::ErrorBox},
+     {0, 2, 3}},
+};
+INSTANTIATE_TEST_SUITE_P(MainWindow, ErrorLine, ::testing::ValuesIn(kErrorLines),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct MarkClearingCase {
+  const char* name;
+  std::function<void(TMainForm&)> action;
+  std::vector<int> marksAfter;
+};
+
+class ErrorMarks : public MainWindow, public ::testing::WithParamInterface<MarkClearingCase> {};
+
+// The marks of the last run's errors stay until the next run, Clear or an edit of the input,
+// and the command to the next of them is enabled exactly while there is one.
+TEST_P(ErrorMarks, LastUntilTheNextRunClearOrAnEdit) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  form.InputTxt->setFocus();
+  EXPECT_FALSE(form.FileNextError1->isEnabled());
+  form.InputTxt->SetLines({"ok", "%G1", "c", "%G2", "e"});
+  form.InputTxtChange();
+  form.ActionConv->trigger();
+  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<int>{1, 3}));
+  EXPECT_TRUE(form.FileNextError1->isEnabled());
+
+  GetParam().action(form);
+  EXPECT_EQ(form.InputTxt->MarkedLines(), GetParam().marksAfter);
+  EXPECT_EQ(form.FileNextError1->isEnabled(), !GetParam().marksAfter.empty());
+}
+
+const MarkClearingCase kMarkClearings[] = {
+    {"MovingTheCaretKeepsThem",
+     [](TMainForm& form) { QTest::keyClick(form.InputTxt, Qt::Key_Down); },
+     {1, 3}},
+    {"ARunStoppedBeforeTheErrors",
+     [](TMainForm& form) {
+       QTimer::singleShot(0, &form, [&form] { form.ActionStop->trigger(); });
+       form.ActionConv->trigger();
+     },
+     {}},
+    {"ARunOfTheSameInputMarksOnlyItsOwn",
+     [](TMainForm& form) {
+       form.InputTxt->MarkLine(4);
+       form.ActionConv->trigger();
+     },
+     {1, 3}},
+    {"Clear", [](TMainForm& form) { form.ActionClear->trigger(); }, {}},
+    {"Typing", [](TMainForm& form) { QTest::keyClicks(form.InputTxt, QStringLiteral("x")); }, {}},
+    {"Deleting", [](TMainForm& form) { QTest::keyClick(form.InputTxt, Qt::Key_Delete); }, {}},
+    {"ReplacingTheLines", [](TMainForm& form) { form.InputTxt->SetLines({"a"}); }, {}},
+};
+INSTANTIATE_TEST_SUITE_P(MainWindow, ErrorMarks, ::testing::ValuesIn(kMarkClearings),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// F8 from each line of the input, with errors on lines 1 and 3.
+TEST_F(MainWindow, NextErrorLineGoesToTheNextMarkAfterTheCaretAndWrapsAround) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  form.InputTxt->SetLines({"ok", "%G1", "c", "%G2", "e"});
+  form.ActionConv->trigger();
+  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<int>{1, 3}));
+  const struct {
+    int from;
+    int to;
+  } kCases[] = {{0, 1}, {1, 3}, {2, 3}, {3, 1}, {4, 1}};
+  for (const auto& c : kCases) {
+    form.InputTxt->MoveCaretToLine(c.from);
+    form.InputTxt->moveCursor(QTextCursor::EndOfBlock);
+    form.OutputTxt->setFocus();  // the command serves the input from either pane
+    QTest::keyClick(form.OutputTxt, Qt::Key_F8);
+    const QTextCursor cursor = form.InputTxt->textCursor();
+    EXPECT_EQ(cursor.blockNumber(), c.to) << "from " << c.from;
+    EXPECT_EQ(cursor.positionInBlock(), 0) << "from " << c.from;
+    EXPECT_FALSE(cursor.hasSelection()) << "from " << c.from;
+    EXPECT_EQ(QApplication::focusWidget(), form.InputTxt) << "from " << c.from;
+  }
+
+  // Without marks the key does nothing.
+  form.InputTxt->SetLines({"ok", "c", "e"});
+  form.InputTxt->MoveCaretToLine(2);
+  QTest::keyClick(form.InputTxt, Qt::Key_F8);
+  EXPECT_EQ(form.InputTxt->textCursor().blockNumber(), 2);
+}
+
 TEST_F(MainWindow, StopAndClearDuringARun) {
   TMainForm& form = Form();
   form.InputTxt->SetLines({"a", "b", "c", "d"});

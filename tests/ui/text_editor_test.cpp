@@ -553,6 +553,35 @@ TEST_F(Editor, GutterKeepsItsOwnFontWhateverFontTheTextTakes) {
   }
 }
 
+// A marked line shows red at the gutter's left edge, beside its number; the others do not,
+// and neither does the mark once it is cleared.
+TEST_F(Editor, MarkedLinesShowRedInTheGutter) {
+  editor_.SetLines({"a", "b", "c", "d"});
+  LineNumberArea* gutter = nullptr;
+  for (QObject* child : editor_.children()) {
+    if (auto* area = dynamic_cast<LineNumberArea*>(child)) gutter = area;
+  }
+  ASSERT_NE(gutter, nullptr);
+  const auto redRows = [&] {
+    const QImage image = gutter->grab().toImage();
+    std::vector<bool> red;
+    for (int line = 0; line < editor_.LineCount(); ++line) {
+      const QRect row =
+          editor_.cursorRect(QTextCursor(editor_.document()->findBlockByNumber(line)));
+      const QPoint at = gutter->mapFromGlobal(editor_.viewport()->mapToGlobal(row.center()));
+      red.push_back(image.pixelColor(1, at.y()) == QColor(Qt::red));
+    }
+    return red;
+  };
+  EXPECT_EQ(redRows(), std::vector<bool>(4, false));
+  editor_.MarkLine(3);
+  editor_.MarkLine(1);
+  EXPECT_EQ(editor_.MarkedLines(), (std::vector<int>{1, 3}));
+  EXPECT_EQ(redRows(), (std::vector<bool>{false, true, false, true}));
+  editor_.ClearMarks();
+  EXPECT_EQ(redRows(), std::vector<bool>(4, false));
+}
+
 // A run reserves room for the lines it is about to append: the gutter takes the width their
 // numbers will need at once, so the text is not narrowed (and every displayed line laid out
 // again) while they arrive. Emptying the editor gives the room back.
