@@ -42,6 +42,19 @@ Bytes KeptBytes::Of(const QTextBlock& block) {
   return FromDisplayString(block.text());
 }
 
+Bytes KeptBytes::Part(const QTextBlock& block, int from, int to) {
+  if (const auto* data = static_cast<const LineData*>(block.userData())) {
+    const ByteView bytes = data->bytes;
+    const std::size_t start = DisplayColumnBytes(bytes, from);
+    return Bytes(bytes.substr(start, DisplayColumnBytes(bytes, to) - start));
+  }
+  return FromDisplayString(QStringView(block.text()).mid(from, to - from));
+}
+
+void KeptBytes::Keep(QTextBlock block, Bytes bytes) const {
+  block.setUserData(new LineData(std::move(bytes), block.text(), loosened_));
+}
+
 void KeptBytes::InsertLines(QTextDocument* document, int firstBlock, std::size_t count,
                             const LineSource& line, const Insert& insert) const {
   std::size_t length = count;

@@ -25,6 +25,11 @@ class KeptBytes {
   // The bytes of a block: those it keeps, or its text encoded.
   static Bytes Of(const QTextBlock& block);
 
+  // The bytes of the characters `from` to `to` of a block.
+  static Bytes Part(const QTextBlock& block, int from, int to);
+  // Gives a block `bytes` that its text would not give back.
+  void Keep(QTextBlock block, Bytes bytes) const;
+
   // Hands the display text of `count` lines, line(i) each, to `insert` as one string (with a
   // break before the first when `firstBlock` > 0, where it follows lines already there),
   // along with the length of the longest line; `insert` puts it into `document` so that line

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QAccessible>
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QToolTip>
 
 #include "LineViewAccessible.h"
+#include "LinesMime.h"
 #include "QtBytes.h"
 #include "UriHighlighter.h"
 #include "text/line_source.h"
@@ -735,8 +737,23 @@ QString LineView::SelectedText() const {
   return text;
 }
 
+QMimeData* LineView::CreateMimeDataFromSelection() const {
+  const auto [start, end] = std::minmax(anchor_, caret_);
+  std::vector<quelbrin::Bytes> lines;
+  lines.reserve(end.line - start.line + 1);
+  for (std::size_t line = start.line; line <= end.line; ++line) {
+    const std::string_view bytes = source_->Line(line);
+    const std::size_t from =
+        line == start.line ? quelbrin::DisplayColumnBytes(bytes, start.column) : 0;
+    const std::size_t to =
+        line == end.line ? quelbrin::DisplayColumnBytes(bytes, end.column) : bytes.size();
+    lines.emplace_back(bytes.substr(from, to - from));
+  }
+  return quelbrin::NewLinesMimeData(SelectedText(), lines);
+}
+
 void LineView::CopySelection() {
-  if (HasSelection()) QApplication::clipboard()->setText(SelectedText());
+  if (HasSelection()) QApplication::clipboard()->setMimeData(CreateMimeDataFromSelection());
 }
 
 QMenu* LineView::CreateStandardContextMenu(QWidget* parent) {
@@ -997,7 +1014,7 @@ void LineView::mouseReleaseEvent(QMouseEvent* e) {
     mightDrag_ = false;
     MoveCaret(PositionAt(e->position().toPoint()), false);
   } else if (HasSelection() && QApplication::clipboard()->supportsSelection()) {
-    QApplication::clipboard()->setText(SelectedText(), QClipboard::Selection);
+    QApplication::clipboard()->setMimeData(CreateMimeDataFromSelection(), QClipboard::Selection);
   }
   press_ = PressMode::None;
 }
@@ -1020,10 +1037,8 @@ void LineView::mouseDoubleClickEvent(QMouseEvent* e) {
 void LineView::StartSelectionDrag() {
   mightDrag_ = false;
   press_ = PressMode::None;
-  auto* mime = new QMimeData;
-  mime->setText(SelectedText());
   auto* drag = new QDrag(viewport());
-  drag->setMimeData(mime);
+  drag->setMimeData(CreateMimeDataFromSelection());
   drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 

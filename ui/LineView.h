@@ -77,6 +77,8 @@ class LineView : public QAbstractScrollArea {
   void SelectAll();
   // The selection as Copy gives it: the lines' display texts, LF between them.
   QString SelectedText() const;
+  // The selection for the clipboard or a drag (LinesMime); the caller owns it.
+  QMimeData* CreateMimeDataFromSelection() const;
   // Copies the selection, every line of it, to the clipboard.
   void CopySelection();
   // Copy and Select All, for a context menu the owner shows; the caller owns it.

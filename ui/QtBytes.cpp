@@ -111,6 +111,21 @@ bool AppendDisplayString(ByteView bytes, QString& out) {
   return exact;
 }
 
+std::size_t DisplayColumnBytes(ByteView bytes, qsizetype column) {
+  std::size_t at = 0;
+  while (column > 0 && at < bytes.size()) {
+    if (Byte(bytes[at]) < 0x80) {
+      ++at;
+      --column;
+      continue;
+    }
+    char32_t cp = 0;
+    at += cp932::DecodeChar(bytes.substr(at), cp);
+    column -= cp >= 0x10000 && cp != cp932::kNoChar ? 2 : 1;
+  }
+  return at;
+}
+
 Bytes FromDisplayString(QStringView text) {
   // Most lines are plain ASCII (percent-encoded links): narrow their leading ASCII at once.
   const auto n = static_cast<std::size_t>(text.size());

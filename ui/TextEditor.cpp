@@ -19,6 +19,7 @@
 #include "AppErrors.h"
 #include "LineNumberArea.h"
 #include "LineView.h"
+#include "LinesMime.h"
 #include "QtBytes.h"
 #include "UriHighlighter.h"
 #include "line_split.h"
@@ -55,6 +56,18 @@ constexpr std::size_t kFirstLoadedLines = 2000;
 constexpr int kLongLineChars = 10000;
 
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The plain text Qt's own copy gives for a selection's text.
+QString QtPlain(QString text) {
+  for (QChar& c : text) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+      c = u'\n';
+    } else if (c == QChar::Nbsp) {
+      c = u' ';
+    }
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -201,12 +214,63 @@ bool TextEditor::TakesText(const QString& text) const {
 }
 
 void TextEditor::insertFromMimeData(const QMimeData* source) {
+  std::vector<Bytes> lines;
+  if (quelbrin::LinesFromMimeData(source, &lines)) {
+    InsertLines(lines);
+    return;
+  }
   if (source != nullptr && source->hasText() && !TakesText(source->text())) {
     quelbrin::ShowErrorBox(quelbrin::Exception(quelbrin::FromQString(LongLineRefusal())));
     return;
   }
   ShowAllLines();
   QPlainTextEdit::insertFromMimeData(source);
+}
+
+bool TextEditor::canInsertFromMimeData(const QMimeData* source) const {
+  return source->hasFormat(QString::fromLatin1(quelbrin::kLinesMimeType)) ||
+         QPlainTextEdit::canInsertFromMimeData(source);
+}
+
+// Inserts the lines as Qt inserts text, then gives the lines whose text would encode to other
+// bytes the bytes they came with.
+void TextEditor::InsertLines(const std::vector<Bytes>& lines) {
+  QString text;
+  std::vector<std::size_t> inexact;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) text += u'\n';
+    if (!quelbrin::AppendDisplayString(lines[i], text)) inexact.push_back(i);
+  }
+  if (!TakesText(text)) {
+    quelbrin::ShowErrorBox(quelbrin::Exception(quelbrin::FromQString(LongLineRefusal())));
+    return;
+  }
+  ShowAllLines();
+  // The first and the last line join what the selection leaves of the lines around it.
+  const QTextCursor cursor = textCursor();
+  const QTextBlock first = document()->findBlock(cursor.selectionStart());
+  const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+  const int firstBlock = first.blockNumber();
+  const Bytes before =
+      quelbrin::KeptBytes::Part(first, 0, cursor.selectionStart() - first.position());
+  const Bytes after =
+      quelbrin::KeptBytes::Part(last, cursor.selectionEnd() - last.position(), last.length() - 1);
+  QMimeData plain;
+  plain.setText(text);
+  QPlainTextEdit::insertFromMimeData(&plain);
+  const std::size_t lastLine = lines.size() - 1;
+  auto keep = [&](std::size_t i) {
+    Bytes bytes = i == 0 ? before : Bytes();
+    bytes += lines[i];
+    if (i == lastLine) bytes += after;
+    const QTextBlock block = document()->findBlockByNumber(firstBlock + static_cast<int>(i));
+    if (block.isValid() && quelbrin::KeptBytes::Of(block) != bytes) keptBytes_.Keep(block, bytes);
+  };
+  keep(0);
+  for (std::size_t i : inexact) {
+    if (i != 0 && i != lastLine) keep(i);
+  }
+  if (lastLine != 0) keep(lastLine);
 }
 
 void TextEditor::NoteLineLength(int characters) {
@@ -753,32 +817,49 @@ void TextEditor::CopySelection() {
     return;
   }
   QString text;
+  std::vector<Bytes> lines;
   if (pending_.AppendOnly()) {
     // The lines after the selection's first one are all in the buffer, which is quicker to
     // read than the document.
     const QTextBlock first = document()->findBlock(cursor.selectionStart());
-    text = first.text().mid(cursor.selectionStart() - first.position());
+    const int from = cursor.selectionStart() - first.position();
+    text = first.text().mid(from);
     text.reserve(static_cast<qsizetype>(pending_.HeldBytes() + pending_.Held()));
+    lines.reserve(pending_.Held() - static_cast<std::size_t>(first.blockNumber()));
+    lines.push_back(quelbrin::KeptBytes::Part(first, from, first.length() - 1));
     for (auto k = static_cast<std::size_t>(first.blockNumber()) + 1; k < pending_.Held(); ++k) {
       text += u'\n';
       quelbrin::AppendDisplayString(pending_.Line(k), text);
+      lines.emplace_back(pending_.Line(k));
     }
   } else {
     text = cursor.selectedText();
+    lines = SelectedLines(cursor);
     for (std::size_t i = 0; i < pending_.Count(); ++i) {
       text += u'\n';
       quelbrin::AppendDisplayString(pending_.Pending(i), text);
+      lines.emplace_back(pending_.Pending(i));
     }
   }
-  // The same plain text Qt's own copy gives.
-  for (QChar& c : text) {
-    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-      c = u'\n';
-    } else if (c == QChar::Nbsp) {
-      c = u' ';
-    }
+  QApplication::clipboard()->setMimeData(quelbrin::NewLinesMimeData(QtPlain(text), lines));
+}
+
+std::vector<Bytes> TextEditor::SelectedLines(const QTextCursor& cursor) const {
+  const int start = cursor.selectionStart();
+  const int end = cursor.selectionEnd();
+  std::vector<Bytes> lines;
+  for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() <= end;
+       block = block.next()) {
+    const int from = std::max(start - block.position(), 0);
+    const int to = std::min(end - block.position(), block.length() - 1);
+    lines.push_back(quelbrin::KeptBytes::Part(block, from, to));
   }
-  QApplication::clipboard()->setText(text);
+  return lines;
+}
+
+QMimeData* TextEditor::createMimeDataFromSelection() const {
+  const QTextCursor cursor = textCursor();
+  return quelbrin::NewLinesMimeData(QtPlain(cursor.selectedText()), SelectedLines(cursor));
 }
 
 bool TextEditor::CanUndo() const { return !isReadOnly() && document()->isUndoAvailable(); }

@@ -135,7 +135,11 @@ class TextEditor : public QPlainTextEdit {
   void dropEvent(QDropEvent* e) override;
   // Paste and drops inside the editors: text that would make a line longer than
   // kMaxLineBytes is refused with the application's error box, and nothing changes.
+  // Lines copied in the window come back with their exact bytes.
   void insertFromMimeData(const QMimeData* source) override;
+  bool canInsertFromMimeData(const QMimeData* source) const override;
+  // Plain text for other programs and the exact bytes for the window (LinesMime).
+  QMimeData* createMimeDataFromSelection() const override;
 
  private:
   friend class LineNumberArea;
@@ -160,6 +164,9 @@ class TextEditor : public QPlainTextEdit {
   void NoteLineLength(int characters);
   void Redecorate();
   bool IsExternalDrag(const QDropEvent* e) const;
+  // The bytes of each line the cursor's selection touches, as far as it is selected.
+  std::vector<quelbrin::Bytes> SelectedLines(const QTextCursor& cursor) const;
+  void InsertLines(const std::vector<quelbrin::Bytes>& lines);
 
   int GutterDigits() const;
   int LineNumberAreaWidth() const;

@@ -2,6 +2,7 @@
 // reached without reading them, copies that give the output's text, wrapping, links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "TextEditor.h"
 #include "UriHighlighter.h"
 #include "UriOpener.h"
+#include "cp932.h"
 #include "test_bytes.h"
 #include "text/line_source.h"
 
@@ -430,6 +432,54 @@ TEST(LineViewCopy, GivesTheOutputEditorsTextWithEveryByteComingBack) {
   for (qsizetype i = 0; i < copied.size(); ++i) {
     EXPECT_EQ(ToHex(quelbrin::FromDisplayString(copied[i])), ToHex(lines[i])) << i;
   }
+}
+
+// The text Save As in UTF-8 writes for `lines`, LF between them.
+QString AsSavedInUtf8(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) joined += (i > 0 ? "\n" : "") + lines[i];
+  return QString::fromStdString(quelbrin::cp932::ToUtf8(joined));
+}
+
+struct RoundTripCase {
+  const char* name;
+  Position anchor;
+  Position caret;
+  std::vector<std::string> pasted;  // the input's lines after the paste
+};
+
+// Other programs get plain text, with U+FFFD for a byte that starts no character; the input
+// gets back every byte of what it pastes, codes the table encodes otherwise included.
+TEST(LineViewCopy, OtherProgramsGetPlainTextAndTheInputEveryByte) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  const std::string backwards(every.rbegin(), every.rend());
+  const std::vector<std::string> lines = {every, "\xED\x40\x87\x90x", "", backwards};
+  View view(lines);
+  const RoundTripCase cases[] = {
+      {"all", {0, 0}, {3, static_cast<int>(view->LineText(3).size())}, lines},
+      {"inside one line", {1, 1}, {1, 2}, {"\x87\x90"}},
+      {"across lines, backwards", {3, 0}, {1, 1}, {"\x87\x90x", "", ""}},
+  };
+  for (const RoundTripCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->SetSelection(c.anchor, c.caret);
+    view->CopySelection();
+    const QString plain = QApplication::clipboard()->text();
+    EXPECT_EQ(plain, AsSavedInUtf8(c.pasted)) << "no stand-in reaches other programs";
+    TextEditor input;
+    input.paste();
+    ASSERT_EQ(input.LineCount(), static_cast<int>(c.pasted.size()));
+    for (std::size_t i = 0; i < c.pasted.size(); ++i) {
+      EXPECT_EQ(ToHex(input.LineBytes(static_cast<int>(i))), ToHex(c.pasted[i])) << i;
+    }
+  }
+  view->SelectAll();
+  view->CopySelection();
+  const QString plain = QApplication::clipboard()->text();
+  EXPECT_EQ(plain.left(3), QString::fromUtf16(u"\0\1\2", 3)) << "controls as themselves";
+  EXPECT_TRUE(plain.contains(QChar(QChar::ReplacementCharacter)));
+  EXPECT_EQ(plain.count(u'\n'), 3 + 2) << "line breaks and the line's own LF bytes";
 }
 
 TEST(LineViewCopy, ContextMenuOffersCopyWhenSomethingIsSelectedAndSelectAll) {

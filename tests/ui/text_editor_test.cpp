@@ -2,6 +2,7 @@
 // the typing options, and the keys it must leave to the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QAction>
@@ -20,6 +21,7 @@
 
 #include "AppErrors.h"
 #include "LineNumberArea.h"
+#include "LinesMime.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "cp932.h"
@@ -253,8 +255,85 @@ TEST_F(Editor, PasteThatWouldMakeALineLongerThanTheLimitIsRefused) {
     EXPECT_EQ(shown[0], TextEditor::LongLineRefusal() + u'.');
     EXPECT_TRUE(shown[0].contains(QStringLiteral("1 MiB")) &&
                 shown[0].contains(QStringLiteral("quelbrin-decode")));
+    // The same lines copied in the window, with their bytes beside the text.
+    std::vector<Bytes> lines;
+    for (const QString& line : c.pasted.split(u'\n')) {
+      lines.push_back(quelbrin::FromDisplayString(line));
+    }
+    QApplication::clipboard()->setMimeData(quelbrin::NewLinesMimeData(c.pasted, lines));
+    editor_.paste();
+    EXPECT_EQ(Lines(editor_), std::vector<Bytes>{"abc"});
+    EXPECT_EQ(shown.size(), 2u);
   }
   quelbrin::SetMessageHandler({});
+}
+
+// The text Save As in UTF-8 writes for `lines`, LF between them.
+QString AsSavedInUtf8(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) joined += (i > 0 ? "\n" : "") + lines[i];
+  return QString::fromStdString(quelbrin::cp932::ToUtf8(joined));
+}
+
+// Copy and Cut in the input give other programs plain text, U+FFFD for a byte that starts
+// no character, and the window's input every byte back, codes the table encodes otherwise
+// included; a word of the line is as exact as the whole of it.
+TEST_F(Editor, CopyAndCutGiveOtherProgramsPlainTextAndTheInputEveryByte) {
+  const std::vector<Bytes> lines = {"a\x80\xFD\x82", std::string("\xED\x40 \0\r\n", 6), ""};
+  const struct {
+    const char* name;
+    int from;
+    int to;  // -1: the end
+    bool cut;
+    std::vector<Bytes> pasted;
+  } cases[] = {
+      {"copy all", 0, -1, false, lines},
+      {"cut all", 0, -1, true, lines},
+      {"copy a part of a line", 1, 3, false, {"\x80\xFD"}},
+      {"cut from one line into the next", 3, 6, true, {"\x82", "\xED\x40"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor_.SetLines(lines);
+    QTextCursor cursor = editor_.textCursor();
+    cursor.setPosition(c.from);
+    cursor.setPosition(c.to < 0 ? editor_.document()->characterCount() - 1 : c.to,
+                       QTextCursor::KeepAnchor);
+    editor_.setTextCursor(cursor);
+    QApplication::clipboard()->clear();
+    c.cut ? editor_.cut() : editor_.copy();
+    const QString plain = QApplication::clipboard()->text();
+    EXPECT_EQ(plain, AsSavedInUtf8(c.pasted)) << "no stand-in reaches other programs";
+    if (c.to < 0) {
+      EXPECT_TRUE(plain.contains(QChar(QChar::ReplacementCharacter))) << "for the lone lead byte";
+    }
+    TextEditor other;
+    other.paste();
+    EXPECT_EQ(Lines(other), c.pasted);
+  }
+}
+
+// Plain text from other programs pastes as it always did: characters by the table, the
+// editors' stand-ins as their bytes.
+TEST_F(Editor, PlainTextFromOtherProgramsPastesAsBefore) {
+  const struct {
+    const char* name;
+    QString text;
+    std::vector<Bytes> lines;
+  } cases[] = {
+      {"lines", QStringLiteral("abc\ndef"), {"abc", "def"}},
+      {"characters by the table", QStringLiteral("\u3042\uFFFD"), {"\x82\xA0\x81\xAC"}},
+      {"stand-ins as their bytes", QStringLiteral("\uF7FD\u2400"), {std::string("\xFD\0", 2)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor_.EmptyCompletely();
+    auto* data = new QMimeData;  // the clipboard takes it over
+    data->setText(c.text);
+    QApplication::clipboard()->setMimeData(data);
+    editor_.paste();
+    EXPECT_EQ(Lines(editor_), c.lines);
+  }
 }
 
 // Qt lays out a line without word boundaries in time quadratic in its length when it

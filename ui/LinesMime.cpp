@@ -1,0 +1,62 @@
+#include "LinesMime.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QIODevice>
+#include <QList>
+#include <QMimeData>
+#include <array>
+
+#include "QtBytes.h"
+
+namespace quelbrin {
+
+QString PlainText(QStringView display) {
+  // What each single byte becomes, worked out once.
+  static const std::array<QChar, 256> ofByte = [] {
+    std::array<QChar, 256> chars{};
+    for (unsigned b = 0; b < 256; ++b) {
+      const char one = static_cast<char>(b);
+      const QString text = ToQString(ByteView(&one, 1));
+      chars[b] = text.size() == 1 ? text[0] : QChar(QChar::ReplacementCharacter);
+    }
+    return chars;
+  }();
+  QString text = display.toString();
+  for (QChar& c : text) {
+    if (IsStandIn(c)) c = ofByte[Byte(FromDisplayString(QStringView(&c, 1))[0])];
+  }
+  return text;
+}
+
+QMimeData* NewLinesMimeData(QStringView display, const std::vector<Bytes>& lines) {
+  auto* data = new QMimeData;
+  data->setText(PlainText(display));
+  // A list, not the lines joined: a line may hold CR and LF bytes of its own.
+  QList<QByteArray> list;
+  list.reserve(static_cast<qsizetype>(lines.size()));
+  for (const Bytes& line : lines) {
+    list.append(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+  }
+  QByteArray payload;
+  QDataStream out(&payload, QIODevice::WriteOnly);
+  out << list;
+  data->setData(QString::fromLatin1(kLinesMimeType), payload);
+  return data;
+}
+
+bool LinesFromMimeData(const QMimeData* data, std::vector<Bytes>* lines) {
+  const QString type = QString::fromLatin1(kLinesMimeType);
+  if (data == nullptr || !data->hasFormat(type)) return false;
+  const QByteArray payload = data->data(type);
+  QDataStream in(payload);
+  QList<QByteArray> list;
+  in >> list;
+  if (in.status() != QDataStream::Ok || list.isEmpty()) return false;
+  lines->clear();
+  lines->reserve(static_cast<std::size_t>(list.size()));
+  for (const QByteArray& line : list) lines->emplace_back(line.constData(), line.size());
+  return true;
+}
+
+}  // namespace quelbrin
