@@ -838,7 +838,8 @@ void LineView::keyPressEvent(QKeyEvent* e) {
   struct Move {
     Key move;
     Key select;
-    enum Kind {
+    // Scoped: the names would shadow the widget's own.
+    enum class Kind {
       Next,
       Previous,
       NextWord,
@@ -854,18 +855,19 @@ void LineView::keyPressEvent(QKeyEvent* e) {
     } kind;
   };
   static constexpr Move kMoves[] = {
-      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Move::Next},
-      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Move::Previous},
-      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Move::NextWord},
-      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Move::PreviousWord},
-      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Move::Down},
-      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Move::Up},
-      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Move::RowStart},
-      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Move::RowEnd},
-      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, Move::Start},
-      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Move::End},
-      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Move::PageDown},
-      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Move::PageUp},
+      {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Move::Kind::Next},
+      {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Move::Kind::Previous},
+      {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Move::Kind::NextWord},
+      {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+       Move::Kind::PreviousWord},
+      {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Move::Kind::Down},
+      {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Move::Kind::Up},
+      {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Move::Kind::RowStart},
+      {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Move::Kind::RowEnd},
+      {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, Move::Kind::Start},
+      {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Move::Kind::End},
+      {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Move::Kind::PageDown},
+      {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Move::Kind::PageUp},
   };
   if (e == QKeySequence::Copy) {
     CopySelection();
@@ -879,48 +881,48 @@ void LineView::keyPressEvent(QKeyEvent* e) {
     const bool select = e->matches(move.select);
     if (!select && !e->matches(move.move)) continue;
     if (LineCount() == 0) return;
-    const bool vertical = move.kind == Move::Down || move.kind == Move::Up ||
-                          move.kind == Move::PageDown || move.kind == Move::PageUp;
+    const bool vertical = move.kind == Move::Kind::Down || move.kind == Move::Kind::Up ||
+                          move.kind == Move::Kind::PageDown || move.kind == Move::Kind::PageUp;
     if (!vertical || keptX_ < 0) keptX_ = vertical ? CaretX(caret_) : -1;
     const int lineHeight = std::max(1, QFontMetrics(font()).lineSpacing());
     const int page = std::max(1, viewport()->height() / lineHeight - 1);
     Position to = caret_;
     switch (move.kind) {
-      case Move::Next:
+      case Move::Kind::Next:
         to = NextCharacter(caret_);
         break;
-      case Move::Previous:
+      case Move::Kind::Previous:
         to = PreviousCharacter(caret_);
         break;
-      case Move::NextWord:
+      case Move::Kind::NextWord:
         to = NextWord(caret_);
         break;
-      case Move::PreviousWord:
+      case Move::Kind::PreviousWord:
         to = PreviousWord(caret_);
         break;
-      case Move::Down:
+      case Move::Kind::Down:
         to = RowsAway(caret_, 1, keptX_);
         break;
-      case Move::Up:
+      case Move::Kind::Up:
         to = RowsAway(caret_, -1, keptX_);
         break;
-      case Move::RowStart:
+      case Move::Kind::RowStart:
         to = RowStart(caret_);
         break;
-      case Move::RowEnd:
+      case Move::Kind::RowEnd:
         to = RowEnd(caret_);
         break;
-      case Move::Start:
+      case Move::Kind::Start:
         to = {};
         break;
-      case Move::End:
+      case Move::Kind::End:
         to = End();
         break;
-      case Move::PageDown:
+      case Move::Kind::PageDown:
         to = RowsAway(caret_, page, keptX_);
         ScrollRows(page);
         break;
-      case Move::PageUp:
+      case Move::Kind::PageUp:
         to = RowsAway(caret_, -page, keptX_);
         ScrollRows(-page);
         break;
