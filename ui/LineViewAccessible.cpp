@@ -87,7 +87,10 @@ void LineViewAccessible::selection(int selectionIndex, int* startOffset, int* en
   *startOffset = *endOffset = 0;
   const LineView* view = View();
   if (selectionIndex != 0 || !view->HasSelection()) return;
-  const auto [start, end] = std::minmax(view->Anchor(), view->Caret());
+  // std::minmax hands back references: it needs positions that outlive the statement.
+  const LineView::Position anchor = view->Anchor();
+  const LineView::Position caret = view->Caret();
+  const auto [start, end] = std::minmax(anchor, caret);
   *startOffset = OffsetOf(view, start);
   *endOffset = OffsetOf(view, end);
 }
