@@ -13,8 +13,8 @@
 
 namespace quelbrin::test {
 
-// What `body` returns, run in a child process that is killed after `seconds`; no value when
-// it was killed or failed.
+// What `body` returns, run in a child process that is killed after `seconds` (0: never); no
+// value when it was killed or failed.
 inline std::optional<std::string> RunInChild(unsigned seconds,
                                              const std::function<std::string()>& body) {
   int channel[2];

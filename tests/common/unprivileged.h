@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "child_process.h"
+
 namespace quelbrin::test {
 
 // A fresh folder that others may enter, so that a process without root's rights can reach
@@ -36,39 +38,15 @@ class TempFolder {
 // Runs `body` in a child process that has given up root's rights, if it had them, so that
 // file permissions apply to it. No value when the rights could not be given up.
 inline std::optional<std::string> RunUnprivileged(const std::function<std::string()>& body) {
-  int channel[2];
-  if (::pipe(channel) != 0) return std::nullopt;
-  const pid_t child = ::fork();
-  if (child < 0) {
-    ::close(channel[0]);
-    ::close(channel[1]);
-    return std::nullopt;
-  }
-  if (child == 0) {
-    ::close(channel[0]);
+  return RunInChild(0, [&body]() -> std::string {
     const uid_t nobody = 65534;
     if (::geteuid() == 0 &&
         (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
          ::setresuid(nobody, nobody, nobody) != 0)) {
       ::_exit(2);
     }
-    const std::string result = body();
-    const bool written =
-        ::write(channel[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
-    ::_exit(written ? 0 : 1);
-  }
-  ::close(channel[1]);
-  std::string result;
-  char chunk[512];
-  for (ssize_t n; (n = ::read(channel[0], chunk, sizeof chunk)) > 0;) {
-    result.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(channel[0]);
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return std::nullopt;
-  }
-  return result;
+    return body();
+  });
 }
 
 }  // namespace quelbrin::test
