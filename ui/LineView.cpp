@@ -21,22 +21,17 @@
 
 #include "LineViewAccessible.h"
 #include "LinesMime.h"
+#include "PaneMetrics.h"
 #include "QtBytes.h"
 #include "UriHighlighter.h"
 #include "text/line_source.h"
 
 using Position = LineView::Position;
 
+using namespace quelbrin::pane;
+
 namespace {
 
-constexpr int kTabWidth = 8;
-constexpr int kRightEdgeColumn = 1024;
-constexpr int kTextOffset = 2;
-constexpr int kGutterPadding = 3;
-constexpr int kGutterPixelSize = 11;
-// Lines longer than this wrap anywhere: Qt's search for word boundaries is quadratic in the
-// length of a line that has none.
-constexpr int kLongLineChars = 10000;
 // Appended lines reach the screen about 30 times a second.
 constexpr int kAppendIntervalMs = 33;
 // Laid-out lines kept beyond those on screen before the cache starts again.

@@ -20,6 +20,7 @@
 #include "LineNumberArea.h"
 #include "LineView.h"
 #include "LinesMime.h"
+#include "PaneMetrics.h"
 #include "QtBytes.h"
 #include "UriHighlighter.h"
 #include "line_split.h"
@@ -29,13 +30,10 @@
 using quelbrin::Bytes;
 using quelbrin::ByteView;
 
+using namespace quelbrin::pane;
+
 namespace {
 
-constexpr int kTabWidth = 8;
-constexpr int kRightEdgeColumn = 1024;
-constexpr int kTextOffset = 2;
-constexpr int kGutterPadding = 3;
-constexpr int kGutterPixelSize = 11;
 // About 30 display updates a second while lines are appended.
 constexpr int kFlushIntervalMs = 33;
 // Lines that go into the document per update while a run goes on, and per slice afterwards
@@ -51,9 +49,6 @@ constexpr qint64 kCatchUpSliceMs = 15;
 constexpr qint64 kLoadSliceMs = 200;
 constexpr std::size_t kLoadFlushLinesMax = 500000;
 constexpr std::size_t kFirstLoadedLines = 2000;
-// Lines longer than this are wrapped anywhere (about 50 ms to lay out at word boundaries;
-// ten times as long a line takes a hundred times as long).
-constexpr int kLongLineChars = 10000;
 
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t'; }
 
