@@ -104,7 +104,7 @@
         <translation>&amp;Help</translation>
     </message>
     <message>
-        <source>ActionToolBar1</source>
+        <source>ツールバー</source>
         <translation>Toolbar</translation>
     </message>
     <message>
