@@ -28,7 +28,7 @@ constexpr int kUsageError = 64;  // EX_USAGE
 int UsageError(const QString& reason) {
   std::fprintf(stderr, "quelbrin: %s\n%s\n", qUtf8Printable(reason),
                qUtf8Printable(QCoreApplication::translate(
-                   "main", "Try \"quelbrin --help\" for more information.")));
+                   "main", "詳しくは \"quelbrin --help\" を見てください。")));
   return kUsageError;
 }
 
@@ -37,20 +37,20 @@ struct CommandLine {
   CommandLine() {
     parser.setApplicationDescription(QCoreApplication::translate(
         "main",
-        "Percent-decodes text line by line, detects its Japanese encoding and shows it in "
-        "Shift_JIS."));
+        "テキストを行ごとにパーセントデコードし、日本語の文字コードを判定して Shift_JIS で"
+        "表示します。"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(settingsPath);
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QCoreApplication::translate("main", "A text file to open."),
+                                 QCoreApplication::translate("main", "開くテキストファイル。"),
                                  QStringLiteral("[FILE]"));
   }
 
   QCommandLineParser parser;
   QCommandLineOption settingsPath{
       QStringLiteral("settings-path"),
-      QCoreApplication::translate("main", "Print the path of the settings file and exit.")};
+      QCoreApplication::translate("main", "設定ファイルのパスを表示して終了します。")};
 };
 
 // Whether an option that needs no window comes before any "--".
@@ -66,10 +66,12 @@ bool AnsweredWithoutWindow(int argc, char* argv[]) {
   return false;
 }
 
-// --help, --version and --settings-path, answered by a plain QCoreApplication, which needs no
-// display.
-int AnswerWithoutWindow(int argc, char* argv[]) {
+// --help, --version, --settings-path and a plain usage error, answered by a QCoreApplication,
+// which needs no display; like the window, they speak the user's language.
+int AnswerWithoutWindow(int argc, char* argv[], const char* usageError = nullptr) {
   const QCoreApplication core(argc, argv);
+  quelbrin::UseLanguage(quelbrin::UserLanguage());
+  if (usageError) return UsageError(QCoreApplication::translate("main", usageError));
   CommandLine command;
   if (!command.parser.parse(QCoreApplication::arguments())) {
     return UsageError(command.parser.errorText());
@@ -80,7 +82,7 @@ int AnswerWithoutWindow(int argc, char* argv[]) {
   }
   if (!command.parser.positionalArguments().isEmpty()) {
     return UsageError(
-        QCoreApplication::translate("main", "--settings-path takes no other argument"));
+        QCoreApplication::translate("main", "--settings-path の後に引数は取れません"));
   }
   try {
     std::puts(quelbrin::SettingsFilePath().c_str());
@@ -108,16 +110,18 @@ int main(int argc, char* argv[]) {
       ++fileCount;
     }
   }
-  const QString tooMany = QCoreApplication::translate("main", "only one file can be opened");
-  if (!options && fileCount > 1) return UsageError(tooMany);
+  static constexpr const char* kTooMany = QT_TRANSLATE_NOOP("main", "開けるファイルは一つだけです");
+  if (!options && fileCount > 1) return AnswerWithoutWindow(argc, argv, kTooMany);
 
   QApplication app(argc, argv);  // takes Qt's own options out of the arguments
+  // The window, Qt's own dialogs and the messages speak the user's language.
+  quelbrin::UseLanguage(quelbrin::UserLanguage());
   CommandLine command;
   if (!command.parser.parse(QApplication::arguments())) {
     return UsageError(command.parser.errorText());
   }
   const QStringList files = command.parser.positionalArguments();
-  if (files.size() > 1) return UsageError(tooMany);
+  if (files.size() > 1) return UsageError(QCoreApplication::translate("main", kTooMany));
 
   // Wayland matches the window to its menu entry by this name, X11 by the class StartupWMClass
   // names, which is the application name.
@@ -125,9 +129,6 @@ int main(int argc, char* argv[]) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quelbrin.svg")));
   quelbrin::SetApplicationTitle(QStringLiteral("Quelbrin"));
   SubstituteJapaneseFonts();
-
-  // The window, Qt's own dialogs and the messages speak the user's language.
-  quelbrin::UseLanguage(quelbrin::UserLanguage());
 
   TMainForm form;
   form.show();

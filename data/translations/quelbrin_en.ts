@@ -356,27 +356,27 @@
 <context>
     <name>main</name>
     <message>
-        <source>Try &quot;quelbrin --help&quot; for more information.</source>
+        <source>詳しくは &quot;quelbrin --help&quot; を見てください。</source>
         <translation>Try &quot;quelbrin --help&quot; for more information.</translation>
     </message>
     <message>
-        <source>Percent-decodes text line by line, detects its Japanese encoding and shows it in Shift_JIS.</source>
+        <source>テキストを行ごとにパーセントデコードし、日本語の文字コードを判定して Shift_JIS で表示します。</source>
         <translation>Percent-decodes text line by line, detects its Japanese encoding and shows it in Shift_JIS.</translation>
     </message>
     <message>
-        <source>A text file to open.</source>
+        <source>開くテキストファイル。</source>
         <translation>A text file to open.</translation>
     </message>
     <message>
-        <source>Print the path of the settings file and exit.</source>
+        <source>設定ファイルのパスを表示して終了します。</source>
         <translation>Print the path of the settings file and exit.</translation>
     </message>
     <message>
-        <source>--settings-path takes no other argument</source>
+        <source>--settings-path の後に引数は取れません</source>
         <translation>--settings-path takes no other argument</translation>
     </message>
     <message>
-        <source>only one file can be opened</source>
+        <source>開けるファイルは一つだけです</source>
         <translation>only one file can be opened</translation>
     </message>
 </context>

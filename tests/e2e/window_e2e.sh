@@ -23,7 +23,8 @@ if [ -z "${DISPLAY_READY:-}" ]; then
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" $option) ||
       { echo "FAIL: $option without a display: exit status $?" >&2; exit 1; }
     case $option in
-      --help) [[ $out == Usage:*--settings-path* ]] ;;
+      --help) [[ $out == 使い方:*--settings-path* ]] &&
+        [[ $(env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 "$program" --help) == Usage:* ]] ;;
       --version) [[ $out =~ ^quelbrin\ [0-9]+(\.[0-9]+)+$ ]] ;;
     esac || { echo "FAIL: $option printed: $out" >&2; exit 1; }
   done
@@ -135,7 +136,7 @@ answer_box() {  # OK in the message box that came up last (its window is the new
 status=0
 "$work/quelbrin" "$work/a.txt" "$work/b.txt" 2>"$work/usage.txt" || status=$?
 [ "$status" = 64 ] || fail "two files: exit status $status, expected 64"
-[ "$(tail -n 1 "$work/usage.txt")" = 'Try "quelbrin --help" for more information.' ] ||
+[ "$(tail -n 1 "$work/usage.txt")" = '詳しくは "quelbrin --help" を見てください。' ] ||
   fail "two files: no hint to --help"
 status=0
 "$work/quelbrin" --bogus 2>"$work/usage.txt" || status=$?
