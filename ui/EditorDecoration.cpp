@@ -5,9 +5,9 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 
-#include "LinkFinder.h"
 #include "QtBytes.h"
 #include "UriHighlighter.h"
+#include "text/link_finder.h"
 
 void EditorDecoration::SetHighlighter(UriHighlighter* highlighter) {
   highlighter_ = highlighter;

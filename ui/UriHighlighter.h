@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVector>
 
-#include "LinkFinder.h"
+#include "text/link_finder.h"
 
 // Every link in one line of text, left to right.
 QVector<UriLink> FindLinks(const QString& line);
