@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "LinkFinder.h"
 #include "link_reference.h"
+#include "text/link_finder.h"
 
 namespace {
 

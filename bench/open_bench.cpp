@@ -5,6 +5,7 @@
 // line in" is when the editor held them all (Convert and Save As see every line from then on).
 // Prints figures; asserts nothing.
 //   open_bench FILE
+//   open_bench --help
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -67,19 +68,29 @@ void Settle(TMainForm& form, TextEditor* editor, const QElapsedTimer& since, dou
   QApplication::processEvents();
 }
 
+constexpr char kUsage[] =
+    "usage: open_bench FILE\n"
+    "Opens FILE in the window, converts it and saves the output with Save As, and prints the\n"
+    "time, the longest wait for input and the peak memory of each.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: open_bench FILE\n");
-    return 64;
+  const QByteArray first = argc == 2 ? QByteArray(argv[1]) : QByteArray();
+  if (first == "--help" || first == "-h") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || first.isEmpty() || first.startsWith('-')) {
+    std::fputs(kUsage, stderr);
+    return 2;
   }
   const QString path = QString::fromLocal8Bit(argv[1]);
   const QString saved = QDir::temp().filePath(QStringLiteral("open_bench-saved.txt"));
   bool failed = false;
   quelbrin::SetMessageHandler([&](quelbrin::MessageKind, const QString& text) {
-    std::fprintf(stderr, "message: %s\n", qPrintable(text.left(300)));
+    std::fprintf(stderr, "message: %s\n", qUtf8Printable(text.left(300)));
     failed = true;
   });
 
@@ -92,7 +103,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     wait.Reset();
     timer.start();
-    command();
+    // An error (a file that does not open) is said like any other message, not thrown out.
+    quelbrin::Guarded(command);
     const double commandS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     double inS = 0;
     Settle(form, editor, timer, inS);
@@ -104,6 +116,7 @@ int main(int argc, char** argv) {
   };
   phase(
       "open", [&] { form.FileOpen1Accept(path); }, form.InputTxt);
+  if (failed) return 1;
   std::printf("           %d lines in the input\n", form.InputTxt->LineCount());
   phase(
       "convert", [&] { form.ActionConvExecute(); }, nullptr);

@@ -3,16 +3,11 @@
 #include <charconv>
 #include <climits>
 
+#include "cli/messages.h"
 #include "cli/trace_format.h"
 #include "engine/cp932.h"
 
 namespace quelbrin::cli {
-namespace {
-
-// What --codes shows for an empty input line, which gets no code name.
-constexpr ByteView kNoCodeName = "-";
-
-}  // namespace
 
 ConsoleHost::ConsoleHost(ByteView input, OutputMode mode, OutputEncoding encoding, FdWriter& out,
                          FdWriter& err)
@@ -136,14 +131,7 @@ void ConsoleHost::FlushPending(ByteView codeName) {
 
 void ConsoleHost::WriteMessage(ByteView text) {
   messageShown_ = true;
-  const Bytes utf8 = cp932::ToUtf8(text);
-  ByteView rest = utf8;
-  for (std::size_t crlf; (crlf = rest.find("\r\n")) != ByteView::npos;) {
-    err_.Append(rest.substr(0, crlf));
-    err_.Append('\n');
-    rest.remove_prefix(crlf + 2);
-  }
-  err_.Append(rest);
+  err_.Append(EngineMessageUtf8(text));
   err_.Append('\n');
 }
 

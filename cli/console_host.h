@@ -19,6 +19,9 @@ enum class OutputMode {
 
 enum class OutputEncoding { Cp932, Utf8 };
 
+// What --codes shows for a line without a code name: empty, binary or in error.
+inline constexpr ByteView kNoCodeName = "-";
+
 // Thrown out of the run once standard output cannot be written: going on would only
 // convert lines that nobody can read.
 class OutputFailure : public std::exception {

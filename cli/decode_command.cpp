@@ -18,8 +18,6 @@
 namespace quelbrin::cli {
 namespace {
 
-constexpr std::string_view kProgram = "quelbrin-decode: ";
-
 void ApplySettings(const DecodeOptions& options) {
   switch (options.prefer) {
     case Prefer::Euc:
@@ -81,7 +79,7 @@ int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdW
                 std::size_t readSize) {
   if (options.mode != OutputMode::Trace) {
     DecodeOptions resolved = options;
-    if (resolved.jobs == 0) resolved.jobs = std::min(AvailableCpus(), 1024);
+    if (resolved.jobs == 0) resolved.jobs = DefaultJobs();
     const ReadFunction read = [&input, readSize](char* buffer, std::size_t size) -> long {
       const std::size_t n = std::min({size, input.size(), readSize});
       if (n > 0) std::memcpy(buffer, input.data(), n);
@@ -165,7 +163,7 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams)
   if (options.mode == OutputMode::Trace) {
     status = TraceInput(options, inFd, out, err);
   } else {
-    if (options.jobs == 0) options.jobs = std::min(AvailableCpus(), 1024);
+    if (options.jobs == 0) options.jobs = DefaultJobs();
     const ReadFunction read = [inFd](char* buffer, std::size_t size) {
       return ReadFd(inFd, buffer, size);
     };

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "cli/messages.h"
@@ -37,12 +38,12 @@ constexpr Choice kEncodingChoices[] = {
     {"utf-8", static_cast<int>(OutputEncoding::Utf8)},
 };
 
-// 1 to 1024, in decimal digits only.
+// 1 to kMaxJobs, in decimal digits only.
 bool ParseJobs(std::string_view value, int& jobs) {
   int n = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
   if (error != std::errc() || end != value.data() + value.size() || value.empty() ||
-      value[0] == '+' || n < 1 || n > 1024) {
+      value[0] == '+' || n < 1 || n > kMaxJobs) {
     return false;
   }
   jobs = n;
@@ -59,6 +60,8 @@ int AvailableCpus() {
   }
   return 1;
 }
+
+int DefaultJobs() { return std::min(AvailableCpus(), kMaxJobs); }
 
 ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
   ParsedArgs parsed;

@@ -36,7 +36,13 @@ ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args);
 // "quelbrin-decode VERSION" and a line break.
 extern const std::string_view kVersionText;
 
+// The most --jobs takes.
+inline constexpr int kMaxJobs = 1024;
+
 // The CPUs this process may run on (at least 1).
 int AvailableCpus();
+
+// --jobs when not given: one per CPU this process may run on, at most kMaxJobs.
+int DefaultJobs();
 
 }  // namespace quelbrin::cli

@@ -107,6 +107,17 @@ std::string TextOf(Text text, std::string_view argument) {
   return message;
 }
 
+std::string EngineMessageUtf8(std::string_view cp932Text) {
+  std::string text = cp932::ToUtf8(cp932Text);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    text[kept++] = text[i];
+  }
+  text.resize(kept);
+  return text;
+}
+
 std::string SystemReason(int error) { return cp932::ToUtf8(SystemErrorText(error)); }
 
 }  // namespace quelbrin::cli

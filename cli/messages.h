@@ -6,6 +6,9 @@
 
 namespace quelbrin::cli {
 
+// What begins every message of the command.
+inline constexpr std::string_view kProgram = "quelbrin-decode: ";
+
 enum class Text {
   Usage,               // the --help text
   UsageHint,           // the last line of a usage error
@@ -28,6 +31,10 @@ enum class Text {
 
 // The text, with `argument` in place of its "{}", if it has one.
 std::string TextOf(Text text, std::string_view argument = {});
+
+// A message of the engine (code page 932, CR LF between its lines) in UTF-8 with LF between
+// its lines, as the command writes it.
+std::string EngineMessageUtf8(std::string_view cp932Text);
 
 // The system's reason for `error` (an errno value) in UTF-8.
 std::string SystemReason(int error);

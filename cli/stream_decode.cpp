@@ -25,9 +25,6 @@
 namespace quelbrin::cli {
 namespace {
 
-constexpr ByteView kProgram = "quelbrin-decode: ";
-// What --codes shows for a line without a code name: empty, binary or in error.
-constexpr ByteView kNoCodeName = "-";
 // Room for a code name, its TAB and the line break.
 constexpr std::size_t kNameRoom = 32;
 // Never more blocks in flight than this, however many jobs: it bounds the memory.
@@ -110,14 +107,7 @@ struct Block {
 };
 
 void AddMessage(Block& block, std::size_t line, ByteView cp932Text) {
-  const Bytes utf8 = cp932::ToUtf8(cp932Text);
-  Bytes text;
-  text.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') continue;
-    text.push_back(utf8[i]);
-  }
-  block.messages.push_back({line, std::move(text)});
+  block.messages.push_back({line, EngineMessageUtf8(cp932Text)});
 }
 
 class BlockConverter {

@@ -60,13 +60,6 @@ extern bool StopRequested;
 extern bool ConvertBackslashX;
 extern Bytes PreferredCode;  // empty until SetPreferredCode, then "EUC-JP" or "Shift_JIS"
 
-// Code names shown to the user.
-inline constexpr ByteView kCodeAscii = "ASCII";
-inline constexpr ByteView kCodeJis = "ISO-2022-JP";
-inline constexpr ByteView kCodeEuc = "EUC-JP";
-inline constexpr ByteView kCodeSjis = "Shift_JIS";
-inline constexpr ByteView kCodeUtf8 = "UTF-8";
-
 // The status text is this followed by the code name ("文字コード：" in Japanese).
 inline ByteView StatusPrefix() { return MessageText(MessageId::StatusPrefix); }
 // The warning of a run without input ("入力欄が空です。").

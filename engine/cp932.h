@@ -2,7 +2,8 @@
 // The one code page 932 table of the program: glibc iconv's "CP932" in each direction,
 // plus the five single bytes that the code page holds and iconv refuses
 // (80 <-> U+0080, A0 <-> U+F8F0, FD <-> U+F8F1, FE <-> U+F8F2, FF <-> U+F8F3).
-// Built once, on first use, from iconv; never per character.
+// Generated from iconv at build time (tools/make_cp932_tables): nothing is built at start-up,
+// nor per character.
 #include <cstddef>
 
 #include "engine/bytes.h"

@@ -5,16 +5,6 @@
 #include "engine/percent_decode.h"
 
 namespace quelbrin {
-namespace {
-
-// Code names shown to the user (conversion_run.h names them for the window).
-constexpr ByteView kAscii = "ASCII";
-constexpr ByteView kJis = "ISO-2022-JP";
-constexpr ByteView kEuc = "EUC-JP";
-constexpr ByteView kSjis = "Shift_JIS";
-constexpr ByteView kUtf8 = "UTF-8";
-
-}  // namespace
 
 LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch& scratch,
                        Bytes& out) {
@@ -57,7 +47,7 @@ LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch&
   result.code = GuessCharCode(bytes);
   switch (result.code) {
     case CharCode::Ascii:
-      result.codeName = kAscii;
+      result.codeName = kCodeAscii;
       break;
     case CharCode::Binary:
     case CharCode::Utf16LeBom:
@@ -67,23 +57,23 @@ LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch&
       break;
     case CharCode::JisX0208:
     case CharCode::JisC6226:
-      result.codeName = kJis;
+      result.codeName = kCodeJis;
       convert(JisToSjisAppend);
       break;
     case CharCode::Euc:
-      result.codeName = kEuc;
+      result.codeName = kCodeEuc;
       convert(EucToSjisAppend);
       break;
     case CharCode::Sjis:
-      result.codeName = kSjis;
+      result.codeName = kCodeSjis;
       break;
     case CharCode::EucOrSjis:
       result.codeName = settings.preferredCode;
-      if (settings.preferredCode == kEuc) convert(EucToSjisAppend);
+      if (settings.preferredCode == kCodeEuc) convert(EucToSjisAppend);
       break;
     case CharCode::Utf8Bom:
     case CharCode::Utf8:
-      result.codeName = kUtf8;
+      result.codeName = kCodeUtf8;
       convert(Utf8ToSjisAppend);
       break;
   }

@@ -10,6 +10,13 @@
 
 namespace quelbrin {
 
+// Code names shown to the user, which a converted line's result carries.
+inline constexpr ByteView kCodeAscii = "ASCII";
+inline constexpr ByteView kCodeJis = "ISO-2022-JP";
+inline constexpr ByteView kCodeEuc = "EUC-JP";
+inline constexpr ByteView kCodeSjis = "Shift_JIS";
+inline constexpr ByteView kCodeUtf8 = "UTF-8";
+
 // What a run reads afresh for every line.
 struct LineSettings {
   bool backslashX = false;  // "\x" counts as "%"

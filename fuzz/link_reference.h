@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LinkFinder.h"
+#include "text/link_finder.h"
 
 namespace quelbrin::fuzz {
 

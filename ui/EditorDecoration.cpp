@@ -5,9 +5,17 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 
-#include "LinkFinder.h"
 #include "QtBytes.h"
 #include "UriHighlighter.h"
+#include "text/link_finder.h"
+
+namespace {
+
+// A link's format carries its kind, so that the links of a formatted block are read back
+// from its formats instead of being found again at every move of the pointer.
+constexpr int kLinkKindProperty = QTextFormat::UserProperty;
+
+}  // namespace
 
 void EditorDecoration::SetHighlighter(UriHighlighter* highlighter) {
   highlighter_ = highlighter;
@@ -34,6 +42,7 @@ QList<QTextLayout::FormatRange> EditorDecoration::BlockFormats(const QString& te
       const bool visited = highlighter_->IsVisited(text.mid(link.start, link.length));
       format.setForeground(visited ? highlighter_->VisitedColor() : highlighter_->LinkColor());
       format.setFontUnderline(true);
+      format.setProperty(kLinkKindProperty, static_cast<int>(link.kind));
       formats.append({link.start, link.length, format});
     }
   }
@@ -73,13 +82,24 @@ bool EditorDecoration::LinkAt(const QTextDocument* document, int position, UriLi
   const QTextBlock block = document->findBlock(position);
   if (!block.isValid()) return false;
   const int column = position - block.position();
-  const QString text = block.text();
-  for (const UriLink& found : FindLinks(text)) {
-    if (column >= found.start && column < found.start + found.length) {
-      if (link) *link = found;
-      if (linkText) *linkText = text.mid(found.start, found.length);
-      return true;
+  const auto found = [&](const UriLink& candidate) {
+    if (column < candidate.start || column >= candidate.start + candidate.length) return false;
+    if (link) *link = candidate;
+    if (linkText) *linkText = block.text().mid(candidate.start, candidate.length);
+    return true;
+  };
+  // A block formatted in this round (every block on screen, where the pointer is) holds its
+  // links in its formats; any other has them found again.
+  if (block.userState() == generation_) {
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+      if (!range.format.hasProperty(kLinkKindProperty)) continue;
+      const auto kind = static_cast<UriLink::Kind>(range.format.intProperty(kLinkKindProperty));
+      if (found({range.start, range.length, kind})) return true;
     }
+    return false;
+  }
+  for (const UriLink& candidate : FindLinks(block.text())) {
+    if (found(candidate)) return true;
   }
   return false;
 }

@@ -34,6 +34,7 @@ class EditorDecoration {
   void Redecorate();
 
   // The link the highlighter marks at a document position; false without a highlighter.
+  // Read from the block's formats when they are of this round, found again otherwise.
   bool LinkAt(const QTextDocument* document, int position, UriLink* link, QString* linkText) const;
 
  private:

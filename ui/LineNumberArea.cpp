@@ -1,9 +1,11 @@
 #include "LineNumberArea.h"
 
-#include "TextEditor.h"
+#include <utility>
 
-LineNumberArea::LineNumberArea(TextEditor* editor) : QWidget(editor), editor_(editor) {}
+LineNumberArea::LineNumberArea(QWidget* editor, std::function<int()> width,
+                               std::function<void(QPaintEvent*)> paint)
+    : QWidget(editor), width_(std::move(width)), paint_(std::move(paint)) {}
 
-QSize LineNumberArea::sizeHint() const { return QSize(editor_->LineNumberAreaWidth(), 0); }
+QSize LineNumberArea::sizeHint() const { return QSize(width_(), 0); }
 
-void LineNumberArea::paintEvent(QPaintEvent* e) { editor_->LineNumberAreaPaintEvent(e); }
+void LineNumberArea::paintEvent(QPaintEvent* e) { paint_(e); }

@@ -1,17 +1,19 @@
 #pragma once
-// The gutter at the editor's left that shows the line numbers.
+// The gutter at an editor's left that shows the line numbers. The editor that owns it says
+// how wide it is and paints it; the gutter knows nothing else of its editor.
 #include <QWidget>
-
-class TextEditor;
+#include <functional>
 
 class LineNumberArea : public QWidget {
  public:
-  explicit LineNumberArea(TextEditor* editor);
+  LineNumberArea(QWidget* editor, std::function<int()> width,
+                 std::function<void(QPaintEvent*)> paint);
   QSize sizeHint() const override;
 
  protected:
   void paintEvent(QPaintEvent* e) override;
 
  private:
-  TextEditor* editor_;
+  std::function<int()> width_;
+  std::function<void(QPaintEvent*)> paint_;
 };

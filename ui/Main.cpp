@@ -41,8 +41,6 @@ using quelbrin::Bytes;
 using quelbrin::ByteView;
 using quelbrin::Guarded;
 
-TMainForm* MainForm = nullptr;
-
 namespace {
 
 // Open reads a large file in turns of about this long, so that input is handled between them.
@@ -101,7 +99,6 @@ QAction* MenuItemFor(QAction* command, QObject* parent) {
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()) {
-  MainForm = this;
   ui_->setupUi(this);
   InputTxt = ui_->InputTxt;
   OutputTxt = ui_->OutputTxt;
@@ -163,7 +160,7 @@ TMainForm::TMainForm(QWidget* parent)
   ui_->Label2->setBuddy(OutputTxt);
   SynURIOpener1 = new UriOpener(InputTxt, SynURISyn1, this);
   SynURIOpener2 = new UriOpener(OutputTxt, SynURISyn1, this);
-  SynURISyn1->SetVisitedSource(SynURIOpener2);
+  SynURISyn1->SetVisitedSource(SynURIOpener2->Visited());
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->addAction(MenuItemFor(EditUndo1, PopupMenu1));
@@ -290,7 +287,6 @@ TMainForm::TMainForm(QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
-  if (MainForm == this) MainForm = nullptr;
   CancelOpen();                   // gives back the busy pointer of a file still being read
   OutputTxt->SetSource(nullptr);  // its lines go before the view does
   // Child widgets give up the focus as they are destroyed, after this window has stopped
@@ -505,8 +501,14 @@ void TMainForm::InputTxtChange() {
 
 void TMainForm::ActionOptionsExecute() {
   auto* dialog = new TOptionsDlg(this);
+  ApplyChosenOptions(dialog);
   dialog->exec();
   dialog->deleteLater();
+}
+
+void TMainForm::ApplyChosenOptions(TOptionsDlg* dialog) {
+  connect(dialog, &TOptionsDlg::SettingsChosen, this,
+          qOverload<const quelbrin::FontAndOptions&>(&TMainForm::ApplySettings));
 }
 
 void TMainForm::ActionAboutExecute() {

@@ -26,6 +26,7 @@ class LineView;
 class TextEditor;
 class UriHighlighter;
 class UriOpener;
+class TOptionsDlg;
 class TURLDropTarget;
 
 class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
@@ -95,6 +96,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // from the options dialog its fonts and switches.
   void ApplySettings(const quelbrin::WindowSettings& settings);
   void ApplySettings(const quelbrin::FontAndOptions& settings);
+  // The settings `dialog` gives back on OK are applied here.
+  void ApplyChosenOptions(TOptionsDlg* dialog);
 
   // ConvertHost
   int InputLineCount() override;
@@ -169,6 +172,3 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // Since the last full round of event processing in a run (PumpEvents).
   QElapsedTimer sincePump_;
 };
-
-// The one main window, reachable process-wide.
-extern TMainForm* MainForm;

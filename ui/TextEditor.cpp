@@ -89,7 +89,9 @@ class TextEditor::ProgramEdit {
 
 TextEditor::TextEditor(QWidget* parent)
     : QPlainTextEdit(parent),
-      lineNumberArea_(new LineNumberArea(this)),
+      lineNumberArea_(new LineNumberArea(
+          this, [this] { return LineNumberAreaWidth(); },
+          [this](QPaintEvent* e) { LineNumberAreaPaintEvent(e); })),
       flushTimer_(new QTimer(this)) {
   document()->setDocumentMargin(kTextOffset);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

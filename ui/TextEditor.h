@@ -142,7 +142,6 @@ class TextEditor : public QPlainTextEdit {
   QMimeData* createMimeDataFromSelection() const override;
 
  private:
-  friend class LineNumberArea;
   class ProgramEdit;
 
   int DocumentLineCount() const;

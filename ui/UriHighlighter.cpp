@@ -3,7 +3,7 @@
 #include <QLatin1String>
 #include <string_view>
 
-#include "UriOpener.h"
+#include "VisitedLinks.h"
 
 QVector<UriLink> FindLinks(const QString& line) {
   const std::vector<UriLink> links = FindLinks(std::u16string_view(
@@ -26,13 +26,13 @@ QString LinkTarget(const QString& linkText, UriLink::Kind kind) {
 
 UriHighlighter::UriHighlighter(QObject* parent) : QObject(parent) {}
 
-void UriHighlighter::SetVisitedSource(UriOpener* opener) {
+void UriHighlighter::SetVisitedSource(VisitedLinks* visited) {
   if (visitedSource_) disconnect(visitedSource_, nullptr, this, nullptr);
-  visitedSource_ = opener;
-  if (opener) connect(opener, &UriOpener::VisitedChanged, this, &UriHighlighter::VisitedChanged);
+  visitedSource_ = visited;
+  if (visited) connect(visited, &VisitedLinks::Changed, this, &UriHighlighter::VisitedChanged);
   emit VisitedChanged();
 }
 
 bool UriHighlighter::IsVisited(const QString& linkText) const {
-  return visitedSource_ && visitedSource_->IsVisited(linkText);
+  return visitedSource_ && visitedSource_->Contains(linkText);
 }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVector>
 
-#include "LinkFinder.h"
+#include "text/link_finder.h"
 
 // Every link in one line of text, left to right.
 QVector<UriLink> FindLinks(const QString& line);
@@ -16,14 +16,14 @@ QVector<UriLink> FindLinks(const QString& line);
 // before a www address, the text itself otherwise.
 QString LinkTarget(const QString& linkText, UriLink::Kind kind);
 
-class UriOpener;
+class VisitedLinks;
 
 class UriHighlighter : public QObject {
   Q_OBJECT
  public:
   explicit UriHighlighter(QObject* parent = nullptr);
-  // The opener whose visited list decides which links are drawn as visited.
-  void SetVisitedSource(UriOpener* opener);
+  // The list that decides which links are drawn as visited.
+  void SetVisitedSource(VisitedLinks* visited);
   bool IsVisited(const QString& linkText) const;
   QColor LinkColor() const { return QColor(0, 0, 255); }
   QColor VisitedColor() const { return QColor(128, 0, 128); }
@@ -33,5 +33,5 @@ class UriHighlighter : public QObject {
   void VisitedChanged();
 
  private:
-  QPointer<UriOpener> visitedSource_;
+  QPointer<VisitedLinks> visitedSource_;
 };

@@ -10,6 +10,7 @@
 #include "ShellOpen.h"
 #include "TextEditor.h"
 #include "UriHighlighter.h"
+#include "VisitedLinks.h"
 
 namespace {
 
@@ -31,12 +32,15 @@ UriOpener::UriOpener(QAbstractScrollArea* pane, TextEditor* editor, LineView* vi
       paneObject_(pane),
       editor_(editor),
       view_(view),
-      highlighter_(highlighter) {
+      highlighter_(highlighter),
+      visited_(new VisitedLinks(this)) {
   pane_->installEventFilter(this);
   pane_->viewport()->installEventFilter(this);
   // Moves without a button pressed are not delivered otherwise.
   pane_->viewport()->setMouseTracking(true);
 }
+
+bool UriOpener::IsVisited(const QString& linkText) const { return visited_->Contains(linkText); }
 
 bool UriOpener::PaneAlive() const {
   return editor_ ? qobject_cast<TextEditor*>(paneObject_) != nullptr
@@ -87,8 +91,7 @@ void UriOpener::Open(const QPoint& viewportPos) {
   UriLink link;
   QString text;
   if (!LinkUnder(viewportPos, &link, &text)) return;
-  visited_.insert(text);
-  emit VisitedChanged();
+  visited_->Add(text);
   const QString address = LinkTarget(text, link.kind);
   const quelbrin::ShellOpenResult result = quelbrin::ShellOpen(address);
   pane_->viewport()->update();

@@ -4,13 +4,13 @@
 #include <QCursor>
 #include <QObject>
 #include <QPoint>
-#include <QSet>
 #include <QString>
 
 class LineView;
 class QAbstractScrollArea;
 class TextEditor;
 class UriHighlighter;
+class VisitedLinks;
 struct UriLink;
 
 class UriOpener : public QObject {
@@ -20,10 +20,9 @@ class UriOpener : public QObject {
   // is without it.
   UriOpener(TextEditor* editor, UriHighlighter* highlighter, QObject* parent = nullptr);
   UriOpener(LineView* view, UriHighlighter* highlighter, QObject* parent = nullptr);
-  bool IsVisited(const QString& linkText) const { return visited_.contains(linkText); }
-
- signals:
-  void VisitedChanged();
+  // The links opened in this pane, which a highlighter may draw as visited.
+  VisitedLinks* Visited() const { return visited_; }
+  bool IsVisited(const QString& linkText) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,7 +46,7 @@ class UriOpener : public QObject {
   TextEditor* editor_;
   LineView* view_;
   UriHighlighter* highlighter_;
-  QSet<QString> visited_;
+  VisitedLinks* visited_;
   QPoint pressPos_;
   bool pressed_ = false;
   bool handShown_ = false;

@@ -6,10 +6,7 @@
 #include <algorithm>
 
 #include "AppErrors.h"
-#include "Main.h"
 #include "QtBytes.h"
-#include "TextEditor.h"
-#include "conversion_run.h"
 #include "errors.h"
 #include "settings.h"
 #include "settings_path.h"
@@ -119,6 +116,6 @@ void TOptionsDlg::OKBtnClick() {
     accept();
     return;
   }
-  MainForm->ApplySettings(settings);
+  emit SettingsChosen(settings);
   accept();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The options dialog: editor font, word wrap, link highlighting and the two conversion
-// switches. It shows what the settings file holds and, on OK, stores and applies its values.
+// switches. It shows what the settings file holds and, on OK, stores its values and gives them
+// back (SettingsChosen) for the window to apply.
 #include <QDialog>
 #include <QFont>
 #include <memory>
+
+#include "settings.h"
 
 namespace Ui {
 class TOptionsDlg;
@@ -32,6 +35,10 @@ class TOptionsDlg : public QDialog {
   void FormShow();
   void ButtonFontChangeClick();
   void OKBtnClick();
+
+ signals:
+  // OK stored these; not sent when storing them failed.
+  void SettingsChosen(const quelbrin::FontAndOptions& settings);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -262,6 +262,21 @@ TEST_F(ConversionRun, StopEndsRunAfterCurrentLine) {
   EXPECT_FALSE(host.running);
 }
 
+// The preference between EUC-JP and Shift_JIS, changed between two lines, names and converts
+// every undecided line after the change.
+TEST_F(ConversionRun, UndecidedLinesAfterAPreferenceChangeFollowTheNewOne) {
+  host.input = {"%A4%A2", "%A4%A2", "%A4%A2"};
+  std::vector<Bytes> statuses;
+  host.onPump = [&](int pump) {
+    statuses.push_back(host.status);
+    if (pump == 0) SetPreferredCode(false);
+  };
+  RunConversion(host);
+  EXPECT_EQ(host.output, (std::vector<Bytes>{"\x82\xa0", "\xa4\xa2", "\xa4\xa2"}));
+  EXPECT_EQ(statuses,
+            (std::vector<Bytes>{kStatus + "EUC-JP", kStatus + "Shift_JIS", kStatus + "Shift_JIS"}));
+}
+
 TEST_F(ConversionRun, SeesInputAndOptionChangesMadeBetweenLines) {
   host.input = {"\\x41", "\\x42", "c", "d"};
   host.onPump = [&](int pump) {

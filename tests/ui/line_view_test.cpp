@@ -592,7 +592,7 @@ TEST(LineViewLinks, CtrlClickOpensTheLinkUnderThePointer) {
     UriHighlighter highlighter;
     View view({line});
     UriOpener opener(&*view, &highlighter);
-    highlighter.SetVisitedSource(&opener);
+    highlighter.SetVisitedSource(opener.Visited());
     view->SetHighlighter(highlight ? &highlighter : nullptr);
     const QRect onLink = view->CaretRect({0, 6});
     const QPoint point(onLink.left() + 2, onLink.center().y());

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QHelpEvent>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
@@ -43,6 +45,7 @@
 #include "jconvert.h"
 #include "jconvex.h"
 #include "line_split.h"
+#include "options.h"
 #include "settings_path.h"
 #include "system_error.h"
 #include "test_files.h"
@@ -1202,6 +1205,76 @@ TEST_F(MainWindow, SaveAsInUtf8MatchesTheCommandAndIsRemembered) {
   });
   EXPECT_EQ(ReadFile(sjis), OutputText(form));
   EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("SaveUTF8=0\r\n"), std::string::npos);
+}
+
+// Open, Save As and Options stay enabled while a run goes on; chosen then, each is carried
+// out between two lines (the run takes commands after every line) and the run goes on with
+// what it leaves: the same number of lines, read from the input as it is by then.
+class DuringARun : public MainWindow {
+ protected:
+  // Runs the four lines of `input`, choosing `command` after the first line is converted;
+  // `answer` closes the dialog it opens.
+  void RunChoosing(const std::vector<Bytes>& input, QAction* command,
+                   const std::function<void(QDialog*)>& answer) {
+    TMainForm& form = Form();
+    form.InputTxt->SetLines(input);
+    form.InputTxtChange();
+    bool enabled = false;
+    bool answered = false;
+    QTimer::singleShot(0, &form, [&] {
+      enabled = command->isEnabled();
+      QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        answered = dialog != nullptr;
+        if (dialog) answer(dialog);
+      });
+      command->trigger();
+    });
+    form.ActionConv->trigger();
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(answered) << "no dialog";
+    EXPECT_TRUE(form.ActionConv->isEnabled()) << "the run ended";
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(DuringARun, OpenReplacesTheInputAndEmptiesTheOutputTheRunGoesOnWith) {
+  const QString path = dir_.filePath(QStringLiteral("in.txt"));
+  WriteFile(path.toStdString(), "w\r\nx\r\ny\r\nz");
+  RunChoosing({"a", "b", "c", "d"}, Form().FileOpen1, [&](QDialog* dialog) {
+    static_cast<QFileDialog*>(dialog)->selectFile(path);
+    dialog->accept();
+  });
+  EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"w", "x", "y", "z"}));
+  // "a" went with the emptied output; the run went on from the file's second line.
+  EXPECT_EQ(Lines(*form_->OutputTxt), (std::vector<Bytes>{"x", "y", "z"}));
+}
+
+TEST_F(DuringARun, SaveAsWritesTheLinesConvertedSoFar) {
+  const QString path = dir_.filePath(QStringLiteral("out.txt"));
+  RunChoosing({"a", "b", "c", "d"}, Form().FileSaveAs1, [&](QDialog* dialog) {
+    static_cast<QFileDialog*>(dialog)->selectFile(path);
+    dialog->accept();
+  });
+  EXPECT_EQ(ReadFile(path), "a");
+  EXPECT_EQ(Lines(*form_->OutputTxt), (std::vector<Bytes>{"a", "b", "c", "d"}));
+}
+
+// The preference between EUC-JP and Shift_JIS is read afresh for every line: the lines after
+// OK follow the new one.
+TEST_F(DuringARun, OptionsConfirmedSteerTheLinesAfterThem) {
+  RunChoosing({"%A4%A2", "%A4%A2", "%A4%A2", "%A4%A2"}, Form().ActionOptions, [](QDialog* dialog) {
+    auto* options = qobject_cast<TOptionsDlg*>(dialog);
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->CodePriorityCheckBox->isChecked());
+    options->CodePriorityCheckBox->setChecked(false);
+    options->OKBtn->click();
+  });
+  // あ in EUC-JP, then the half-width katakana the same bytes are in Shift_JIS.
+  EXPECT_EQ(Lines(*form_->OutputTxt),
+            (std::vector<Bytes>{"\x82\xa0", "\xa4\xa2", "\xa4\xa2", "\xa4\xa2"}));
+  EXPECT_EQ(form_->StatusText(), QStringLiteral("文字コード：Shift_JIS"));
+  EXPECT_EQ(quelbrin::PreferredCode, "Shift_JIS");
 }
 
 // Queries whose only Japanese is at their end, one to three characters in each of the codes

@@ -145,6 +145,7 @@ class OptionsDlgTest : public testing::Test {
 
 TEST_F(OptionsDlgTest, IsAFixedDialogWithItsTabOrder) {
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
   const std::vector<QWidget*> expected = {dlg.OKBtn,     dlg.CancelBtn, dlg.ButtonFontChange,
@@ -159,6 +160,7 @@ TEST_F(OptionsDlgTest, IsAFixedDialogWithItsTabOrder) {
 
 TEST_F(OptionsDlgTest, WithoutSettingsFileShowsTheDefaults) {
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   EXPECT_EQ(dlg.LabelFontName->text(), kDesignedFace);
   ExpectTicks(dlg, {true, true, true, false}, "no file");
@@ -170,6 +172,7 @@ TEST_F(OptionsDlgTest, UnreadableSettingsFileShowsTheErrorAndTheDesignedState) {
   // Opens, but reading it fails, for root as for anyone.
   fs::create_symlink("/proc/self/mem", path_);
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0], QStringLiteral("ファイル \"%1\". %2 は開けません.")
@@ -199,6 +202,7 @@ TEST_P(OkWithoutChanges, WritesAllSixKeysAndKeepsTheWindow) {
   const ConfirmCase& c = GetParam();
   fs::remove(path_);
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   c.confirm(dlg);
   EXPECT_FALSE(dlg.isVisible()) << c.how;
@@ -234,6 +238,7 @@ class DisplaySwitch : public OptionsDlgTest,
 TEST_P(DisplaySwitch, AppliesToBothEditorsAndIsStored) {
   const DisplaySwitchCase& c = GetParam();
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   dlg.CheckBox1->setChecked(true);
   dlg.CheckBox2->setChecked(true);
@@ -275,6 +280,7 @@ class ConversionSwitches : public OptionsDlgTest,
 TEST_P(ConversionSwitches, SteerTheNextConversion) {
   const ConversionSwitchCase& c = GetParam();
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   dlg.CodePriorityCheckBox->setChecked(c.eucFirst);
   dlg.CheckBox4->setChecked(c.backslashX);
@@ -300,6 +306,7 @@ TEST_F(OptionsDlgTest, ChosenFontGivesBothEditorsItsFaceAndSizeOnly) {
   bold14.setBold(true);
 
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   // A cancelled font dialog changes nothing.
   ChooseFont(dlg, bold14, false);
@@ -351,6 +358,7 @@ TEST_P(FontDialog, StartsOnTheFamilyTheNameStandsForAndKeepsTheName) {
   fs::remove(path_);
   if (!c.file.empty()) WriteFile(path_, c.file);
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   const QFont start = AnswerFontDialog(dlg, nullptr, true);
   EXPECT_EQ(start.family(), FamilyInTheEditors(c.face)) << c.what;
@@ -370,6 +378,7 @@ INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, FontDialog, ::testing::ValuesIn(kStored
 
 TEST_F(OptionsDlgTest, AnotherSizeOnTheSameFamilyKeepsTheName) {
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   ChooseFont(dlg, QFont(FamilyInTheEditors(kDesignedFace), 14));
   EXPECT_EQ(dlg.LabelFontName->text(), kDesignedFace);
@@ -401,6 +410,7 @@ TEST_P(Cancelling, StoresAndAppliesNothing) {
   WriteFile(path_, stored);
   {
     TOptionsDlg dlg(window_.get());
+    window_->ApplyChosenOptions(&dlg);
     dlg.show();
     ChooseFont(dlg, QFont(face, 14));
     dlg.CheckBox1->setChecked(false);
@@ -455,6 +465,7 @@ TEST_P(SettingsFile, IsShownAndOkAppliesIt) {
   window_ = std::make_unique<TMainForm>();
   WriteFile(path_, c.file);
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   EXPECT_EQ(dlg.LabelFontName->text(), c.label) << c.what;
   ExpectTicks(dlg, c.ticks, c.what);
@@ -483,6 +494,7 @@ TEST_F(OptionsDlgTest, RefusedWriteShowsTheErrorClosesAndAppliesNothing) {
   fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
   TOptionsDlg dlg(window_.get());
+  window_->ApplyChosenOptions(&dlg);
   dlg.show();
   dlg.CheckBox1->setChecked(false);
   dlg.CheckBox2->setChecked(false);

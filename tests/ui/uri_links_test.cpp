@@ -168,7 +168,7 @@ class Links : public ::testing::Test {
     highlighter_ = new UriHighlighter(&window_);
     inputOpener_ = new UriOpener(input_, highlighter_, &window_);
     outputOpener_ = new UriOpener(output_, highlighter_, &window_);
-    highlighter_->SetVisitedSource(outputOpener_);
+    highlighter_->SetVisitedSource(outputOpener_->Visited());
     for (TextEditor* editor : {input_, output_}) {
       editor->SetHighlighter(highlighter_);
       editor->SetLines({"go to www.example.com or m@x.y now", "plain"});

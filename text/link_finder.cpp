@@ -1,4 +1,4 @@
-#include "LinkFinder.h"
+#include "text/link_finder.h"
 
 #include <algorithm>
 #include <cstdint>

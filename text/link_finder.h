@@ -1,7 +1,7 @@
 #pragma once
 // Which texts of a line are links: schemes, www addresses and bare e-mail addresses, where
-// each ends and what it loses at its end. Plain C++ over UTF-16 units, so that benchmarks
-// and fuzzers use it without a window.
+// each ends and what it loses at its end. Plain C++ over UTF-16 units, so that the window,
+// the benchmarks and the fuzzers share it.
 #include <string_view>
 #include <vector>
 
