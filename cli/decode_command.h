@@ -5,17 +5,11 @@
 #include <string_view>
 
 #include "cli/decode_options.h"
+#include "cli/exit_status.h"
 #include "cli/fd_writer.h"
 #include "engine/bytes.h"
 
 namespace quelbrin::cli {
-
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitMessage = 1;   // a warning or a per-line error was shown
-inline constexpr int kExitRunError = 2;  // an error ended the run
-inline constexpr int kExitUsage = 64;
-inline constexpr int kExitNoInput = 66;
-inline constexpr int kExitIoError = 74;
 
 struct StdStreams {
   int in = 0;

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "cli/decode_command.h"
 #include "cli/decode_options.h"
+#include "cli/exit_status.h"
 #include "cli/messages.h"
 #include "engine/conversion_run.h"
 #include "engine/cp932.h"
