@@ -5,6 +5,10 @@
 // line in" is when the editor held them all (Convert and Save As see every line from then on).
 // Prints figures; asserts nothing.
 //   open_bench FILE
+// With --to-end, times Open until Ctrl+End in the input pane puts the caret on the file's last
+// line, and prints the peak memory; with --editor too, a file of any size goes into the editor,
+// as files did before the read-only view for large ones.
+//   open_bench --to-end [--editor] FILE
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -12,9 +16,13 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
+#include <QKeyEvent>
+
 #include "AppErrors.h"
+#include "LineView.h"
 #include "Main.h"
 #include "TextEditor.h"
 
@@ -67,12 +75,57 @@ void Settle(TMainForm& form, TextEditor* editor, const QElapsedTimer& since, dou
   QApplication::processEvents();
 }
 
+// The input pane's caret line and line count, whichever pane shows the input.
+bool CaretOnLastLine(QWidget* pane) {
+  if (auto* editor = qobject_cast<TextEditor*>(pane)) {
+    return editor->textCursor().blockNumber() + 1 == editor->LineCount();
+  }
+  if (auto* view = qobject_cast<LineView*>(pane)) {
+    return view->LineCount() > 0 && view->Caret().line + 1 == view->LineCount();
+  }
+  return false;
+}
+
+// Open, then Ctrl+End in the input pane as often as it takes to reach the last line: the user's
+// wait for the end of a file.
+int ToEnd(const QString& path, bool editor) {
+  TMainForm form;
+  if (editor) form.SetLargeInputBytes(SIZE_MAX);
+  form.show();
+  form.InputTxt->setFocus();
+  QApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  form.FileOpen1Accept(path);
+  while (form.OpenPending()) QApplication::processEvents();
+  const double openS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  QWidget* pane = QApplication::focusWidget();
+  int presses = 0;
+  while (!CaretOnLastLine(pane)) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(pane, &press);
+    ++presses;
+    QApplication::processEvents();
+  }
+  form.repaint();
+  std::printf("open              %7.2f s (%s)\n", openS, pane->metaObject()->className());
+  std::printf("ctrl+end at last  %7.2f s after Open began (%d presses)\n",
+              static_cast<double>(timer.nsecsElapsed()) / 1e9, presses);
+  std::printf("peak memory       %ld MB\n", PeakRssMb());
+  form.hide();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (argc >= 3 && QByteArray(argv[1]) == "--to-end") {
+    const bool editor = QByteArray(argv[2]) == "--editor";
+    return ToEnd(QString::fromLocal8Bit(argv[argc - 1]), editor);
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: open_bench FILE\n");
+    std::fprintf(stderr, "usage: open_bench [--to-end [--editor]] FILE\n");
     return 64;
   }
   const QString path = QString::fromLocal8Bit(argv[1]);

@@ -10,10 +10,15 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -24,6 +29,7 @@
 #include "AppErrors.h"
 #include "FileDialogs.h"
 #include "LineView.h"
+#include "LinesMime.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
 #include "URLDropTarget.h"
@@ -53,6 +59,24 @@ constexpr qint64 kPumpIntervalNs = 1'000'000;
 
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
+
+// How long the read-only input's bar says why a key did nothing.
+constexpr int kRefusalShownMs = 4000;
+
+// A key that would change the text in an editor: the read-only input refuses it.
+bool TypesText(const QKeyEvent* key) {
+  if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)) return true;
+  if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
+  switch (key->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return true;
+    default:
+      return !key->text().isEmpty() && key->text().front().isPrint();
+  }
+}
 
 quelbrin::FontSettings FontSettingsOf(const QFont& font) {
   return {quelbrin::FromQString(font.family()), font.pointSize()};
@@ -121,6 +145,32 @@ TMainForm::TMainForm(QWidget* parent)
   ActionClear = ui_->ActionClear;
   ActionAbout = ui_->ActionAbout;
 
+  // The read-only input and its bar take the editor's place in the upper pane when shown.
+  LargeInputBar = new QFrame(ui_->Panel1);
+  LargeInputBar->setObjectName(QStringLiteral("LargeInputBar"));
+  LargeInputBar->setFrameShape(QFrame::StyledPanel);
+  LargeInputBar->setAutoFillBackground(true);
+  LargeInputBar->setBackgroundRole(QPalette::ToolTipBase);
+  LargeInputMessage = new QLabel(LargeInputBar);
+  LargeInputMessage->setForegroundRole(QPalette::ToolTipText);
+  LargeInputEdit = new QPushButton(tr("編集する(&E)"), LargeInputBar);
+  auto* barLayout = new QHBoxLayout(LargeInputBar);
+  barLayout->setContentsMargins(4, 2, 4, 2);
+  barLayout->addWidget(LargeInputMessage, 1);
+  barLayout->addWidget(LargeInputEdit);
+  LargeInputTxt = new LineView(ui_->Panel1);
+  LargeInputTxt->setObjectName(QStringLiteral("LargeInputTxt"));
+  ui_->Panel1Layout->insertWidget(1, LargeInputBar);
+  ui_->Panel1Layout->insertWidget(2, LargeInputTxt);
+  LargeInputBar->hide();
+  LargeInputTxt->hide();
+  LargeInputTxt->installEventFilter(this);
+  largeMessageTimer_.setSingleShot(true);
+  largeMessageTimer_.setInterval(kRefusalShownMs);
+  connect(&largeMessageTimer_, &QTimer::timeout, this, [this] { ShowLargeInputMessage(false); });
+  connect(LargeInputEdit, &QPushButton::clicked, this,
+          [this] { Guarded([this] { LargeInputEditExecute(); }); });
+
   for (QAction* action : actions()) action->setShortcutContext(Qt::WindowShortcut);
   ActionConv->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
@@ -141,6 +191,7 @@ TMainForm::TMainForm(QWidget* parent)
   editorFont.setStyleHint(QFont::TypeWriter);
   SynURISyn1 = new UriHighlighter(this);
   for (QAbstractScrollArea* pane : {static_cast<QAbstractScrollArea*>(InputTxt),
+                                    static_cast<QAbstractScrollArea*>(LargeInputTxt),
                                     static_cast<QAbstractScrollArea*>(OutputTxt)}) {
     pane->setFont(editorFont);
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -148,21 +199,27 @@ TMainForm::TMainForm(QWidget* parent)
             [this, pane](const QPoint& pos) { PopupMenu1->exec(pane->mapToGlobal(pos)); });
   }
   InputTxt->SetWordWrap(true);
+  LargeInputTxt->SetWordWrap(true);
   OutputTxt->SetWordWrap(true);
   InputTxt->SetHighlighter(SynURISyn1);
+  LargeInputTxt->SetHighlighter(SynURISyn1);
   OutputTxt->SetHighlighter(SynURISyn1);
+  InputTxt->SetInsertTaker([this](const QMimeData* source) { return TakeLargeInsert(source); });
   OutputTxt->SetSource(&outputLines_);
   OutputTxt->SetTags(&outputCodes_);
   connect(InputTxt, &QPlainTextEdit::copyAvailable, this, [this] { UpdateEditActions(); });
   connect(InputTxt, &QPlainTextEdit::undoAvailable, this, [this] { UpdateEditActions(); });
   connect(OutputTxt, &LineView::CopyAvailable, this, [this] { UpdateEditActions(); });
+  connect(LargeInputTxt, &LineView::CopyAvailable, this, [this] { UpdateEditActions(); });
   // A screen reader names each pane by the label above it.
   InputTxt->setAccessibleName(ui_->Label1->text());
+  LargeInputTxt->setAccessibleName(ui_->Label1->text());
   OutputTxt->setAccessibleName(ui_->Label2->text());
   ui_->Label1->setBuddy(InputTxt);
   ui_->Label2->setBuddy(OutputTxt);
   SynURIOpener1 = new UriOpener(InputTxt, SynURISyn1, this);
   SynURIOpener2 = new UriOpener(OutputTxt, SynURISyn1, this);
+  new UriOpener(LargeInputTxt, SynURISyn1, this);
   SynURISyn1->SetVisitedSource(SynURIOpener2);
 
   PopupMenu1 = new QMenu(this);
@@ -249,7 +306,10 @@ TMainForm::TMainForm(QWidget* parent)
 
   // The output is read-only: of the edit commands only Copy and Select All reach it.
   connect(EditUndo1, &QAction::triggered, this, [this] {
-    if (FocusedPane() == InputTxt) InputTxt->undo();
+    QWidget* pane = FocusedPane();
+    if (pane == InputTxt) InputTxt->undo();
+    // Undoing the paste that made the input too large: the editor still holds what it had.
+    if (pane == LargeInputTxt && largeUndo_) LeaveLargeInput();
   });
   connect(EditCut1, &QAction::triggered, this, [this] {
     if (FocusedPane() == InputTxt) InputTxt->cut();
@@ -260,6 +320,8 @@ TMainForm::TMainForm(QWidget* parent)
     const BusyCursor busy;  // a whole long output takes a moment
     if (pane == InputTxt) {
       InputTxt->CopySelection();
+    } else if (pane == LargeInputTxt) {
+      LargeInputTxt->CopySelection();
     } else {
       OutputTxt->CopySelection();
     }
@@ -274,6 +336,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
     QWidget* pane = FocusedPane();
     if (pane == InputTxt) InputTxt->selectAll();
+    if (pane == LargeInputTxt) LargeInputTxt->SelectAll();
     if (pane == OutputTxt) OutputTxt->SelectAll();
   });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -293,6 +356,7 @@ TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
   CancelOpen();                   // gives back the busy pointer of a file still being read
   OutputTxt->SetSource(nullptr);  // its lines go before the view does
+  LargeInputTxt->SetSource(nullptr);
   // Child widgets give up the focus as they are destroyed, after this window has stopped
   // being one: nothing of it may answer that.
   disconnect(qApp, nullptr, this, nullptr);
@@ -300,7 +364,8 @@ TMainForm::~TMainForm() {
 }
 
 QWidget* TMainForm::PaneOf(QWidget* widget) const {
-  for (QWidget* pane : {static_cast<QWidget*>(InputTxt), static_cast<QWidget*>(OutputTxt)}) {
+  for (QWidget* pane : {static_cast<QWidget*>(InputTxt), static_cast<QWidget*>(LargeInputTxt),
+                        static_cast<QWidget*>(OutputTxt)}) {
     if (widget && (widget == pane || pane->isAncestorOf(widget))) return pane;
   }
   return nullptr;
@@ -319,14 +384,17 @@ QWidget* TMainForm::FocusedPane() const {
 void TMainForm::UpdateEditActions() {
   QWidget* pane = FocusedPane();
   const bool input = pane == InputTxt;
-  const bool selection =
-      input ? InputTxt->textCursor().hasSelection() : pane && OutputTxt->HasSelection();
+  const bool large = pane == LargeInputTxt;
+  const bool selection = input   ? InputTxt->textCursor().hasSelection()
+                         : large ? LargeInputTxt->HasSelection()
+                                 : pane && OutputTxt->HasSelection();
   const bool writable = input && !InputTxt->isReadOnly();
   const QMimeData* clip = QApplication::clipboard()->mimeData();
-  EditUndo1->setEnabled(writable && InputTxt->document()->isUndoAvailable());
-  EditCut1->setEnabled(selection);
+  EditUndo1->setEnabled((writable && InputTxt->document()->isUndoAvailable()) ||
+                        (large && largeUndo_));
+  EditCut1->setEnabled(selection && !large);
   EditCopy1->setEnabled(selection);
-  EditDelete1->setEnabled(selection);
+  EditDelete1->setEnabled(selection && !large);
   EditPaste1->setEnabled(writable && clip && clip->hasText());
   EditSelectAll1->setEnabled(pane != nullptr);
 }
@@ -410,11 +478,14 @@ void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
     if (setting->size > 0) font.setPointSize(std::min(setting->size, quelbrin::kMaxFontPoints));
     pane->setFont(font);
   }
+  LargeInputTxt->setFont(InputTxt->font());
   quelbrin::SetPreferredCode(options.codePriority);
   quelbrin::ConvertBackslashX = options.linkChecker;
   InputTxt->SetWordWrap(options.linefeed);
+  LargeInputTxt->SetWordWrap(options.linefeed);
   OutputTxt->SetWordWrap(options.linefeed);
   InputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
+  LargeInputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
   OutputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
 }
 
@@ -474,7 +545,7 @@ void TMainForm::ActionConvExecute() {
     if (failedLine_ < 0) throw;
     const int line = std::exchange(failedLine_, -1);
     quelbrin::ShowErrorBox(e);
-    InputTxt->SelectLine(line);
+    SelectInputLine(line);
   }
 }
 
@@ -492,12 +563,17 @@ void TMainForm::FileNextError1Execute() {
 void TMainForm::ActionClearExecute() {
   CancelOpen();  // a file still being read does not come in after Clear
   quelbrin::ResetStatus(*this);
+  LeaveLargeInput();
   InputTxt->EmptyCompletely();
   EmptyOutput();
   ActionClear->setEnabled(false);
 }
 
 void TMainForm::InputTxtChange() {
+  if (largeInput_) {
+    ActionClear->setEnabled(true);
+    return;
+  }
   // The joined text is empty exactly when there is no line or one empty line.
   const int count = InputTxt->LineCount();
   ActionClear->setEnabled(!(count == 0 || (count == 1 && InputTxt->LineBytes(0).empty())));
@@ -573,7 +649,13 @@ void TMainForm::ContinueOpen(qint64 turnMs) {
 
 void TMainForm::FinishOpen() {
   openLines_.EndText();
-  InputTxt->LoadLines(openLines_);
+  if (IsLarge(openLines_)) {
+    InputTxt->EmptyCompletely();
+    ShowLargeInput(std::exchange(openLines_, quelbrin::text::LineStore()), false);
+  } else {
+    LeaveLargeInput();
+    InputTxt->LoadLines(openLines_);
+  }
   const bool changed = openReader_->SizeChanged();
   const QString path = QFileInfo(openName_).absoluteFilePath();
   lastFolder_ = QFileInfo(openName_).absolutePath();
@@ -630,15 +712,172 @@ void TMainForm::URLDropTarget1Drop() {
     throw quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal()));
   }
   CancelOpen();  // the drop replaces the input, also a file still being read into it
+  if (dropped.size() > largeInputBytes_) {
+    // Split as the editor splits a text written into it.
+    quelbrin::text::LineStore lines({quelbrin::text::FinalBreak::EndsLastLine, true});
+    lines.AppendText(dropped);
+    lines.EndText();
+    if (IsLarge(lines)) {
+      InputTxt->EmptyCompletely();
+      ShowLargeInput(std::move(lines), false);
+      InputTxtChange();
+      return;
+    }
+  }
+  LeaveLargeInput();
   InputTxt->SetTextBytes(URLDropTarget1->DroppedText);
   InputTxtChange();
 }
 
+bool TMainForm::IsLarge(const quelbrin::text::LineStore& lines) const {
+  return lines.ByteCount() + lines.LineCount() > largeInputBytes_;
+}
+
+void TMainForm::ShowLargeInput(quelbrin::text::LineStore lines, bool undoable) {
+  const bool hadFocus = InputTxt->hasFocus() || lastFocusedPane_ == InputTxt;
+  LargeInputTxt->SetSource(nullptr);
+  largeLines_ = std::move(lines);
+  LargeInputTxt->SetSource(&largeLines_);
+  LargeInputTxt->Reset();
+  largeUndo_ = undoable;
+  ShowLargeInputMessage(false);
+  LargeInputEdit->setEnabled(!running_);
+  if (!largeInput_) {
+    largeInput_ = true;
+    LargeInputBar->show();
+    LargeInputTxt->show();
+    InputTxt->hide();
+    ui_->Label1->setBuddy(LargeInputTxt);
+    if (lastFocusedPane_ == InputTxt) lastFocusedPane_ = LargeInputTxt;
+    if (hadFocus) LargeInputTxt->setFocus();
+  }
+  InputTxtChange();
+  UpdateEditActions();
+}
+
+void TMainForm::LeaveLargeInput() {
+  if (!largeInput_) return;
+  const bool hadFocus = LargeInputTxt->hasFocus() || lastFocusedPane_ == LargeInputTxt;
+  largeInput_ = false;
+  largeUndo_ = false;
+  LargeInputTxt->SetSource(nullptr);
+  largeLines_.Clear();
+  InputTxt->show();
+  LargeInputBar->hide();
+  LargeInputTxt->hide();
+  ui_->Label1->setBuddy(InputTxt);
+  if (lastFocusedPane_ == LargeInputTxt) lastFocusedPane_ = InputTxt;
+  if (hadFocus) InputTxt->setFocus();
+  InputTxtChange();
+  UpdateEditActions();
+}
+
+// A paste or drop into the editor that would make its text too large puts the result in the
+// read-only view instead, the editor's text kept behind it for Undo.
+bool TMainForm::TakeLargeInsert(const QMimeData* source) {
+  const QString linesType = QString::fromLatin1(quelbrin::kLinesMimeType);
+  // At most two bytes a character: a paste well within the size costs nothing more.
+  const bool exact = source->hasFormat(linesType);
+  const std::size_t most = exact               ? source->data(linesType).size()
+                           : source->hasText() ? 2 * static_cast<std::size_t>(source->text().size())
+                                               : 0;
+  if (2 * InputTxt->ByteCountEstimate() + static_cast<std::size_t>(InputTxt->LineCount()) + most <=
+      largeInputBytes_) {
+    return false;
+  }
+  std::vector<Bytes> lines;
+  if (!quelbrin::LinesFromMimeData(source, &lines)) {
+    const Bytes text = quelbrin::FromDisplayString(source->text());
+    quelbrin::text::LineReader reader(text);
+    for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
+    lines.emplace_back(reader.Rest());
+  }
+  quelbrin::text::LineStore result;
+  InputTxt->TextWithInsert(lines, result);
+  if (!IsLarge(result)) return false;
+  if (result.LongestLine() > TextEditor::kMaxLineBytes) {
+    quelbrin::ShowErrorBox(
+        quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal())));
+    return true;
+  }
+  ShowLargeInput(std::move(result), true);
+  return true;
+}
+
+void TMainForm::RefuseTyping() {
+  ShowLargeInputMessage(true);
+  largeMessageTimer_.start();
+}
+
+// The bar's message, or in bold for a while the reason a key did nothing.
+void TMainForm::ShowLargeInputMessage(bool refusal) {
+  if (!refusal) largeMessageTimer_.stop();
+  LargeInputMessage->setText(
+      refusal ? tr("読み取り専用のため入力できません。編集するには「編集する」を押してください。")
+              : tr("大きいテキストのため読み取り専用で表示しています。"));
+  QFont font = LargeInputMessage->font();
+  font.setBold(refusal);
+  LargeInputMessage->setFont(font);
+}
+
+void TMainForm::SelectInputLine(int line) {
+  if (!largeInput_) {
+    InputTxt->SelectLine(line);
+    return;
+  }
+  if (line < 0 || static_cast<std::size_t>(line) >= largeLines_.LineCount()) return;
+  const auto k = static_cast<std::size_t>(line);
+  LargeInputTxt->SetSelection({k, 0}, {k, static_cast<int>(LargeInputTxt->LineText(k).size())});
+}
+
+void TMainForm::LargeInputEditExecute() {
+  if (!largeInput_ || running_) return;
+  const int count = static_cast<int>(largeLines_.LineCount());
+  QProgressDialog progress(tr("テキストをエディターに移しています…"), tr("キャンセル"), 0, count,
+                           this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setValue(0);
+  // The editor's own history ends here, as it does when a file is opened into it.
+  largeUndo_ = false;
+  InputTxt->LoadLines(largeLines_);
+  for (;;) {
+    // The editor takes its lines in slices between events, each sized to keep input moving.
+    QApplication::processEvents();
+    if (progress.wasCanceled()) {
+      InputTxt->EmptyCompletely();
+      UpdateEditActions();
+      return;
+    }
+    if (!InputTxt->DisplayPending()) break;
+    progress.setValue(InputTxt->document()->blockCount());
+  }
+  progress.setValue(count);
+  LeaveLargeInput();
+  InputTxt->setFocus();
+}
+
 // ConvertHost
 
-int TMainForm::InputLineCount() { return InputTxt->LineCount(); }
+int TMainForm::InputLineCount() {
+  return largeInput_ ? static_cast<int>(largeLines_.LineCount()) : InputTxt->LineCount();
+}
 
-Bytes TMainForm::InputLine(int index) { return InputTxt->LineBytes(index); }
+Bytes TMainForm::InputLine(int index) {
+  Bytes line;
+  ReadInputLine(index, line);
+  return line;
+}
+
+void TMainForm::ReadInputLine(int index, Bytes& line) {
+  if (!largeInput_) {
+    line = InputTxt->LineBytes(index);
+  } else if (index >= 0 && static_cast<std::size_t>(index) < largeLines_.LineCount()) {
+    line.assign(largeLines_.Line(static_cast<std::size_t>(index)));
+  } else {
+    line.clear();
+  }
+}
 
 void TMainForm::ClearOutput() { EmptyOutput(); }
 
@@ -682,6 +921,11 @@ void TMainForm::SetStatusPanelWidths(int panel0, int panel1) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == LargeInputTxt && event->type() == QEvent::KeyPress &&
+      TypesText(static_cast<QKeyEvent*>(event))) {
+    RefuseTyping();
+    return true;
+  }
   if (watched == ui_->StatusBar1 && event->type() == QEvent::Resize) {
     SetStatusPanelWidths(statusPanel0_->width(),
                          statusPanel1_->width());  // follow the bar's height
@@ -735,12 +979,12 @@ void TMainForm::PumpEvents() {
 
 void TMainForm::LineFailed(int index) {
   failedLine_ = index;
-  InputTxt->MarkLine(index);
+  if (!largeInput_) InputTxt->MarkLine(index);
 }
 
 void TMainForm::ShowError(ByteView text) {
   quelbrin::ShowMessage(quelbrin::MessageKind::Plain, quelbrin::ToQString(text));
-  if (failedLine_ >= 0) InputTxt->SelectLine(std::exchange(failedLine_, -1));
+  if (failedLine_ >= 0) SelectInputLine(std::exchange(failedLine_, -1));
 }
 
 void TMainForm::ShowWarning(ByteView text) {
@@ -752,4 +996,5 @@ void TMainForm::SetRunning(bool running) {
   if (!running) ShowStatusText();
   ActionConv->setEnabled(!running);
   ActionStop->setEnabled(running);
+  LargeInputEdit->setEnabled(!running);
 }

@@ -19,7 +19,10 @@ namespace quelbrin {
 class TextFileReader;
 }
 class QAction;
+class QFrame;
 class QMenu;
+class QMimeData;
+class QPushButton;
 class QProgressBar;
 class QLabel;
 class LineView;
@@ -43,6 +46,13 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   UriOpener* SynURIOpener2 = nullptr;
   TURLDropTarget* URLDropTarget1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;  // only while a conversion runs
+  // Text too large for the editor shows in this read-only view over its lines, under a bar
+  // that says so and offers to edit it all the same; both are hidden while the editor shows
+  // the input.
+  LineView* LargeInputTxt = nullptr;
+  QFrame* LargeInputBar = nullptr;
+  QLabel* LargeInputMessage = nullptr;
+  QPushButton* LargeInputEdit = nullptr;
 
   QAction* FileOpen1 = nullptr;
   QAction* FileSaveAs1 = nullptr;
@@ -59,6 +69,17 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QAction* EditSelectAll1 = nullptr;
   QAction* ActionClear = nullptr;
   QAction* ActionAbout = nullptr;
+
+  // Text of more than this many bytes (its lines' bytes and one for each line break) that comes
+  // in by Open, a drop or a paste shows in the read-only view: the editor takes about a second
+  // per 3 MB before its last line can be reached, and several times the text's size in memory.
+  static constexpr std::size_t kLargeInputBytes = std::size_t{8} << 20;
+  void SetLargeInputBytes(std::size_t bytes) { largeInputBytes_ = bytes; }
+  // True while the read-only view shows the input.
+  bool LargeInput() const { return largeInput_; }
+  // Moves the read-only view's text into the editor behind a progress dialog; cancelling it
+  // leaves the view as it was.
+  void LargeInputEditExecute();
 
   // Status panel 0 (left) as the user sees it.
   QString StatusText() const;
@@ -99,6 +120,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // ConvertHost
   int InputLineCount() override;
   quelbrin::Bytes InputLine(int index) override;
+  void ReadInputLine(int index, quelbrin::Bytes& line) override;
   void ClearOutput() override;
   void AppendOutput(quelbrin::ByteView line) override;
   void SetStatusText(quelbrin::ByteView text) override;
@@ -138,6 +160,16 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ContinueOpen(qint64 turnMs);
   void FinishOpen();
   void CancelOpen();
+  bool IsLarge(const quelbrin::text::LineStore& lines) const;
+  // Shows `lines` in the read-only view; with `undoable`, Undo goes back to the editor's text,
+  // which stays as it was behind the view.
+  void ShowLargeInput(quelbrin::text::LineStore lines, bool undoable);
+  // Back to the editor, forgetting the read-only view's lines.
+  void LeaveLargeInput();
+  bool TakeLargeInsert(const QMimeData* source);
+  void RefuseTyping();
+  void ShowLargeInputMessage(bool refusal);
+  void SelectInputLine(int line);
 
   std::unique_ptr<Ui::TMainForm> ui_;
   QMenu* PopupMenu1 = nullptr;
@@ -165,6 +197,12 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // The pane that had the focus last, which the edit commands serve while a menu has it.
   QWidget* lastFocusedPane_ = nullptr;
   quelbrin::text::LineStore outputLines_;
+  quelbrin::text::LineStore largeLines_;
+  bool largeInput_ = false;
+  bool largeUndo_ = false;
+  std::size_t largeInputBytes_ = kLargeInputBytes;
+  // Puts the bar's message back after it said why typing did nothing.
+  QTimer largeMessageTimer_;
   CodeTags outputCodes_;
   // Since the last full round of event processing in a run (PumpEvents).
   QElapsedTimer sincePump_;
