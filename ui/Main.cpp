@@ -51,9 +51,6 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-// Open reads a large file in turns of about this long, so that input is handled between them.
-constexpr qint64 kOpenTurnMs = 100;
-
 // A run takes input from the window system at most this often (PumpEvents).
 constexpr qint64 kPumpIntervalNs = 1'000'000;
 
@@ -264,9 +261,10 @@ TMainForm::TMainForm(QWidget* parent)
   SetStatusPanelWidths(150, 100);
   ui_->StatusBar1->setSizeGripEnabled(true);
 
-  openTimer_.setSingleShot(true);
-  connect(&openTimer_, &QTimer::timeout, this,
-          [this] { Guarded([this] { ContinueOpen(kOpenTurnMs); }); });
+  fileLoader_.OnLoaded = [this](const QString& fileName, quelbrin::text::LineStore lines,
+                                bool sizeChanged) {
+    FinishOpen(fileName, std::move(lines), sizeChanged);
+  };
 
   URLDropTarget1 = new TURLDropTarget(this);
   URLDropTarget1->OnDrop = [this](QObject*) { Guarded([this] { URLDropTarget1Drop(); }); };
@@ -354,7 +352,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
-  CancelOpen();                   // gives back the busy pointer of a file still being read
+  fileLoader_.Cancel();           // gives back the busy pointer of a file still being read
   OutputTxt->SetSource(nullptr);  // its lines go before the view does
   LargeInputTxt->SetSource(nullptr);
   // Child widgets give up the focus as they are destroyed, after this window has stopped
@@ -526,7 +524,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Settings that cannot be written are reported, and the window closes all the same:
   // keeping it open would keep nothing, as closing keeps no text anyway.
   Guarded([this] { FormClose(); });
-  CancelOpen();
+  fileLoader_.Cancel();
   event->accept();
 }
 
@@ -534,7 +532,7 @@ QString TMainForm::StatusText() const { return quelbrin::ToQString(statusText_);
 
 void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
-  if (OpenPending()) ContinueOpen(-1);
+  if (OpenPending()) fileLoader_.Continue(-1);
   InputTxt->ClearMarks();
   failedLine_ = -1;
   try {
@@ -561,7 +559,7 @@ void TMainForm::FileNextError1Execute() {
 }
 
 void TMainForm::ActionClearExecute() {
-  CancelOpen();  // a file still being read does not come in after Clear
+  fileLoader_.Cancel();  // a file still being read does not come in after Clear
   quelbrin::ResetStatus(*this);
   LeaveLargeInput();
   InputTxt->EmptyCompletely();
@@ -591,97 +589,31 @@ void TMainForm::ActionAboutExecute() {
   box->deleteLater();
 }
 
-void TMainForm::FileOpen1Accept(const QString& fileName) {
-  // A file that does not open leaves everything as it was, an Open under way included.
-  auto reader = std::make_unique<quelbrin::TextFileReader>(LocalPath(fileName));
-  CancelOpen();
-  openLines_.Clear();
-  openReader_ = std::move(reader);
-  openName_ = fileName;
-  openBlock_.resize(kOpenBlockBytes);
-  ContinueOpen(0);
-}
+void TMainForm::FileOpen1Accept(const QString& fileName) { fileLoader_.Start(fileName); }
 
-bool TMainForm::OpenPending() const { return openReader_ != nullptr; }
+bool TMainForm::OpenPending() const { return fileLoader_.Pending(); }
 
-// Reads blocks for about `turnMs` (at least one block); true once the file has ended. Reading
-// stops at the first line longer than the window takes.
-bool TMainForm::ReadOpenedFile(qint64 turnMs) {
-  QElapsedTimer turn;
-  turn.start();
-  for (;;) {
-    const std::size_t n = openReader_->Read(openBlock_.data(), openBlock_.size());
-    if (n == 0) return true;
-    openLines_.AppendText(ByteView(openBlock_.data(), n));
-    if (openLines_.LongestLine() > TextEditor::kMaxLineBytes) {
-      throw quelbrin::EFOpenError(
-          quelbrin::FromQString(tr("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
-                                   "(1,048,576 バイト) を超える行があります。"
-                                   "長い行は quelbrin-decode で変換してください")
-                                    .arg(QFileInfo(openName_).absoluteFilePath())));
-    }
-    // A short read is most likely the end, which one more read confirms.
-    if (n == openBlock_.size() && turnMs >= 0 && turn.elapsed() >= turnMs) return false;
-  }
-}
-
-// One turn's share of Open; the turn that reads the end puts the lines in the input. Every
-// failure ends the Open with the window as it was before it.
-void TMainForm::ContinueOpen(qint64 turnMs) {
-  bool ended = false;
-  try {
-    ended = ReadOpenedFile(turnMs);
-  } catch (...) {
-    CancelOpen();
-    throw;
-  }
-  if (ended) {
-    FinishOpen();
-    return;
-  }
-  if (!openBusy_) {
-    // Reading goes on between the user's input; the pointer says so until the file is in.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    openBusy_ = true;
-  }
-  openTimer_.start(0);
-}
-
-void TMainForm::FinishOpen() {
-  openLines_.EndText();
-  if (IsLarge(openLines_)) {
+// The file Open read, whole: into the input, the output emptied.
+void TMainForm::FinishOpen(const QString& fileName, quelbrin::text::LineStore lines,
+                           bool sizeChanged) {
+  if (IsLarge(lines)) {
     InputTxt->EmptyCompletely();
-    ShowLargeInput(std::exchange(openLines_, quelbrin::text::LineStore()), false);
+    ShowLargeInput(std::move(lines), false);
   } else {
     LeaveLargeInput();
-    InputTxt->LoadLines(openLines_);
+    InputTxt->LoadLines(lines);
   }
-  const bool changed = openReader_->SizeChanged();
-  const QString path = QFileInfo(openName_).absoluteFilePath();
-  lastFolder_ = QFileInfo(openName_).absolutePath();
-  CancelOpen();
+  const QString path = QFileInfo(fileName).absoluteFilePath();
+  lastFolder_ = QFileInfo(fileName).absolutePath();
   InputTxtChange();
   EmptyOutput();
   // What was read stays: it may be all the user wanted, and Open again reads it afresh.
-  if (changed) {
+  if (sizeChanged) {
     quelbrin::ShowMessage(quelbrin::MessageKind::Warning,
                           tr("ファイル \"%1\" は読み込みの間に大きさが変わりました。"
                              "読み込んだ内容は途中で書き換えられたものかもしれません。")
                               .arg(path));
   }
-}
-
-// Ends an Open under way, if any, without touching the window's text.
-void TMainForm::CancelOpen() {
-  openTimer_.stop();
-  if (openBusy_) {
-    QApplication::restoreOverrideCursor();
-    openBusy_ = false;
-  }
-  openReader_.reset();
-  openLines_.Clear();
-  openBlock_ = Bytes();
-  openName_.clear();
 }
 
 void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding) {
@@ -711,7 +643,7 @@ void TMainForm::URLDropTarget1Drop() {
   if (TextEditor::LongestLine(dropped) > TextEditor::kMaxLineBytes) {
     throw quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal()));
   }
-  CancelOpen();  // the drop replaces the input, also a file still being read into it
+  fileLoader_.Cancel();  // the drop replaces the input, also a file still being read into it
   if (dropped.size() > largeInputBytes_) {
     // Split as the editor splits a text written into it.
     quelbrin::text::LineStore lines({quelbrin::text::FinalBreak::EndsLastLine, true});

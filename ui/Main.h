@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CodeTags.h"
+#include "FileLoader.h"
 #include "conversion_run.h"
 #include "line_split.h"
 #include "settings.h"
@@ -14,9 +15,6 @@
 
 namespace Ui {
 class TMainForm;
-}
-namespace quelbrin {
-class TextFileReader;
 }
 class QAction;
 class QFrame;
@@ -99,7 +97,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void FileOpen1Accept(const QString& fileName);
   // True while Open is still reading a file.
   bool OpenPending() const;
-  static constexpr std::size_t kOpenBlockBytes = std::size_t{4} << 20;
+  static constexpr std::size_t kOpenBlockBytes = FileLoader::kBlockBytes;
   // The output's bytes as they are, or each byte read by the code page table as UTF-8.
   enum class SaveEncoding { Cp932, Utf8 };
   void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
@@ -156,10 +154,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
   void SetStatusPanelWidths(int panel0, int panel1);
-  bool ReadOpenedFile(qint64 turnMs);
-  void ContinueOpen(qint64 turnMs);
-  void FinishOpen();
-  void CancelOpen();
+  void FinishOpen(const QString& fileName, quelbrin::text::LineStore lines, bool sizeChanged);
   bool IsLarge(const quelbrin::text::LineStore& lines) const;
   // Shows `lines` in the read-only view; with `undoable`, Undo goes back to the editor's text,
   // which stays as it was behind the view.
@@ -187,13 +182,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   int upperPaneHeight_ = 125;
   // Open and Save As start where the last file opened or saved in this run was.
   QString lastFolder_;
-  // The file Open is reading, and its lines so far; null when no Open is under way.
-  std::unique_ptr<quelbrin::TextFileReader> openReader_;
-  QString openName_;
-  quelbrin::text::LineStore openLines_;
-  quelbrin::Bytes openBlock_;
-  QTimer openTimer_;
-  bool openBusy_ = false;  // the busy pointer is up for it
+  // Open's reading of a file, a block at a time.
+  FileLoader fileLoader_;
   // The pane that had the focus last, which the edit commands serve while a menu has it.
   QWidget* lastFocusedPane_ = nullptr;
   quelbrin::text::LineStore outputLines_;

@@ -21,6 +21,13 @@
     </message>
 </context>
 <context>
+    <name>FileLoader</name>
+    <message>
+        <source>ファイル &quot;%1&quot; には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。長い行は quelbrin-decode で変換してください</source>
+        <translation>File &quot;%1&quot; has a line longer than the 1 MiB (1,048,576 bytes) the window takes. Convert long lines with quelbrin-decode</translation>
+    </message>
+</context>
+<context>
     <name>LineView</name>
     <message>
         <source>コピー(&amp;C)</source>
@@ -262,10 +269,6 @@
     <message>
         <source>Quelbrin について(&amp;A)</source>
         <translation>&amp;About Quelbrin</translation>
-    </message>
-    <message>
-        <source>ファイル &quot;%1&quot; には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。長い行は quelbrin-decode で変換してください</source>
-        <translation>File &quot;%1&quot; has a line longer than the 1 MiB (1,048,576 bytes) the window takes. Convert long lines with quelbrin-decode</translation>
     </message>
     <message>
         <source>Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。</source>
