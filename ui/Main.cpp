@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -31,6 +30,7 @@
 #include "LineView.h"
 #include "LinesMime.h"
 #include "QtBytes.h"
+#include "RunStatus.h"
 #include "TextEditor.h"
 #include "URLDropTarget.h"
 #include "UriHighlighter.h"
@@ -244,22 +244,7 @@ TMainForm::TMainForm(QWidget* parent)
         std::clamp(sizes.value(0), low, std::max(low, total - kMinDraggedPaneHeight)));
   });
 
-  // The two panels are placed by hand, like fixed-width panels: they keep their widths
-  // when the bar is resized and never hold the window wider than the user makes it.
-  statusPanel0_ = new QLabel(ui_->StatusBar1);
-  statusPanel1_ = new QLabel(ui_->StatusBar1);
-  statusPanel1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  for (QLabel* panel : {statusPanel0_, statusPanel1_}) {
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    panel->setIndent(2);
-  }
-  ui_->StatusBar1->installEventFilter(this);
-  statusTimer_.setSingleShot(true);
-  statusTimer_.setInterval(33);
-  connect(&statusTimer_, &QTimer::timeout, this, [this] { ShowStatusText(); });
-  SetStatusPanelWidths(150, 100);
-  ui_->StatusBar1->setSizeGripEnabled(true);
+  runStatus_ = std::make_unique<RunStatus>(ui_->StatusBar1, outputCodes_);
 
   fileLoader_.OnLoaded = [this](const QString& fileName, quelbrin::text::LineStore lines,
                                 bool sizeChanged) {
@@ -401,7 +386,7 @@ void TMainForm::EmptyOutput() {
   outputLines_.Clear();
   outputCodes_.Clear();
   OutputTxt->Reset();
-  statusPanel0_->setToolTip(outputCodes_.Summary());
+  runStatus_->ShowToolTip();
 }
 
 void TMainForm::FormCreate() {
@@ -528,7 +513,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-QString TMainForm::StatusText() const { return quelbrin::ToQString(statusText_); }
+QString TMainForm::StatusText() const { return runStatus_->Text(); }
 
 void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
@@ -821,46 +806,17 @@ void TMainForm::AppendOutput(ByteView line) {
 
 void TMainForm::NoteLineCode(quelbrin::LineCode code) { outputCodes_.SetLast(code); }
 
-QString TMainForm::StatusToolTip() const { return statusPanel0_->toolTip(); }
+QString TMainForm::StatusToolTip() const { return runStatus_->ToolTip(); }
 
-void TMainForm::SetStatusText(ByteView text) {
-  if (text == statusText_) return;
-  statusText_.assign(text);
-  // While a run goes on the panel is redrawn about 30 times a second, not once per line;
-  // the text itself is always current.
-  if (running_) {
-    if (!statusTimer_.isActive()) statusTimer_.start();
-  } else {
-    ShowStatusText();
-  }
-}
+void TMainForm::SetStatusText(ByteView text) { runStatus_->SetText(text); }
 
-void TMainForm::ShowStatusText() {
-  statusTimer_.stop();
-  statusPanel0_->setText(quelbrin::ToQString(statusText_));
-  statusPanel0_->setToolTip(outputCodes_.Summary());
-}
-
-void TMainForm::SplitStatusPanels() {
-  const int half = ui_->StatusBar1->width() / 2;
-  SetStatusPanelWidths(half, half);
-}
-
-void TMainForm::SetStatusPanelWidths(int panel0, int panel1) {
-  const int height = ui_->StatusBar1->height();
-  statusPanel0_->setGeometry(0, 0, panel0, height);
-  statusPanel1_->setGeometry(panel0, 0, panel1, height);
-}
+void TMainForm::SplitStatusPanels() { runStatus_->SplitPanels(); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == LargeInputTxt && event->type() == QEvent::KeyPress &&
       TypesText(static_cast<QKeyEvent*>(event))) {
     RefuseTyping();
     return true;
-  }
-  if (watched == ui_->StatusBar1 && event->type() == QEvent::Resize) {
-    SetStatusPanelWidths(statusPanel0_->width(),
-                         statusPanel1_->width());  // follow the bar's height
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -875,25 +831,12 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   ShowUpperPaneHeight();  // the panes have their new sizes by now
 }
 
-void TMainForm::BeginProgress(int maximum) {
-  delete ProgressBar1;
-  ProgressBar1 = new QProgressBar(ui_->StatusBar1);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setRange(0, maximum);
-  ProgressBar1->setValue(0);
-  const int panel0 = statusPanel0_->width();
-  const int panel1 = statusPanel1_->width();
-  ProgressBar1->setGeometry(panel0 + 2, 2, panel1 - 12, ui_->StatusBar1->height() - 2);
-  ProgressBar1->show();
-}
+void TMainForm::BeginProgress(int maximum) { ProgressBar1 = runStatus_->BeginProgress(maximum); }
 
-void TMainForm::StepProgress() {
-  // QProgressBar repaints at once, and only when its drawn value changes.
-  if (ProgressBar1) ProgressBar1->setValue(ProgressBar1->value() + 1);
-}
+void TMainForm::StepProgress() { runStatus_->StepProgress(); }
 
 void TMainForm::EndProgress() {
-  delete ProgressBar1;
+  runStatus_->EndProgress();
   ProgressBar1 = nullptr;
 }
 
@@ -925,7 +868,7 @@ void TMainForm::ShowWarning(ByteView text) {
 
 void TMainForm::SetRunning(bool running) {
   running_ = running;
-  if (!running) ShowStatusText();
+  runStatus_->SetRunning(running);
   ActionConv->setEnabled(!running);
   ActionStop->setEnabled(running);
   LargeInputEdit->setEnabled(!running);

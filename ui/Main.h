@@ -24,6 +24,7 @@ class QPushButton;
 class QProgressBar;
 class QLabel;
 class LineView;
+class RunStatus;
 class TextEditor;
 class UriHighlighter;
 class UriOpener;
@@ -153,7 +154,6 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   int UpperPaneHeight() const;
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
-  void SetStatusPanelWidths(int panel0, int panel1);
   void FinishOpen(const QString& fileName, quelbrin::text::LineStore lines, bool sizeChanged);
   bool IsLarge(const quelbrin::text::LineStore& lines) const;
   // Shows `lines` in the read-only view; with `undoable`, Undo goes back to the editor's text,
@@ -168,12 +168,6 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
 
   std::unique_ptr<Ui::TMainForm> ui_;
   QMenu* PopupMenu1 = nullptr;
-  QLabel* statusPanel0_ = nullptr;
-  QLabel* statusPanel1_ = nullptr;
-  void ShowStatusText();
-
-  quelbrin::Bytes statusText_;
-  QTimer statusTimer_;
   bool running_ = false;
   // The input line of the error the run shows next, or -1: selected once its box is closed.
   int failedLine_ = -1;
@@ -194,6 +188,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // Puts the bar's message back after it said why typing did nothing.
   QTimer largeMessageTimer_;
   CodeTags outputCodes_;
+  // The status bar's panels and progress, which show the codes above.
+  std::unique_ptr<RunStatus> runStatus_;
   // Since the last full round of event processing in a run (PumpEvents).
   QElapsedTimer sincePump_;
 };
