@@ -6,6 +6,10 @@
 // Prints figures; asserts nothing.
 //   open_bench FILE
 //   open_bench --help
+// With --to-end, times Open until Ctrl+End in the input pane puts the caret on the file's last
+// line, and prints the peak memory; with --editor too, a file of any size goes into the editor,
+// as files did before the read-only view for large ones.
+//   open_bench --to-end [--editor] FILE
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -13,9 +17,13 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
+#include <QKeyEvent>
+
 #include "AppErrors.h"
+#include "LineView.h"
 #include "Main.h"
 #include "TextEditor.h"
 
@@ -69,23 +77,70 @@ void Settle(TMainForm& form, TextEditor* editor, const QElapsedTimer& since, dou
 }
 
 constexpr char kUsage[] =
-    "usage: open_bench FILE\n"
+    "usage: open_bench [--to-end [--editor]] FILE\n"
     "Opens FILE in the window, converts it and saves the output with Save As, and prints the\n"
-    "time, the longest wait for input and the peak memory of each.\n";
+    "time, the longest wait for input and the peak memory of each. With --to-end, times Open "
+    "until\n"
+    "Ctrl+End reaches the last input line; --editor puts a file of any size into the editor.\n";
+
+// The input pane's caret line and line count, whichever pane shows the input.
+bool CaretOnLastLine(QWidget* pane) {
+  if (auto* editor = qobject_cast<TextEditor*>(pane)) {
+    return editor->textCursor().blockNumber() + 1 == editor->LineCount();
+  }
+  if (auto* view = qobject_cast<LineView*>(pane)) {
+    return view->LineCount() > 0 && view->Caret().line + 1 == view->LineCount();
+  }
+  return false;
+}
+
+// Open, then Ctrl+End in the input pane as often as it takes to reach the last line: the user's
+// wait for the end of a file.
+int ToEnd(const QString& path, bool editor) {
+  TMainForm form;
+  if (editor) form.SetLargeInputBytes(SIZE_MAX);
+  form.show();
+  form.InputTxt->setFocus();
+  QApplication::processEvents();
+  QElapsedTimer timer;
+  timer.start();
+  form.FileOpen1Accept(path);
+  while (form.OpenPending()) QApplication::processEvents();
+  const double openS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  QWidget* pane = QApplication::focusWidget();
+  int presses = 0;
+  while (!CaretOnLastLine(pane)) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QApplication::sendEvent(pane, &press);
+    ++presses;
+    QApplication::processEvents();
+  }
+  form.repaint();
+  std::printf("open              %7.2f s (%s)\n", openS, pane->metaObject()->className());
+  std::printf("ctrl+end at last  %7.2f s after Open began (%d presses)\n",
+              static_cast<double>(timer.nsecsElapsed()) / 1e9, presses);
+  std::printf("peak memory       %ld MB\n", PeakRssMb());
+  form.hide();
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  const QByteArray first = argc == 2 ? QByteArray(argv[1]) : QByteArray();
+  // The arguments are looked at before the application, which needs a display.
+  const QByteArray first = argc >= 2 ? QByteArray(argv[1]) : QByteArray();
   if (first == "--help" || first == "-h") {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 2 || first.isEmpty() || first.startsWith('-')) {
+  const bool toEnd = first == "--to-end" && argc >= 3 && argc <= 4 &&
+                     (argc == 3 || QByteArray(argv[2]) == "--editor");
+  if (!toEnd && (argc != 2 || first.isEmpty() || first.startsWith('-'))) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  QApplication app(argc, argv);
+  if (toEnd) return ToEnd(QString::fromLocal8Bit(argv[argc - 1]), argc == 4);
   const QString path = QString::fromLocal8Bit(argv[1]);
   const QString saved = QDir::temp().filePath(QStringLiteral("open_bench-saved.txt"));
   bool failed = false;

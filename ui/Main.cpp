@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -24,7 +28,9 @@
 #include "AppErrors.h"
 #include "FileDialogs.h"
 #include "LineView.h"
+#include "LinesMime.h"
 #include "QtBytes.h"
+#include "RunStatus.h"
 #include "TextEditor.h"
 #include "URLDropTarget.h"
 #include "UriHighlighter.h"
@@ -43,14 +49,29 @@ using quelbrin::Guarded;
 
 namespace {
 
-// Open reads a large file in turns of about this long, so that input is handled between them.
-constexpr qint64 kOpenTurnMs = 100;
-
 // A run takes input from the window system at most this often (PumpEvents).
 constexpr qint64 kPumpIntervalNs = 1'000'000;
 
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
+
+// How long the read-only input's bar says why a key did nothing.
+constexpr int kRefusalShownMs = 4000;
+
+// A key that would change the text in an editor: the read-only input refuses it.
+bool TypesText(const QKeyEvent* key) {
+  if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)) return true;
+  if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
+  switch (key->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return true;
+    default:
+      return !key->text().isEmpty() && key->text().front().isPrint();
+  }
+}
 
 quelbrin::FontSettings FontSettingsOf(const QFont& font) {
   return {quelbrin::FromQString(font.family()), font.pointSize()};
@@ -118,6 +139,32 @@ TMainForm::TMainForm(QWidget* parent)
   ActionClear = ui_->ActionClear;
   ActionAbout = ui_->ActionAbout;
 
+  // The read-only input and its bar take the editor's place in the upper pane when shown.
+  LargeInputBar = new QFrame(ui_->Panel1);
+  LargeInputBar->setObjectName(QStringLiteral("LargeInputBar"));
+  LargeInputBar->setFrameShape(QFrame::StyledPanel);
+  LargeInputBar->setAutoFillBackground(true);
+  LargeInputBar->setBackgroundRole(QPalette::ToolTipBase);
+  LargeInputMessage = new QLabel(LargeInputBar);
+  LargeInputMessage->setForegroundRole(QPalette::ToolTipText);
+  LargeInputEdit = new QPushButton(tr("編集する(&E)"), LargeInputBar);
+  auto* barLayout = new QHBoxLayout(LargeInputBar);
+  barLayout->setContentsMargins(4, 2, 4, 2);
+  barLayout->addWidget(LargeInputMessage, 1);
+  barLayout->addWidget(LargeInputEdit);
+  LargeInputTxt = new LineView(ui_->Panel1);
+  LargeInputTxt->setObjectName(QStringLiteral("LargeInputTxt"));
+  ui_->Panel1Layout->insertWidget(1, LargeInputBar);
+  ui_->Panel1Layout->insertWidget(2, LargeInputTxt);
+  LargeInputBar->hide();
+  LargeInputTxt->hide();
+  LargeInputTxt->installEventFilter(this);
+  largeMessageTimer_.setSingleShot(true);
+  largeMessageTimer_.setInterval(kRefusalShownMs);
+  connect(&largeMessageTimer_, &QTimer::timeout, this, [this] { ShowLargeInputMessage(false); });
+  connect(LargeInputEdit, &QPushButton::clicked, this,
+          [this] { Guarded([this] { LargeInputEditExecute(); }); });
+
   for (QAction* action : actions()) action->setShortcutContext(Qt::WindowShortcut);
   ActionConv->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
@@ -138,6 +185,7 @@ TMainForm::TMainForm(QWidget* parent)
   editorFont.setStyleHint(QFont::TypeWriter);
   SynURISyn1 = new UriHighlighter(this);
   for (QAbstractScrollArea* pane : {static_cast<QAbstractScrollArea*>(InputTxt),
+                                    static_cast<QAbstractScrollArea*>(LargeInputTxt),
                                     static_cast<QAbstractScrollArea*>(OutputTxt)}) {
     pane->setFont(editorFont);
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -145,21 +193,27 @@ TMainForm::TMainForm(QWidget* parent)
             [this, pane](const QPoint& pos) { PopupMenu1->exec(pane->mapToGlobal(pos)); });
   }
   InputTxt->SetWordWrap(true);
+  LargeInputTxt->SetWordWrap(true);
   OutputTxt->SetWordWrap(true);
   InputTxt->SetHighlighter(SynURISyn1);
+  LargeInputTxt->SetHighlighter(SynURISyn1);
   OutputTxt->SetHighlighter(SynURISyn1);
+  InputTxt->SetInsertTaker([this](const QMimeData* source) { return TakeLargeInsert(source); });
   OutputTxt->SetSource(&outputLines_);
   OutputTxt->SetTags(&outputCodes_);
   connect(InputTxt, &QPlainTextEdit::copyAvailable, this, [this] { UpdateEditActions(); });
   connect(InputTxt, &QPlainTextEdit::undoAvailable, this, [this] { UpdateEditActions(); });
   connect(OutputTxt, &LineView::CopyAvailable, this, [this] { UpdateEditActions(); });
+  connect(LargeInputTxt, &LineView::CopyAvailable, this, [this] { UpdateEditActions(); });
   // A screen reader names each pane by the label above it.
   InputTxt->setAccessibleName(ui_->Label1->text());
+  LargeInputTxt->setAccessibleName(ui_->Label1->text());
   OutputTxt->setAccessibleName(ui_->Label2->text());
   ui_->Label1->setBuddy(InputTxt);
   ui_->Label2->setBuddy(OutputTxt);
   SynURIOpener1 = new UriOpener(InputTxt, SynURISyn1, this);
   SynURIOpener2 = new UriOpener(OutputTxt, SynURISyn1, this);
+  new UriOpener(LargeInputTxt, SynURISyn1, this);
   SynURISyn1->SetVisitedSource(SynURIOpener2->Visited());
 
   PopupMenu1 = new QMenu(this);
@@ -187,26 +241,12 @@ TMainForm::TMainForm(QWidget* parent)
         std::clamp(sizes.value(0), low, std::max(low, total - kMinDraggedPaneHeight)));
   });
 
-  // The two panels are placed by hand, like fixed-width panels: they keep their widths
-  // when the bar is resized and never hold the window wider than the user makes it.
-  statusPanel0_ = new QLabel(ui_->StatusBar1);
-  statusPanel1_ = new QLabel(ui_->StatusBar1);
-  statusPanel1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  for (QLabel* panel : {statusPanel0_, statusPanel1_}) {
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-    panel->setIndent(2);
-  }
-  ui_->StatusBar1->installEventFilter(this);
-  statusTimer_.setSingleShot(true);
-  statusTimer_.setInterval(33);
-  connect(&statusTimer_, &QTimer::timeout, this, [this] { ShowStatusText(); });
-  SetStatusPanelWidths(150, 100);
-  ui_->StatusBar1->setSizeGripEnabled(true);
+  runStatus_ = std::make_unique<RunStatus>(ui_->StatusBar1, outputCodes_);
 
-  openTimer_.setSingleShot(true);
-  connect(&openTimer_, &QTimer::timeout, this,
-          [this] { Guarded([this] { ContinueOpen(kOpenTurnMs); }); });
+  fileLoader_.OnLoaded = [this](const QString& fileName, quelbrin::text::LineStore lines,
+                                bool sizeChanged) {
+    FinishOpen(fileName, std::move(lines), sizeChanged);
+  };
 
   URLDropTarget1 = new TURLDropTarget(this);
   URLDropTarget1->OnDrop = [this](QObject*) { Guarded([this] { URLDropTarget1Drop(); }); };
@@ -246,7 +286,10 @@ TMainForm::TMainForm(QWidget* parent)
 
   // The output is read-only: of the edit commands only Copy and Select All reach it.
   connect(EditUndo1, &QAction::triggered, this, [this] {
-    if (FocusedPane() == InputTxt) InputTxt->undo();
+    QWidget* pane = FocusedPane();
+    if (pane == InputTxt) InputTxt->undo();
+    // Undoing the paste that made the input too large: the editor still holds what it had.
+    if (pane == LargeInputTxt && largeUndo_) LeaveLargeInput();
   });
   connect(EditCut1, &QAction::triggered, this, [this] {
     if (FocusedPane() == InputTxt) InputTxt->cut();
@@ -257,6 +300,8 @@ TMainForm::TMainForm(QWidget* parent)
     const BusyCursor busy;  // a whole long output takes a moment
     if (pane == InputTxt) {
       InputTxt->CopySelection();
+    } else if (pane == LargeInputTxt) {
+      LargeInputTxt->CopySelection();
     } else {
       OutputTxt->CopySelection();
     }
@@ -271,6 +316,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
     QWidget* pane = FocusedPane();
     if (pane == InputTxt) InputTxt->selectAll();
+    if (pane == LargeInputTxt) LargeInputTxt->SelectAll();
     if (pane == OutputTxt) OutputTxt->SelectAll();
   });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -287,8 +333,9 @@ TMainForm::TMainForm(QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
-  CancelOpen();                   // gives back the busy pointer of a file still being read
+  fileLoader_.Cancel();           // gives back the busy pointer of a file still being read
   OutputTxt->SetSource(nullptr);  // its lines go before the view does
+  LargeInputTxt->SetSource(nullptr);
   // Child widgets give up the focus as they are destroyed, after this window has stopped
   // being one: nothing of it may answer that.
   disconnect(qApp, nullptr, this, nullptr);
@@ -296,7 +343,8 @@ TMainForm::~TMainForm() {
 }
 
 QWidget* TMainForm::PaneOf(QWidget* widget) const {
-  for (QWidget* pane : {static_cast<QWidget*>(InputTxt), static_cast<QWidget*>(OutputTxt)}) {
+  for (QWidget* pane : {static_cast<QWidget*>(InputTxt), static_cast<QWidget*>(LargeInputTxt),
+                        static_cast<QWidget*>(OutputTxt)}) {
     if (widget && (widget == pane || pane->isAncestorOf(widget))) return pane;
   }
   return nullptr;
@@ -315,14 +363,17 @@ QWidget* TMainForm::FocusedPane() const {
 void TMainForm::UpdateEditActions() {
   QWidget* pane = FocusedPane();
   const bool input = pane == InputTxt;
-  const bool selection =
-      input ? InputTxt->textCursor().hasSelection() : pane && OutputTxt->HasSelection();
+  const bool large = pane == LargeInputTxt;
+  const bool selection = input   ? InputTxt->textCursor().hasSelection()
+                         : large ? LargeInputTxt->HasSelection()
+                                 : pane && OutputTxt->HasSelection();
   const bool writable = input && !InputTxt->isReadOnly();
   const QMimeData* clip = QApplication::clipboard()->mimeData();
-  EditUndo1->setEnabled(writable && InputTxt->document()->isUndoAvailable());
-  EditCut1->setEnabled(selection);
+  EditUndo1->setEnabled((writable && InputTxt->document()->isUndoAvailable()) ||
+                        (large && largeUndo_));
+  EditCut1->setEnabled(selection && !large);
   EditCopy1->setEnabled(selection);
-  EditDelete1->setEnabled(selection);
+  EditDelete1->setEnabled(selection && !large);
   EditPaste1->setEnabled(writable && clip && clip->hasText());
   EditSelectAll1->setEnabled(pane != nullptr);
 }
@@ -331,7 +382,7 @@ void TMainForm::EmptyOutput() {
   outputLines_.Clear();
   outputCodes_.Clear();
   OutputTxt->Reset();
-  statusPanel0_->setToolTip(outputCodes_.Summary());
+  runStatus_->ShowToolTip();
 }
 
 void TMainForm::FormCreate() {
@@ -406,11 +457,14 @@ void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
     if (setting->size > 0) font.setPointSize(std::min(setting->size, quelbrin::kMaxFontPoints));
     pane->setFont(font);
   }
+  LargeInputTxt->setFont(InputTxt->font());
   quelbrin::SetPreferredCode(options.codePriority);
   quelbrin::ConvertBackslashX = options.linkChecker;
   InputTxt->SetWordWrap(options.linefeed);
+  LargeInputTxt->SetWordWrap(options.linefeed);
   OutputTxt->SetWordWrap(options.linefeed);
   InputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
+  LargeInputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
   OutputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
 }
 
@@ -451,15 +505,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Settings that cannot be written are reported, and the window closes all the same:
   // keeping it open would keep nothing, as closing keeps no text anyway.
   Guarded([this] { FormClose(); });
-  CancelOpen();
+  fileLoader_.Cancel();
   event->accept();
 }
 
-QString TMainForm::StatusText() const { return quelbrin::ToQString(statusText_); }
+QString TMainForm::StatusText() const { return runStatus_->Text(); }
 
 void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
-  if (OpenPending()) ContinueOpen(-1);
+  if (OpenPending()) fileLoader_.Continue(-1);
   InputTxt->ClearMarks();
   failedLine_ = -1;
   try {
@@ -470,7 +524,7 @@ void TMainForm::ActionConvExecute() {
     if (failedLine_ < 0) throw;
     const int line = std::exchange(failedLine_, -1);
     quelbrin::ShowErrorBox(e);
-    InputTxt->SelectLine(line);
+    SelectInputLine(line);
   }
 }
 
@@ -486,14 +540,19 @@ void TMainForm::FileNextError1Execute() {
 }
 
 void TMainForm::ActionClearExecute() {
-  CancelOpen();  // a file still being read does not come in after Clear
+  fileLoader_.Cancel();  // a file still being read does not come in after Clear
   quelbrin::ResetStatus(*this);
+  LeaveLargeInput();
   InputTxt->EmptyCompletely();
   EmptyOutput();
   ActionClear->setEnabled(false);
 }
 
 void TMainForm::InputTxtChange() {
+  if (largeInput_) {
+    ActionClear->setEnabled(true);
+    return;
+  }
   // The joined text is empty exactly when there is no line or one empty line.
   const int count = InputTxt->LineCount();
   ActionClear->setEnabled(!(count == 0 || (count == 1 && InputTxt->LineBytes(0).empty())));
@@ -517,91 +576,31 @@ void TMainForm::ActionAboutExecute() {
   box->deleteLater();
 }
 
-void TMainForm::FileOpen1Accept(const QString& fileName) {
-  // A file that does not open leaves everything as it was, an Open under way included.
-  auto reader = std::make_unique<quelbrin::TextFileReader>(LocalPath(fileName));
-  CancelOpen();
-  openLines_.Clear();
-  openReader_ = std::move(reader);
-  openName_ = fileName;
-  openBlock_.resize(kOpenBlockBytes);
-  ContinueOpen(0);
-}
+void TMainForm::FileOpen1Accept(const QString& fileName) { fileLoader_.Start(fileName); }
 
-bool TMainForm::OpenPending() const { return openReader_ != nullptr; }
+bool TMainForm::OpenPending() const { return fileLoader_.Pending(); }
 
-// Reads blocks for about `turnMs` (at least one block); true once the file has ended. Reading
-// stops at the first line longer than the window takes.
-bool TMainForm::ReadOpenedFile(qint64 turnMs) {
-  QElapsedTimer turn;
-  turn.start();
-  for (;;) {
-    const std::size_t n = openReader_->Read(openBlock_.data(), openBlock_.size());
-    if (n == 0) return true;
-    openLines_.AppendText(ByteView(openBlock_.data(), n));
-    if (openLines_.LongestLine() > TextEditor::kMaxLineBytes) {
-      throw quelbrin::EFOpenError(
-          quelbrin::FromQString(tr("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
-                                   "(1,048,576 バイト) を超える行があります。"
-                                   "長い行は quelbrin-decode で変換してください")
-                                    .arg(QFileInfo(openName_).absoluteFilePath())));
-    }
-    // A short read is most likely the end, which one more read confirms.
-    if (n == openBlock_.size() && turnMs >= 0 && turn.elapsed() >= turnMs) return false;
+// The file Open read, whole: into the input, the output emptied.
+void TMainForm::FinishOpen(const QString& fileName, quelbrin::text::LineStore lines,
+                           bool sizeChanged) {
+  if (IsLarge(lines)) {
+    InputTxt->EmptyCompletely();
+    ShowLargeInput(std::move(lines), false);
+  } else {
+    LeaveLargeInput();
+    InputTxt->LoadLines(lines);
   }
-}
-
-// One turn's share of Open; the turn that reads the end puts the lines in the input. Every
-// failure ends the Open with the window as it was before it.
-void TMainForm::ContinueOpen(qint64 turnMs) {
-  bool ended = false;
-  try {
-    ended = ReadOpenedFile(turnMs);
-  } catch (...) {
-    CancelOpen();
-    throw;
-  }
-  if (ended) {
-    FinishOpen();
-    return;
-  }
-  if (!openBusy_) {
-    // Reading goes on between the user's input; the pointer says so until the file is in.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    openBusy_ = true;
-  }
-  openTimer_.start(0);
-}
-
-void TMainForm::FinishOpen() {
-  openLines_.EndText();
-  InputTxt->LoadLines(openLines_);
-  const bool changed = openReader_->SizeChanged();
-  const QString path = QFileInfo(openName_).absoluteFilePath();
-  lastFolder_ = QFileInfo(openName_).absolutePath();
-  CancelOpen();
+  const QString path = QFileInfo(fileName).absoluteFilePath();
+  lastFolder_ = QFileInfo(fileName).absolutePath();
   InputTxtChange();
   EmptyOutput();
   // What was read stays: it may be all the user wanted, and Open again reads it afresh.
-  if (changed) {
+  if (sizeChanged) {
     quelbrin::ShowMessage(quelbrin::MessageKind::Warning,
                           tr("ファイル \"%1\" は読み込みの間に大きさが変わりました。"
                              "読み込んだ内容は途中で書き換えられたものかもしれません。")
                               .arg(path));
   }
-}
-
-// Ends an Open under way, if any, without touching the window's text.
-void TMainForm::CancelOpen() {
-  openTimer_.stop();
-  if (openBusy_) {
-    QApplication::restoreOverrideCursor();
-    openBusy_ = false;
-  }
-  openReader_.reset();
-  openLines_.Clear();
-  openBlock_ = Bytes();
-  openName_.clear();
 }
 
 void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding) {
@@ -631,16 +630,173 @@ void TMainForm::URLDropTarget1Drop() {
   if (TextEditor::LongestLine(dropped) > TextEditor::kMaxLineBytes) {
     throw quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal()));
   }
-  CancelOpen();  // the drop replaces the input, also a file still being read into it
+  fileLoader_.Cancel();  // the drop replaces the input, also a file still being read into it
+  if (dropped.size() > largeInputBytes_) {
+    // Split as the editor splits a text written into it.
+    quelbrin::text::LineStore lines({quelbrin::text::FinalBreak::EndsLastLine, true});
+    lines.AppendText(dropped);
+    lines.EndText();
+    if (IsLarge(lines)) {
+      InputTxt->EmptyCompletely();
+      ShowLargeInput(std::move(lines), false);
+      InputTxtChange();
+      return;
+    }
+  }
+  LeaveLargeInput();
   InputTxt->SetTextBytes(URLDropTarget1->DroppedText);
   InputTxtChange();
 }
 
+bool TMainForm::IsLarge(const quelbrin::text::LineStore& lines) const {
+  return lines.ByteCount() + lines.LineCount() > largeInputBytes_;
+}
+
+void TMainForm::ShowLargeInput(quelbrin::text::LineStore lines, bool undoable) {
+  const bool hadFocus = InputTxt->hasFocus() || lastFocusedPane_ == InputTxt;
+  LargeInputTxt->SetSource(nullptr);
+  largeLines_ = std::move(lines);
+  LargeInputTxt->SetSource(&largeLines_);
+  LargeInputTxt->Reset();
+  largeUndo_ = undoable;
+  ShowLargeInputMessage(false);
+  LargeInputEdit->setEnabled(!running_);
+  if (!largeInput_) {
+    largeInput_ = true;
+    LargeInputBar->show();
+    LargeInputTxt->show();
+    InputTxt->hide();
+    ui_->Label1->setBuddy(LargeInputTxt);
+    if (lastFocusedPane_ == InputTxt) lastFocusedPane_ = LargeInputTxt;
+    if (hadFocus) LargeInputTxt->setFocus();
+  }
+  InputTxtChange();
+  UpdateEditActions();
+}
+
+void TMainForm::LeaveLargeInput() {
+  if (!largeInput_) return;
+  const bool hadFocus = LargeInputTxt->hasFocus() || lastFocusedPane_ == LargeInputTxt;
+  largeInput_ = false;
+  largeUndo_ = false;
+  LargeInputTxt->SetSource(nullptr);
+  largeLines_.Clear();
+  InputTxt->show();
+  LargeInputBar->hide();
+  LargeInputTxt->hide();
+  ui_->Label1->setBuddy(InputTxt);
+  if (lastFocusedPane_ == LargeInputTxt) lastFocusedPane_ = InputTxt;
+  if (hadFocus) InputTxt->setFocus();
+  InputTxtChange();
+  UpdateEditActions();
+}
+
+// A paste or drop into the editor that would make its text too large puts the result in the
+// read-only view instead, the editor's text kept behind it for Undo.
+bool TMainForm::TakeLargeInsert(const QMimeData* source) {
+  const QString linesType = QString::fromLatin1(quelbrin::kLinesMimeType);
+  // At most two bytes a character: a paste well within the size costs nothing more.
+  const bool exact = source->hasFormat(linesType);
+  const std::size_t most = exact               ? source->data(linesType).size()
+                           : source->hasText() ? 2 * static_cast<std::size_t>(source->text().size())
+                                               : 0;
+  if (2 * InputTxt->ByteCountEstimate() + static_cast<std::size_t>(InputTxt->LineCount()) + most <=
+      largeInputBytes_) {
+    return false;
+  }
+  std::vector<Bytes> lines;
+  if (!quelbrin::LinesFromMimeData(source, &lines)) {
+    const Bytes text = quelbrin::FromDisplayString(source->text());
+    quelbrin::text::LineReader reader(text);
+    for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
+    lines.emplace_back(reader.Rest());
+  }
+  quelbrin::text::LineStore result;
+  InputTxt->TextWithInsert(lines, result);
+  if (!IsLarge(result)) return false;
+  if (result.LongestLine() > TextEditor::kMaxLineBytes) {
+    quelbrin::ShowErrorBox(
+        quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal())));
+    return true;
+  }
+  ShowLargeInput(std::move(result), true);
+  return true;
+}
+
+void TMainForm::RefuseTyping() {
+  ShowLargeInputMessage(true);
+  largeMessageTimer_.start();
+}
+
+// The bar's message, or in bold for a while the reason a key did nothing.
+void TMainForm::ShowLargeInputMessage(bool refusal) {
+  if (!refusal) largeMessageTimer_.stop();
+  LargeInputMessage->setText(
+      refusal ? tr("読み取り専用のため入力できません。編集するには「編集する」を押してください。")
+              : tr("大きいテキストのため読み取り専用で表示しています。"));
+  QFont font = LargeInputMessage->font();
+  font.setBold(refusal);
+  LargeInputMessage->setFont(font);
+}
+
+void TMainForm::SelectInputLine(int line) {
+  if (!largeInput_) {
+    InputTxt->SelectLine(line);
+    return;
+  }
+  if (line < 0 || static_cast<std::size_t>(line) >= largeLines_.LineCount()) return;
+  const auto k = static_cast<std::size_t>(line);
+  LargeInputTxt->SetSelection({k, 0}, {k, static_cast<int>(LargeInputTxt->LineText(k).size())});
+}
+
+void TMainForm::LargeInputEditExecute() {
+  if (!largeInput_ || running_) return;
+  const int count = static_cast<int>(largeLines_.LineCount());
+  QProgressDialog progress(tr("テキストをエディターに移しています…"), tr("キャンセル"), 0, count,
+                           this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setValue(0);
+  // The editor's own history ends here, as it does when a file is opened into it.
+  largeUndo_ = false;
+  InputTxt->LoadLines(largeLines_);
+  for (;;) {
+    // The editor takes its lines in slices between events, each sized to keep input moving.
+    QApplication::processEvents();
+    if (progress.wasCanceled()) {
+      InputTxt->EmptyCompletely();
+      UpdateEditActions();
+      return;
+    }
+    if (!InputTxt->DisplayPending()) break;
+    progress.setValue(InputTxt->document()->blockCount());
+  }
+  progress.setValue(count);
+  LeaveLargeInput();
+  InputTxt->setFocus();
+}
+
 // ConvertHost
 
-int TMainForm::InputLineCount() { return InputTxt->LineCount(); }
+int TMainForm::InputLineCount() {
+  return largeInput_ ? static_cast<int>(largeLines_.LineCount()) : InputTxt->LineCount();
+}
 
-Bytes TMainForm::InputLine(int index) { return InputTxt->LineBytes(index); }
+Bytes TMainForm::InputLine(int index) {
+  Bytes line;
+  ReadInputLine(index, line);
+  return line;
+}
+
+void TMainForm::ReadInputLine(int index, Bytes& line) {
+  if (!largeInput_) {
+    line = InputTxt->LineBytes(index);
+  } else if (index >= 0 && static_cast<std::size_t>(index) < largeLines_.LineCount()) {
+    line.assign(largeLines_.Line(static_cast<std::size_t>(index)));
+  } else {
+    line.clear();
+  }
+}
 
 void TMainForm::ClearOutput() { EmptyOutput(); }
 
@@ -652,41 +808,17 @@ void TMainForm::AppendOutput(ByteView line) {
 
 void TMainForm::NoteLineCode(quelbrin::LineCode code) { outputCodes_.SetLast(code); }
 
-QString TMainForm::StatusToolTip() const { return statusPanel0_->toolTip(); }
+QString TMainForm::StatusToolTip() const { return runStatus_->ToolTip(); }
 
-void TMainForm::SetStatusText(ByteView text) {
-  if (text == statusText_) return;
-  statusText_.assign(text);
-  // While a run goes on the panel is redrawn about 30 times a second, not once per line;
-  // the text itself is always current.
-  if (running_) {
-    if (!statusTimer_.isActive()) statusTimer_.start();
-  } else {
-    ShowStatusText();
-  }
-}
+void TMainForm::SetStatusText(ByteView text) { runStatus_->SetText(text); }
 
-void TMainForm::ShowStatusText() {
-  statusTimer_.stop();
-  statusPanel0_->setText(quelbrin::ToQString(statusText_));
-  statusPanel0_->setToolTip(outputCodes_.Summary());
-}
-
-void TMainForm::SplitStatusPanels() {
-  const int half = ui_->StatusBar1->width() / 2;
-  SetStatusPanelWidths(half, half);
-}
-
-void TMainForm::SetStatusPanelWidths(int panel0, int panel1) {
-  const int height = ui_->StatusBar1->height();
-  statusPanel0_->setGeometry(0, 0, panel0, height);
-  statusPanel1_->setGeometry(panel0, 0, panel1, height);
-}
+void TMainForm::SplitStatusPanels() { runStatus_->SplitPanels(); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_->StatusBar1 && event->type() == QEvent::Resize) {
-    SetStatusPanelWidths(statusPanel0_->width(),
-                         statusPanel1_->width());  // follow the bar's height
+  if (watched == LargeInputTxt && event->type() == QEvent::KeyPress &&
+      TypesText(static_cast<QKeyEvent*>(event))) {
+    RefuseTyping();
+    return true;
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -701,25 +833,12 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   ShowUpperPaneHeight();  // the panes have their new sizes by now
 }
 
-void TMainForm::BeginProgress(int maximum) {
-  delete ProgressBar1;
-  ProgressBar1 = new QProgressBar(ui_->StatusBar1);
-  ProgressBar1->setTextVisible(false);
-  ProgressBar1->setRange(0, maximum);
-  ProgressBar1->setValue(0);
-  const int panel0 = statusPanel0_->width();
-  const int panel1 = statusPanel1_->width();
-  ProgressBar1->setGeometry(panel0 + 2, 2, panel1 - 12, ui_->StatusBar1->height() - 2);
-  ProgressBar1->show();
-}
+void TMainForm::BeginProgress(int maximum) { ProgressBar1 = runStatus_->BeginProgress(maximum); }
 
-void TMainForm::StepProgress() {
-  // QProgressBar repaints at once, and only when its drawn value changes.
-  if (ProgressBar1) ProgressBar1->setValue(ProgressBar1->value() + 1);
-}
+void TMainForm::StepProgress() { runStatus_->StepProgress(); }
 
 void TMainForm::EndProgress() {
-  delete ProgressBar1;
+  runStatus_->EndProgress();
   ProgressBar1 = nullptr;
 }
 
@@ -737,12 +856,12 @@ void TMainForm::PumpEvents() {
 
 void TMainForm::LineFailed(int index) {
   failedLine_ = index;
-  InputTxt->MarkLine(index);
+  if (!largeInput_) InputTxt->MarkLine(index);
 }
 
 void TMainForm::ShowError(ByteView text) {
   quelbrin::ShowMessage(quelbrin::MessageKind::Plain, quelbrin::ToQString(text));
-  if (failedLine_ >= 0) InputTxt->SelectLine(std::exchange(failedLine_, -1));
+  if (failedLine_ >= 0) SelectInputLine(std::exchange(failedLine_, -1));
 }
 
 void TMainForm::ShowWarning(ByteView text) {
@@ -751,7 +870,8 @@ void TMainForm::ShowWarning(ByteView text) {
 
 void TMainForm::SetRunning(bool running) {
   running_ = running;
-  if (!running) ShowStatusText();
+  runStatus_->SetRunning(running);
   ActionConv->setEnabled(!running);
   ActionStop->setEnabled(running);
+  LargeInputEdit->setEnabled(!running);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "CodeTags.h"
+#include "FileLoader.h"
 #include "conversion_run.h"
 #include "line_split.h"
 #include "settings.h"
@@ -15,14 +16,15 @@
 namespace Ui {
 class TMainForm;
 }
-namespace quelbrin {
-class TextFileReader;
-}
 class QAction;
+class QFrame;
 class QMenu;
+class QMimeData;
+class QPushButton;
 class QProgressBar;
 class QLabel;
 class LineView;
+class RunStatus;
 class TextEditor;
 class UriHighlighter;
 class UriOpener;
@@ -44,6 +46,13 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   UriOpener* SynURIOpener2 = nullptr;
   TURLDropTarget* URLDropTarget1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;  // only while a conversion runs
+  // Text too large for the editor shows in this read-only view over its lines, under a bar
+  // that says so and offers to edit it all the same; both are hidden while the editor shows
+  // the input.
+  LineView* LargeInputTxt = nullptr;
+  QFrame* LargeInputBar = nullptr;
+  QLabel* LargeInputMessage = nullptr;
+  QPushButton* LargeInputEdit = nullptr;
 
   QAction* FileOpen1 = nullptr;
   QAction* FileSaveAs1 = nullptr;
@@ -60,6 +69,17 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QAction* EditSelectAll1 = nullptr;
   QAction* ActionClear = nullptr;
   QAction* ActionAbout = nullptr;
+
+  // Text of more than this many bytes (its lines' bytes and one for each line break) that comes
+  // in by Open, a drop or a paste shows in the read-only view: the editor takes about a second
+  // per 3 MB before its last line can be reached, and several times the text's size in memory.
+  static constexpr std::size_t kLargeInputBytes = std::size_t{8} << 20;
+  void SetLargeInputBytes(std::size_t bytes) { largeInputBytes_ = bytes; }
+  // True while the read-only view shows the input.
+  bool LargeInput() const { return largeInput_; }
+  // Moves the read-only view's text into the editor behind a progress dialog; cancelling it
+  // leaves the view as it was.
+  void LargeInputEditExecute();
 
   // Status panel 0 (left) as the user sees it.
   QString StatusText() const;
@@ -79,7 +99,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void FileOpen1Accept(const QString& fileName);
   // True while Open is still reading a file.
   bool OpenPending() const;
-  static constexpr std::size_t kOpenBlockBytes = std::size_t{4} << 20;
+  static constexpr std::size_t kOpenBlockBytes = FileLoader::kBlockBytes;
   // The output's bytes as they are, or each byte read by the code page table as UTF-8.
   enum class SaveEncoding { Cp932, Utf8 };
   void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
@@ -102,6 +122,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // ConvertHost
   int InputLineCount() override;
   quelbrin::Bytes InputLine(int index) override;
+  void ReadInputLine(int index, quelbrin::Bytes& line) override;
   void ClearOutput() override;
   void AppendOutput(quelbrin::ByteView line) override;
   void SetStatusText(quelbrin::ByteView text) override;
@@ -136,20 +157,20 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   int UpperPaneHeight() const;
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
-  void SetStatusPanelWidths(int panel0, int panel1);
-  bool ReadOpenedFile(qint64 turnMs);
-  void ContinueOpen(qint64 turnMs);
-  void FinishOpen();
-  void CancelOpen();
+  void FinishOpen(const QString& fileName, quelbrin::text::LineStore lines, bool sizeChanged);
+  bool IsLarge(const quelbrin::text::LineStore& lines) const;
+  // Shows `lines` in the read-only view; with `undoable`, Undo goes back to the editor's text,
+  // which stays as it was behind the view.
+  void ShowLargeInput(quelbrin::text::LineStore lines, bool undoable);
+  // Back to the editor, forgetting the read-only view's lines.
+  void LeaveLargeInput();
+  bool TakeLargeInsert(const QMimeData* source);
+  void RefuseTyping();
+  void ShowLargeInputMessage(bool refusal);
+  void SelectInputLine(int line);
 
   std::unique_ptr<Ui::TMainForm> ui_;
   QMenu* PopupMenu1 = nullptr;
-  QLabel* statusPanel0_ = nullptr;
-  QLabel* statusPanel1_ = nullptr;
-  void ShowStatusText();
-
-  quelbrin::Bytes statusText_;
-  QTimer statusTimer_;
   bool running_ = false;
   // The input line of the error the run shows next, or -1: selected once its box is closed.
   int failedLine_ = -1;
@@ -158,17 +179,20 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   int upperPaneHeight_ = 125;
   // Open and Save As start where the last file opened or saved in this run was.
   QString lastFolder_;
-  // The file Open is reading, and its lines so far; null when no Open is under way.
-  std::unique_ptr<quelbrin::TextFileReader> openReader_;
-  QString openName_;
-  quelbrin::text::LineStore openLines_;
-  quelbrin::Bytes openBlock_;
-  QTimer openTimer_;
-  bool openBusy_ = false;  // the busy pointer is up for it
+  // Open's reading of a file, a block at a time.
+  FileLoader fileLoader_;
   // The pane that had the focus last, which the edit commands serve while a menu has it.
   QWidget* lastFocusedPane_ = nullptr;
   quelbrin::text::LineStore outputLines_;
+  quelbrin::text::LineStore largeLines_;
+  bool largeInput_ = false;
+  bool largeUndo_ = false;
+  std::size_t largeInputBytes_ = kLargeInputBytes;
+  // Puts the bar's message back after it said why typing did nothing.
+  QTimer largeMessageTimer_;
   CodeTags outputCodes_;
+  // The status bar's panels and progress, which show the codes above.
+  std::unique_ptr<RunStatus> runStatus_;
   // Since the last full round of event processing in a run (PumpEvents).
   QElapsedTimer sincePump_;
 };

@@ -210,7 +210,32 @@ bool TextEditor::TakesText(const QString& text) const {
          LongestLine(bytes) <= kMaxLineBytes;
 }
 
+void TextEditor::SetInsertTaker(std::function<bool(const QMimeData*)> taker) {
+  insertTaker_ = std::move(taker);
+}
+
+void TextEditor::TextWithInsert(const std::vector<Bytes>& lines,
+                                quelbrin::text::LineStore& out) const {
+  const QTextCursor cursor = textCursor();
+  const QTextBlock first = document()->findBlock(cursor.selectionStart());
+  const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+  for (int k = 0; k < first.blockNumber(); ++k) out.AppendLine(LineBytes(k));
+  Bytes line = quelbrin::KeptBytes::Part(first, 0, cursor.selectionStart() - first.position());
+  const Bytes after =
+      quelbrin::KeptBytes::Part(last, cursor.selectionEnd() - last.position(), last.length() - 1);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    line += lines[i];
+    if (i + 1 < lines.size()) {
+      out.AppendLine(line);
+      line.clear();
+    }
+  }
+  out.AppendLine(line + after);
+  for (int k = last.blockNumber() + 1; k < LineCount(); ++k) out.AppendLine(LineBytes(k));
+}
+
 void TextEditor::insertFromMimeData(const QMimeData* source) {
+  if (insertTaker_ && source != nullptr && insertTaker_(source)) return;
   std::vector<Bytes> lines;
   if (quelbrin::LinesFromMimeData(source, &lines)) {
     InsertLines(lines);

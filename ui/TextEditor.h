@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <functional>
 #include <vector>
 
 #include "EditorDecoration.h"
@@ -45,6 +46,13 @@ class TextEditor : public QPlainTextEdit {
   static QString LongLineRefusal();
   // Whether pasting or dropping `text` at the caret keeps every line within kMaxLineBytes.
   bool TakesText(const QString& text) const;
+  // Sees every paste and drop into the editor first; when it returns true it has taken the
+  // text elsewhere and the editor changes nothing.
+  void SetInsertTaker(std::function<bool(const QMimeData*)> taker);
+  // The lines the editor would hold with `lines` in place of the selection (at the caret when
+  // there is none), appended to `out`; the editor stays as it is.
+  void TextWithInsert(const std::vector<quelbrin::Bytes>& lines,
+                      quelbrin::text::LineStore& out) const;
 
   // Replaces all lines (no change signal, undo history cleared).
   void SetLines(const std::vector<quelbrin::Bytes>& lines);
@@ -206,6 +214,7 @@ class TextEditor : public QPlainTextEdit {
   // The line the user last typed into, trimmed of trailing spaces once the caret leaves it.
   QTextCursor typedLine_;
   bool passExternalDrops_ = true;
+  std::function<bool(const QMimeData*)> insertTaker_;
   // A left press the editor handles itself (Qt's own handling of a press walks every line
   // of the document), and what it needs until the button is released.
   bool ownPress_ = false;

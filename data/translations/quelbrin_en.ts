@@ -21,6 +21,13 @@
     </message>
 </context>
 <context>
+    <name>FileLoader</name>
+    <message>
+        <source>ファイル &quot;%1&quot; には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。長い行は quelbrin-decode で変換してください</source>
+        <translation>File &quot;%1&quot; has a line longer than the 1 MiB (1,048,576 bytes) the window takes. Convert long lines with quelbrin-decode</translation>
+    </message>
+</context>
+<context>
     <name>LineView</name>
     <message>
         <source>コピー(&amp;C)</source>
@@ -264,10 +271,6 @@
         <translation>&amp;About Quelbrin</translation>
     </message>
     <message>
-        <source>ファイル &quot;%1&quot; には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。長い行は quelbrin-decode で変換してください</source>
-        <translation>File &quot;%1&quot; has a line longer than the 1 MiB (1,048,576 bytes) the window takes. Convert long lines with quelbrin-decode</translation>
-    </message>
-    <message>
         <source>Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。</source>
         <translation>Saved with U+FFFD in place of %1 bytes that are no Shift_JIS character.</translation>
     </message>
@@ -278,6 +281,26 @@
     <message>
         <source>ファイル &quot;%1&quot; は読み込みの間に大きさが変わりました。読み込んだ内容は途中で書き換えられたものかもしれません。</source>
         <translation>The file &quot;%1&quot; changed size while it was read. What was read may have changed part way through.</translation>
+    </message>
+    <message>
+        <source>編集する(&amp;E)</source>
+        <translation>&amp;Edit anyway</translation>
+    </message>
+    <message>
+        <source>読み取り専用のため入力できません。編集するには「編集する」を押してください。</source>
+        <translation>This text is read-only: nothing can be typed into it. Press &quot;Edit anyway&quot; to edit it.</translation>
+    </message>
+    <message>
+        <source>大きいテキストのため読み取り専用で表示しています。</source>
+        <translation>This text is large, so it is shown read-only.</translation>
+    </message>
+    <message>
+        <source>テキストをエディターに移しています…</source>
+        <translation>Moving the text into the editor…</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

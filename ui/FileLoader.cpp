@@ -1,0 +1,102 @@
+#include "FileLoader.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <utility>
+
+#include "AppErrors.h"
+#include "QtBytes.h"
+#include "TextEditor.h"
+#include "file_errors.h"
+#include "text_file.h"
+
+using quelbrin::ByteView;
+
+namespace {
+
+// A large file is read in turns of about this long, so that input is handled between them.
+constexpr qint64 kTurnMs = 100;
+
+}  // namespace
+
+FileLoader::FileLoader(QObject* parent) : QObject(parent) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this,
+          [this] { quelbrin::Guarded([this] { Continue(kTurnMs); }); });
+}
+
+FileLoader::~FileLoader() { Cancel(); }  // gives back the busy pointer
+
+void FileLoader::Start(const QString& fileName) {
+  auto reader = std::make_unique<quelbrin::TextFileReader>(
+      QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString());
+  Cancel();
+  reader_ = std::move(reader);
+  name_ = fileName;
+  block_.resize(kBlockBytes);
+  Continue(0);
+}
+
+// Reads blocks for about `turnMs` (at least one block); true once the file has ended. Reading
+// stops at the first line longer than the window takes.
+bool FileLoader::Read(qint64 turnMs) {
+  QElapsedTimer turn;
+  turn.start();
+  for (;;) {
+    const std::size_t n = reader_->Read(block_.data(), block_.size());
+    if (n == 0) return true;
+    lines_.AppendText(ByteView(block_.data(), n));
+    if (lines_.LongestLine() > TextEditor::kMaxLineBytes) {
+      throw quelbrin::EFOpenError(
+          quelbrin::FromQString(tr("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
+                                   "(1,048,576 バイト) を超える行があります。"
+                                   "長い行は quelbrin-decode で変換してください")
+                                    .arg(QFileInfo(name_).absoluteFilePath())));
+    }
+    // A short read is most likely the end, which one more read confirms.
+    if (n == block_.size() && turnMs >= 0 && turn.elapsed() >= turnMs) return false;
+  }
+}
+
+void FileLoader::Continue(qint64 turnMs) {
+  bool ended = false;
+  try {
+    ended = Read(turnMs);
+  } catch (...) {
+    Cancel();
+    throw;
+  }
+  if (ended) {
+    Finish();
+    return;
+  }
+  if (!busy_) {
+    // Reading goes on between the user's input; the pointer says so until the file is in.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    busy_ = true;
+  }
+  timer_.start(0);
+}
+
+void FileLoader::Finish() {
+  lines_.EndText();
+  quelbrin::text::LineStore lines = std::exchange(lines_, quelbrin::text::LineStore());
+  const bool changed = reader_->SizeChanged();
+  const QString name = name_;
+  Cancel();
+  if (OnLoaded) OnLoaded(name, std::move(lines), changed);
+}
+
+void FileLoader::Cancel() {
+  timer_.stop();
+  if (busy_) {
+    QApplication::restoreOverrideCursor();
+    busy_ = false;
+  }
+  reader_.reset();
+  lines_.Clear();
+  block_ = quelbrin::Bytes();
+  name_.clear();
+}

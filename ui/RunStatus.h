@@ -1,0 +1,53 @@
+#pragma once
+// The status bar as a conversion run uses it: two panels placed by hand (the code of the
+// last line on the left, the progress bar over the right one while a run goes on), and the
+// left panel's tooltip, the lines of each code the last run gave.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "bytes.h"
+
+class CodeTags;
+class QLabel;
+class QProgressBar;
+class QStatusBar;
+
+class RunStatus : public QObject {
+  Q_OBJECT
+ public:
+  // `codes` outlives this and gives the tooltip.
+  RunStatus(QStatusBar* bar, const CodeTags& codes);
+
+  QString Text() const;
+  QString ToolTip() const;
+  // While a run goes on the left panel is redrawn about 30 times a second, not once per line;
+  // the text itself is always current.
+  void SetText(quelbrin::ByteView text);
+  void SetRunning(bool running);
+  // The tooltip again, once the codes have changed outside a run (emptied).
+  void ShowToolTip();
+  // Each panel half the bar, as a run's first line makes them.
+  void SplitPanels();
+
+  // The progress bar, over the right panel; only while a run goes on.
+  QProgressBar* BeginProgress(int maximum);
+  void StepProgress();
+  void EndProgress();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ShowText();
+  void SetPanelWidths(int panel0, int panel1);
+
+  QStatusBar* bar_;
+  const CodeTags& codes_;
+  QLabel* panel0_;
+  QLabel* panel1_;
+  QProgressBar* progress_ = nullptr;
+  quelbrin::Bytes text_;
+  QTimer timer_;
+  bool running_ = false;
+};
