@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <QAccessible>
@@ -722,14 +723,7 @@ QString LineView::SelectedText() const {
     text += QStringView(LineText(end.line)).left(end.column);
   }
   // The plain text Qt's editors copy.
-  for (QChar& c : text) {
-    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-      c = u'\n';
-    } else if (c == QChar::Nbsp) {
-      c = u' ';
-    }
-  }
-  return text;
+  return quelbrin::QtPlainText(std::move(text));
 }
 
 QMimeData* LineView::CreateMimeDataFromSelection() const {
@@ -1063,20 +1057,11 @@ void LineView::timerEvent(QTimerEvent* e) {
   // While the button is held outside the text the view scrolls towards the pointer, the
   // faster the farther away it is, and the selection follows.
   const QPoint pos = dragPos_;
-  const QRect visible = viewport()->rect();
-  const int deltaY =
-      std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
-  const int deltaX =
-      std::max(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
-  const int delta = std::max({deltaX, deltaY, 7});
-  if (std::max(deltaX, deltaY) < 0) return;
-  autoScroll_.start(4900 / (delta * delta), this);
-  if (deltaY > 0) ScrollRows(pos.y() < visible.center().y() ? -1 : 1);
-  if (deltaX > 0) {
-    horizontalScrollBar()->triggerAction(pos.x() < visible.center().x()
-                                             ? QAbstractSlider::SliderSingleStepSub
-                                             : QAbstractSlider::SliderSingleStepAdd);
-  }
+  const std::optional<DragScroll> step = DragScrollAt(viewport()->rect(), pos);
+  if (!step) return;
+  autoScroll_.start(step->intervalMs, this);
+  if (step->dy != 0) ScrollRows(step->dy);
+  if (step->dx != 0) horizontalScrollBar()->triggerAction(SingleStep(step->dx));
   ExtendDragTo(pos);
 }
 
