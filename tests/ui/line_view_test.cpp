@@ -25,6 +25,7 @@
 #include "UriHighlighter.h"
 #include "UriOpener.h"
 #include "cp932.h"
+#include "mouse_input.h"
 #include "test_bytes.h"
 #include "text/line_source.h"
 
@@ -241,45 +242,11 @@ TEST(LineViewKeys, ACaretAtTheEndFollowsAppendedLines) {
 
 // --- The mouse -----------------------------------------------------------------------------
 
-// Mouse events as the window system delivers them; a double click is a second press followed
-// by its double-click event.
-class Mouse {
+// The left button on the view's text, at a point or a position's caret.
+class Mouse : public quelbrin::test::MouseInput<Position> {
  public:
-  explicit Mouse(LineView& view) : view_(view) {}
-  QPoint At(Position p) const { return view_.CaretRect(p).center(); }
-  void Press(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, modifiers);
-  }
-  void Move(QPoint at) { Send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, {}); }
-  void Release(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
-  }
-  void Press(Position p, Qt::KeyboardModifiers m = Qt::NoModifier) { Press(At(p), m); }
-  void Move(Position p) { Move(At(p)); }
-  void Release(Position p, Qt::KeyboardModifiers m = Qt::NoModifier) { Release(At(p), m); }
-  void Click(Position p, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Press(p, modifiers);
-    Release(p, modifiers);
-  }
-  void DoublePress(Position p) {
-    Click(p);
-    Press(p);
-    Send(QEvent::MouseButtonDblClick, At(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  }
-  void DoubleClick(Position p) {
-    DoublePress(p);
-    Release(p);
-  }
-
- private:
-  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-            Qt::KeyboardModifiers modifiers) {
-    QWidget* viewport = view_.viewport();
-    QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons,
-                      modifiers);
-    QCoreApplication::sendEvent(viewport, &event);
-  }
-  LineView& view_;
+  explicit Mouse(LineView& view)
+      : MouseInput(view, [&view](Position p) { return view.CaretRect(p).center(); }) {}
 };
 
 struct MouseCase {
