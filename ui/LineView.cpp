@@ -147,7 +147,8 @@ const LineView::Laid& LineView::Layout(std::size_t line) const {
   QTextLayout& layout = *laid->layout;
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
-  layout.setFormats(decoration_.BlockFormats(laid->text));
+  if (decoration_.Highlighter()) laid->links = FindLinks(laid->text);
+  layout.setFormats(decoration_.BlockFormats(laid->text, laid->links));
   const qreal width = wordWrap_ ? WrapWidth() : kNoWrapWidth;
   qreal y = 0;
   layout.beginLayout();
@@ -794,8 +795,12 @@ UriHighlighter* LineView::Highlighter() const { return decoration_.Highlighter()
 
 bool LineView::LinkAt(Position at, UriLink* link, QString* linkText) const {
   if (!decoration_.Highlighter() || at.line >= LineCount()) return false;
-  const QString text = LineText(at.line);
-  for (const UriLink& found : FindLinks(text)) {
+  // A line on screen (where the pointer is) keeps its links with its layout; any other has
+  // them found again.
+  const auto it = laid_.find(at.line);
+  const QString text = it != laid_.end() ? it->second->text : LineText(at.line);
+  const QVector<UriLink> links = it != laid_.end() ? it->second->links : FindLinks(text);
+  for (const UriLink& found : links) {
     if (at.column >= found.start && at.column < found.start + found.length) {
       if (link) *link = found;
       if (linkText) *linkText = text.mid(found.start, found.length);

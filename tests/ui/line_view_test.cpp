@@ -586,6 +586,27 @@ TEST(LineViewLinks, CtrlClickOpensTheLinkUnderThePointer) {
   }
 }
 
+// The links of a line on screen follow what the line and the highlighter are now: a line laid
+// out before it came (a double click into the empty view), or before the highlighter was set or
+// after it was taken away.
+TEST(LineViewLinks, FollowTheLineAndTheHighlighter) {
+  UriHighlighter highlighter;
+  View view(std::vector<std::string>{});
+  view->SetHighlighter(&highlighter);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 5));
+  view.Source().Append("www.example.com");
+  view->LinesAppended();
+  QString text;
+  EXPECT_TRUE(view->LinkAt({0, 2}, nullptr, &text)) << "the line that came";
+  EXPECT_EQ(text, QStringLiteral("www.example.com"));
+
+  view->SetHighlighter(nullptr);
+  view->CaretRect({0, 2});  // laid out again without links
+  EXPECT_FALSE(view->LinkAt({0, 2}, nullptr, nullptr));
+  view->SetHighlighter(&highlighter);
+  EXPECT_TRUE(view->LinkAt({0, 2}, nullptr, nullptr)) << "a highlighter set again";
+}
+
 // --- Accessibility -------------------------------------------------------------------------
 
 TEST(LineViewAccessibility, OffersTheShownTextTheCaretAndTheSelection) {
