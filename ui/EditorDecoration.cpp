@@ -25,6 +25,11 @@ void EditorDecoration::SetHighlighter(UriHighlighter* highlighter) {
 UriHighlighter* EditorDecoration::Highlighter() const { return highlighter_; }
 
 QList<QTextLayout::FormatRange> EditorDecoration::BlockFormats(const QString& text) const {
+  return BlockFormats(text, highlighter_ ? FindLinks(text) : QVector<UriLink>());
+}
+
+QList<QTextLayout::FormatRange> EditorDecoration::BlockFormats(
+    const QString& text, const QVector<UriLink>& links) const {
   QList<QTextLayout::FormatRange> formats;
   QTextCharFormat standIn;
   standIn.setForeground(QColor(128, 0, 0));
@@ -37,7 +42,7 @@ QList<QTextLayout::FormatRange> EditorDecoration::BlockFormats(const QString& te
     i = end;
   }
   if (highlighter_) {
-    for (const UriLink& link : FindLinks(text)) {
+    for (const UriLink& link : links) {
       QTextCharFormat format;
       const bool visited = highlighter_->IsVisited(text.mid(link.start, link.length));
       format.setForeground(visited ? highlighter_->VisitedColor() : highlighter_->LinkColor());

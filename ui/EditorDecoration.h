@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QVector>
 
 class QTextDocument;
 class UriHighlighter;
@@ -21,6 +22,9 @@ class EditorDecoration {
 
   // Stand-ins dark red on pink; links underlined in the highlighter's colours.
   QList<QTextLayout::FormatRange> BlockFormats(const QString& text) const;
+  // The same with the text's links already found (FindLinks), used only with a highlighter.
+  QList<QTextLayout::FormatRange> BlockFormats(const QString& text,
+                                               const QVector<UriLink>& links) const;
   // Gives a block the formats of its text; true when they changed (only a change of formats
   // is worth a new layout: a long line takes a good part of a second).
   bool DecorateBlock(QTextBlock& block) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include <QAccessible>
@@ -146,7 +147,8 @@ const LineView::Laid& LineView::Layout(std::size_t line) const {
   QTextLayout& layout = *laid->layout;
   layout.setTextOption(option);
   layout.setCacheEnabled(true);
-  layout.setFormats(decoration_.BlockFormats(laid->text));
+  if (decoration_.Highlighter()) laid->links = FindLinks(laid->text);
+  layout.setFormats(decoration_.BlockFormats(laid->text, laid->links));
   const qreal width = wordWrap_ ? WrapWidth() : kNoWrapWidth;
   qreal y = 0;
   layout.beginLayout();
@@ -722,14 +724,7 @@ QString LineView::SelectedText() const {
     text += QStringView(LineText(end.line)).left(end.column);
   }
   // The plain text Qt's editors copy.
-  for (QChar& c : text) {
-    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-      c = u'\n';
-    } else if (c == QChar::Nbsp) {
-      c = u' ';
-    }
-  }
-  return text;
+  return quelbrin::QtPlainText(std::move(text));
 }
 
 QMimeData* LineView::CreateMimeDataFromSelection() const {
@@ -800,8 +795,12 @@ UriHighlighter* LineView::Highlighter() const { return decoration_.Highlighter()
 
 bool LineView::LinkAt(Position at, UriLink* link, QString* linkText) const {
   if (!decoration_.Highlighter() || at.line >= LineCount()) return false;
-  const QString text = LineText(at.line);
-  for (const UriLink& found : FindLinks(text)) {
+  // A line on screen (where the pointer is) keeps its links with its layout; any other has
+  // them found again.
+  const auto it = laid_.find(at.line);
+  const QString text = it != laid_.end() ? it->second->text : LineText(at.line);
+  const QVector<UriLink> links = it != laid_.end() ? it->second->links : FindLinks(text);
+  for (const UriLink& found : links) {
     if (at.column >= found.start && at.column < found.start + found.length) {
       if (link) *link = found;
       if (linkText) *linkText = text.mid(found.start, found.length);
@@ -1063,20 +1062,11 @@ void LineView::timerEvent(QTimerEvent* e) {
   // While the button is held outside the text the view scrolls towards the pointer, the
   // faster the farther away it is, and the selection follows.
   const QPoint pos = dragPos_;
-  const QRect visible = viewport()->rect();
-  const int deltaY =
-      std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
-  const int deltaX =
-      std::max(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
-  const int delta = std::max({deltaX, deltaY, 7});
-  if (std::max(deltaX, deltaY) < 0) return;
-  autoScroll_.start(4900 / (delta * delta), this);
-  if (deltaY > 0) ScrollRows(pos.y() < visible.center().y() ? -1 : 1);
-  if (deltaX > 0) {
-    horizontalScrollBar()->triggerAction(pos.x() < visible.center().x()
-                                             ? QAbstractSlider::SliderSingleStepSub
-                                             : QAbstractSlider::SliderSingleStepAdd);
-  }
+  const std::optional<DragScroll> step = DragScrollAt(viewport()->rect(), pos);
+  if (!step) return;
+  autoScroll_.start(step->intervalMs, this);
+  if (step->dy != 0) ScrollRows(step->dy);
+  if (step->dx != 0) horizontalScrollBar()->triggerAction(SingleStep(step->dx));
   ExtendDragTo(pos);
 }
 

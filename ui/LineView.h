@@ -10,18 +10,19 @@
 #include <QFont>
 #include <QString>
 #include <QTimer>
+#include <QVector>
 #include <compare>
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
 
 #include "EditorDecoration.h"
+#include "text/link_finder.h"
 
 class QMenu;
 class QMimeData;
 class QTextLayout;
 class UriHighlighter;
-struct UriLink;
 
 namespace quelbrin::text {
 class LineSource;
@@ -141,6 +142,9 @@ class LineView : public QAbstractScrollArea {
     QString text;
     std::unique_ptr<QTextLayout> layout;
     qreal height = 0;
+    // The line's links while there is a highlighter, so that a move of the pointer over a
+    // line on screen does not look for them again.
+    QVector<UriLink> links;
   };
   enum class PressMode { None, Characters, Words };
 

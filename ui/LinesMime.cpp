@@ -29,6 +29,17 @@ QString PlainText(QStringView display) {
   return text;
 }
 
+QString QtPlainText(QString selected) {
+  for (QChar& c : selected) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+      c = u'\n';
+    } else if (c == QChar::Nbsp) {
+      c = u' ';
+    }
+  }
+  return selected;
+}
+
 QMimeData* NewLinesMimeData(QStringView display, const std::vector<Bytes>& lines) {
   auto* data = new QMimeData;
   data->setText(PlainText(display));

@@ -20,6 +20,9 @@ QMimeData* NewLinesMimeData(QStringView display, const std::vector<Bytes>& lines
 // The text other programs get for a display text: a stand-in becomes what Save As in UTF-8
 // writes for its byte (U+FFFD for a byte that starts no character), everything else stays.
 QString PlainText(QStringView display);
+// A selection's text as Qt's own editors copy it: paragraph and line separators become LF and
+// no-break spaces plain spaces.
+QString QtPlainText(QString selected);
 // The lines of data that came from the window, or false for anyone else's.
 bool LinesFromMimeData(const QMimeData* data, std::vector<Bytes>* lines);
 

@@ -52,18 +52,6 @@ constexpr std::size_t kFirstLoadedLines = 2000;
 
 bool IsSpace(QChar c) { return c == u' ' || c == u'\t'; }
 
-// The plain text Qt's own copy gives for a selection's text.
-QString QtPlain(QString text) {
-  for (QChar& c : text) {
-    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-      c = u'\n';
-    } else if (c == QChar::Nbsp) {
-      c = u' ';
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 // Wraps every change the program makes: no change signal, and nothing for the user to undo
@@ -681,24 +669,11 @@ void TextEditor::timerEvent(QTimerEvent* e) {
   // view scrolls towards it, the faster the farther away it is.
   const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
   MoveCaretTo(pos, QTextCursor::KeepAnchor);
-  const QRect visible = viewport()->rect();
-  const int deltaY =
-      std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
-  const int deltaX =
-      std::max(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
-  const int delta = std::max({deltaX, deltaY, 7});
-  if (std::max(deltaX, deltaY) < 0) return;
-  autoScroll_.start(4900 / (delta * delta), this);
-  if (deltaY > 0) {
-    verticalScrollBar()->triggerAction(pos.y() < visible.center().y()
-                                           ? QAbstractSlider::SliderSingleStepSub
-                                           : QAbstractSlider::SliderSingleStepAdd);
-  }
-  if (deltaX > 0) {
-    horizontalScrollBar()->triggerAction(pos.x() < visible.center().x()
-                                             ? QAbstractSlider::SliderSingleStepSub
-                                             : QAbstractSlider::SliderSingleStepAdd);
-  }
+  const std::optional<DragScroll> step = DragScrollAt(viewport()->rect(), pos);
+  if (!step) return;
+  autoScroll_.start(step->intervalMs, this);
+  if (step->dy != 0) verticalScrollBar()->triggerAction(SingleStep(step->dy));
+  if (step->dx != 0) horizontalScrollBar()->triggerAction(SingleStep(step->dx));
 }
 
 void TextEditor::BeginTyping() {
@@ -863,7 +838,8 @@ void TextEditor::CopySelection() {
       lines.emplace_back(pending_.Pending(i));
     }
   }
-  QApplication::clipboard()->setMimeData(quelbrin::NewLinesMimeData(QtPlain(text), lines));
+  QApplication::clipboard()->setMimeData(
+      quelbrin::NewLinesMimeData(quelbrin::QtPlainText(text), lines));
 }
 
 std::vector<Bytes> TextEditor::SelectedLines(const QTextCursor& cursor) const {
@@ -881,7 +857,8 @@ std::vector<Bytes> TextEditor::SelectedLines(const QTextCursor& cursor) const {
 
 QMimeData* TextEditor::createMimeDataFromSelection() const {
   const QTextCursor cursor = textCursor();
-  return quelbrin::NewLinesMimeData(QtPlain(cursor.selectedText()), SelectedLines(cursor));
+  return quelbrin::NewLinesMimeData(quelbrin::QtPlainText(cursor.selectedText()),
+                                    SelectedLines(cursor));
 }
 
 bool TextEditor::CanUndo() const { return !isReadOnly() && document()->isUndoAvailable(); }

@@ -21,7 +21,6 @@
 #include "FileDialogs.h"
 #include "Main.h"
 #include "TextEditor.h"
-#include "UiLanguage.h"
 #include "about.h"
 #include "conversion_run.h"
 #include "options.h"
@@ -29,6 +28,7 @@
 #include "test_files.h"
 #include "test_rows.h"
 #include "unprivileged.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -82,32 +82,9 @@ std::vector<std::pair<QString, QString>> VisibleTexts(QWidget* root,
   return texts;
 }
 
-class EnglishWindow : public ::testing::Test {
+class EnglishWindow : public quelbrin::test::WindowFixture {
  protected:
-  void SetUp() override {
-    quelbrin::UseSettingsFile(ini_);
-    quelbrin::SetMessageHandler(
-        [this](quelbrin::MessageKind, const QString& text) { messages_.push_back(text); });
-  }
-  void TearDown() override {
-    quelbrin::SetMessageHandler({});
-    form_.reset();
-    quelbrin::UseSettingsFile({});
-  }
-  TMainForm& Form() {
-    if (!form_) {
-      form_ = std::make_unique<TMainForm>();
-      form_->show();
-      QApplication::processEvents();
-    }
-    return *form_;
-  }
-
-  const quelbrin::test::TempFolder folder_;
-  const std::string ini_ = folder_ / "quelbrin.ini";
-  std::unique_ptr<TMainForm> form_;
   QTemporaryDir dir_;
-  std::vector<QString> messages_;
 };
 
 // Each window with one English text that proves the translation is in place, so that an
@@ -224,20 +201,12 @@ class EnglishMessages : public EnglishWindow, public ::testing::WithParamInterfa
 TEST_P(EnglishMessages, HaveNoJapaneseText) {
   GetParam().act(Form(), dir_.path());
   ASSERT_FALSE(messages_.empty());
-  for (const QString& text : messages_) EXPECT_FALSE(HasJapanese(text)) << text.toStdString();
+  for (const auto& [kind, text] : messages_) {
+    EXPECT_FALSE(HasJapanese(text)) << text.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(UnderAnEnglishChoice, EnglishMessages, ::testing::ValuesIn(kMessages),
                          quelbrin::test::ByRowName());
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  // Japanese first, as a run that changed its mind: nothing of it may stay behind.
-  quelbrin::UseLanguage(quelbrin::Language::Japanese);
-  quelbrin::UseLanguage(quelbrin::Language::English);
-  return RUN_ALL_TESTS();
-}

@@ -25,6 +25,7 @@
 #include "UriHighlighter.h"
 #include "UriOpener.h"
 #include "cp932.h"
+#include "mouse_input.h"
 #include "test_bytes.h"
 #include "text/line_source.h"
 
@@ -241,45 +242,11 @@ TEST(LineViewKeys, ACaretAtTheEndFollowsAppendedLines) {
 
 // --- The mouse -----------------------------------------------------------------------------
 
-// Mouse events as the window system delivers them; a double click is a second press followed
-// by its double-click event.
-class Mouse {
+// The left button on the view's text, at a point or a position's caret.
+class Mouse : public quelbrin::test::MouseInput<Position> {
  public:
-  explicit Mouse(LineView& view) : view_(view) {}
-  QPoint At(Position p) const { return view_.CaretRect(p).center(); }
-  void Press(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, modifiers);
-  }
-  void Move(QPoint at) { Send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, {}); }
-  void Release(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
-  }
-  void Press(Position p, Qt::KeyboardModifiers m = Qt::NoModifier) { Press(At(p), m); }
-  void Move(Position p) { Move(At(p)); }
-  void Release(Position p, Qt::KeyboardModifiers m = Qt::NoModifier) { Release(At(p), m); }
-  void Click(Position p, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Press(p, modifiers);
-    Release(p, modifiers);
-  }
-  void DoublePress(Position p) {
-    Click(p);
-    Press(p);
-    Send(QEvent::MouseButtonDblClick, At(p), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  }
-  void DoubleClick(Position p) {
-    DoublePress(p);
-    Release(p);
-  }
-
- private:
-  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-            Qt::KeyboardModifiers modifiers) {
-    QWidget* viewport = view_.viewport();
-    QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons,
-                      modifiers);
-    QCoreApplication::sendEvent(viewport, &event);
-  }
-  LineView& view_;
+  explicit Mouse(LineView& view)
+      : MouseInput(view, [&view](Position p) { return view.CaretRect(p).center(); }) {}
 };
 
 struct MouseCase {
@@ -617,6 +584,27 @@ TEST(LineViewLinks, CtrlClickOpensTheLinkUnderThePointer) {
     EXPECT_EQ(opener.IsVisited(QStringLiteral("www.example.com/x")), highlight);
     quelbrin::SetShellOpenHandler({});
   }
+}
+
+// The links of a line on screen follow what the line and the highlighter are now: a line laid
+// out before it came (a double click into the empty view), or before the highlighter was set or
+// after it was taken away.
+TEST(LineViewLinks, FollowTheLineAndTheHighlighter) {
+  UriHighlighter highlighter;
+  View view(std::vector<std::string>{});
+  view->SetHighlighter(&highlighter);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 5));
+  view.Source().Append("www.example.com");
+  view->LinesAppended();
+  QString text;
+  EXPECT_TRUE(view->LinkAt({0, 2}, nullptr, &text)) << "the line that came";
+  EXPECT_EQ(text, QStringLiteral("www.example.com"));
+
+  view->SetHighlighter(nullptr);
+  view->CaretRect({0, 2});  // laid out again without links
+  EXPECT_FALSE(view->LinkAt({0, 2}, nullptr, nullptr));
+  view->SetHighlighter(&highlighter);
+  EXPECT_TRUE(view->LinkAt({0, 2}, nullptr, nullptr)) << "a highlighter set again";
 }
 
 // --- Accessibility -------------------------------------------------------------------------

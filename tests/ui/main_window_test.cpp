@@ -50,6 +50,7 @@
 #include "system_error.h"
 #include "test_files.h"
 #include "unprivileged.h"
+#include "window_fixture.h"
 
 #include <sys/stat.h>
 
@@ -90,39 +91,15 @@ Bytes OutputLine(TMainForm& form, std::size_t index) {
 
 const QString kStatusUtf8 = QStringLiteral("文字コード：UTF-8");
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public quelbrin::test::WindowFixture {
  protected:
   void SetUp() override {
-    quelbrin::UseSettingsFile(ini_);
+    WindowFixture::SetUp();
     quelbrin::PreferredCode.clear();
     quelbrin::ConvertBackslashX = false;
-    quelbrin::SetMessageHandler([this](quelbrin::MessageKind kind, const QString& text) {
-      messages_.push_back({kind, text});
-    });
-  }
-  void TearDown() override {
-    quelbrin::SetMessageHandler({});
-    if (form_) {
-      form_->hide();
-      form_.reset();
-    }
-    quelbrin::UseSettingsFile({});
-  }
-  TMainForm& Form() {
-    if (!form_) {
-      form_ = std::make_unique<TMainForm>();
-      form_->show();
-      QApplication::processEvents();
-    }
-    return *form_;
   }
 
   QWidget* Panel(const char* name) { return form_->findChild<QWidget*>(QString::fromLatin1(name)); }
-
-  const quelbrin::test::TempFolder folder_;
-  const std::string ini_ = folder_ / "quelbrin.ini";
-  std::unique_ptr<TMainForm> form_;
-  std::vector<std::pair<quelbrin::MessageKind, QString>> messages_;
 };
 
 TEST_F(MainWindow, FirstStartWithoutSettingsFile) {
@@ -548,22 +525,34 @@ Bytes LargerThanOneBlock() {
   return file;
 }
 
+// Such a file, in a folder of its own.
+struct LargeFile {
+  explicit LargeFile(const char* name) : path(dir.filePath(QString::fromLatin1(name))) {
+    WriteFile(path.toStdString(), bytes);
+  }
+  QTemporaryDir dir;
+  const QString path;
+  const Bytes bytes = LargerThanOneBlock();
+};
+
+// Waits for Open to take in the whole file; false if it never does.
+bool OpenEnds(TMainForm& form) {
+  return QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000);
+}
+
 TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
   TMainForm& form = Form();
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("large.txt"));
-  const Bytes file = LargerThanOneBlock();
-  WriteFile(path.toStdString(), file);
+  const LargeFile large("large.txt");
   form.InputTxt->SetLines({"kept"});
   form.AppendOutput("output");
 
-  form.FileOpen1Accept(path);
+  form.FileOpen1Accept(large.path);
   ASSERT_TRUE(form.OpenPending());
   EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"})
       << "nothing of the file before all of it";
   EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
-  EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(file));
+  ASSERT_TRUE(OpenEnds(form));
+  EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(large.bytes));
   EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_TRUE(form.ActionClear->isEnabled());
   EXPECT_TRUE(messages_.empty());
@@ -573,41 +562,35 @@ TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
 // warning that says so.
 TEST_F(MainWindow, OpenWarnsOfAFileThatChangedSizeWhileItWasRead) {
   TMainForm& form = Form();
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("changing.txt"));
-  const Bytes file = LargerThanOneBlock();
-  WriteFile(path.toStdString(), file);
-  form.FileOpen1Accept(path);
+  const LargeFile large("changing.txt");
+  form.FileOpen1Accept(large.path);
   ASSERT_TRUE(form.OpenPending());
   const std::size_t cut = TMainForm::kOpenBlockBytes + 1000;
-  ASSERT_EQ(::truncate(path.toLocal8Bit().constData(), static_cast<off_t>(cut)), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
-  EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(file.substr(0, cut)));
+  ASSERT_EQ(::truncate(large.path.toLocal8Bit().constData(), static_cast<off_t>(cut)), 0);
+  ASSERT_TRUE(OpenEnds(form));
+  EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(large.bytes.substr(0, cut)));
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::Warning);
-  EXPECT_TRUE(messages_[0].second.contains(QFileInfo(path).absoluteFilePath()))
+  EXPECT_TRUE(messages_[0].second.contains(QFileInfo(large.path).absoluteFilePath()))
       << messages_[0].second.toStdString();
   EXPECT_TRUE(messages_[0].second.contains(QStringLiteral("大きさが変わりました")));
 
   messages_.clear();
-  form.FileOpen1Accept(path);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
+  form.FileOpen1Accept(large.path);
+  ASSERT_TRUE(OpenEnds(form));
   EXPECT_TRUE(messages_.empty()) << "a file left alone gives no warning";
 }
 
 // What the user can do while Open still reads: each command sees every line of the file or
 // none of it, and what it leaves stays.
 TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("large.txt"));
-  const Bytes file = LargerThanOneBlock();
-  WriteFile(path.toStdString(), file);
-  const std::vector<Bytes> fileLines = quelbrin::SplitLoadedLines(file);
-  const QString small = dir.filePath(QStringLiteral("small.txt"));
+  const LargeFile large("large.txt");
+  const std::vector<Bytes> fileLines = quelbrin::SplitLoadedLines(large.bytes);
+  const QString small = large.dir.filePath(QStringLiteral("small.txt"));
   WriteFile(small.toStdString(), "one\ntwo");
-  const QString saved = dir.filePath(QStringLiteral("saved.txt"));
-  const QString longLine = dir.filePath(QStringLiteral("long.txt"));
-  WriteFile(longLine.toStdString(), file + Bytes(TextEditor::kMaxLineBytes + 1, 'a'));
+  const QString saved = large.dir.filePath(QStringLiteral("saved.txt"));
+  const QString longLine = large.dir.filePath(QStringLiteral("long.txt"));
+  WriteFile(longLine.toStdString(), large.bytes + Bytes(TextEditor::kMaxLineBytes + 1, 'a'));
 
   enum class Input { Kept, File, Small, Empty };
   const struct {
@@ -618,30 +601,40 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
     std::vector<Bytes> output;  // unless Convert's
     std::size_t messages;
   } cases[] = {
-      {"nothing", path, [](TMainForm&) {}, Input::File, {}, 0},
-      {"Convert", path, [](TMainForm& form) { form.ActionConv->trigger(); }, Input::File, {}, 0},
-      {"Clear", path, [](TMainForm& form) { form.ActionClear->trigger(); }, Input::Empty, {}, 0},
+      {"nothing", large.path, [](TMainForm&) {}, Input::File, {}, 0},
+      {"Convert",
+       large.path,
+       [](TMainForm& form) { form.ActionConv->trigger(); },
+       Input::File,
+       {},
+       0},
+      {"Clear",
+       large.path,
+       [](TMainForm& form) { form.ActionClear->trigger(); },
+       Input::Empty,
+       {},
+       0},
       {"a second Open",
-       path,
+       large.path,
        [&](TMainForm& form) { form.FileOpen1Accept(small); },
        Input::Small,
        {},
        0},
       {"a second Open that fails",
-       path,
+       large.path,
        [&](TMainForm& form) {
-         quelbrin::Guarded([&] { form.FileOpen1Accept(dir.filePath(QStringLiteral("no"))); });
+         quelbrin::Guarded([&] { form.FileOpen1Accept(large.dir.filePath(QStringLiteral("no"))); });
        },
        Input::File,
        {},
        1},
       {"Save As",
-       path,
+       large.path,
        [&](TMainForm& form) { form.FileSaveAs1Accept(saved); },
        Input::File,
        {},
        0},
-      {"closing", path, [](TMainForm& form) { form.close(); }, Input::Kept, {"output"}, 0},
+      {"closing", large.path, [](TMainForm& form) { form.close(); }, Input::Kept, {"output"}, 0},
       {"nothing, and a line too long after the first block",
        longLine,
        [](TMainForm&) {},
@@ -662,7 +655,7 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
     form.FileOpen1Accept(c.opened);
     ASSERT_TRUE(form.OpenPending());
     c.command(form);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.OpenPending(); }, 30000));
+    ASSERT_TRUE(OpenEnds(form));
     QApplication::processEvents();
 
     switch (c.input) {

@@ -29,7 +29,6 @@
 #include "Main.h"
 #include "QtBytes.h"
 #include "TextEditor.h"
-#include "UiLanguage.h"
 #include "conversion_run.h"
 #include "settings_path.h"
 #include "system_error.h"
@@ -183,28 +182,28 @@ TEST_F(OptionsDlgTest, UnreadableSettingsFileShowsTheErrorAndTheDesignedState) {
   ExpectTicks(dlg, {true, true, true, false}, "unreadable file");
 }
 
-struct ConfirmCase {
+// A way to close the dialog, by OK or by Cancel.
+struct CloseCase {
   const char* how;
-  std::function<void(TOptionsDlg&)> confirm;
+  std::function<void(TOptionsDlg&)> close;
 };
 
-void PrintTo(const ConfirmCase& c, std::ostream* os) { *os << c.how; }
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.how; }
 
-const ConfirmCase kConfirmations[] = {
+const CloseCase kConfirmations[] = {
     {"OK button", [](TOptionsDlg& d) { d.OKBtn->click(); }},
     {"Enter", [](TOptionsDlg& d) { PressKey(&d, Qt::Key_Return); }},
 };
 
-class OkWithoutChanges : public OptionsDlgTest,
-                         public ::testing::WithParamInterface<ConfirmCase> {};
+class OkWithoutChanges : public OptionsDlgTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(OkWithoutChanges, WritesAllSixKeysAndKeepsTheWindow) {
-  const ConfirmCase& c = GetParam();
+  const CloseCase& c = GetParam();
   fs::remove(path_);
   TOptionsDlg dlg(window_.get());
   window_->ApplyChosenOptions(&dlg);
   dlg.show();
-  c.confirm(dlg);
+  c.close(dlg);
   EXPECT_FALSE(dlg.isVisible()) << c.how;
   EXPECT_EQ(dlg.result(), QDialog::Accepted) << c.how;
   EXPECT_EQ(ReadFile(path_), "[Font]\r\nName=" + kDesignedFaceBytes +
@@ -387,23 +386,16 @@ TEST_F(OptionsDlgTest, AnotherSizeOnTheSameFamilyKeepsTheName) {
             "[Font]\r\nName=" + kDesignedFaceBytes + "\r\nSize=14\r\n[Op");
 }
 
-struct CancelCase {
-  const char* how;
-  std::function<void(TOptionsDlg&)> cancel;
-};
-
-void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.how; }
-
-const CancelCase kCancellations[] = {
+const CloseCase kCancellations[] = {
     {"Cancel", [](TOptionsDlg& d) { d.CancelBtn->click(); }},
     {"Esc", [](TOptionsDlg& d) { PressKey(&d, Qt::Key_Escape); }},
     {"close box", [](TOptionsDlg& d) { d.close(); }},
 };
 
-class Cancelling : public OptionsDlgTest, public ::testing::WithParamInterface<CancelCase> {};
+class Cancelling : public OptionsDlgTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(Cancelling, StoresAndAppliesNothing) {
-  const CancelCase& c = GetParam();
+  const CloseCase& c = GetParam();
   const QString face = FaceWithBold(kDesignedFace);
   if (face.isEmpty()) GTEST_SKIP() << "no font with a bold style installed";
   const Bytes stored = "[Font]\r\nName=" + kMinchoBytes + "\r\n";
@@ -416,7 +408,7 @@ TEST_P(Cancelling, StoresAndAppliesNothing) {
     dlg.CheckBox1->setChecked(false);
     dlg.CodePriorityCheckBox->setChecked(false);
     dlg.CheckBox4->setChecked(true);
-    c.cancel(dlg);
+    c.close(dlg);
     EXPECT_FALSE(dlg.isVisible()) << c.how;
     EXPECT_EQ(dlg.result(), QDialog::Rejected) << c.how;
   }
@@ -510,13 +502,3 @@ TEST_F(OptionsDlgTest, RefusedWriteShowsTheErrorClosesAndAppliesNothing) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  // Also when the test list is taken, which runs without the tests' environment.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  // The texts these tests pin are the Japanese ones.
-  quelbrin::UseLanguage(quelbrin::Language::Japanese);
-  return RUN_ALL_TESTS();
-}

@@ -27,6 +27,7 @@
 #include "cp932.h"
 #include "editor_lines.h"
 #include "line_split.h"
+#include "mouse_input.h"
 #include "test_bytes.h"
 
 namespace {
@@ -867,50 +868,15 @@ TEST_F(Editor, TextDraggedFromOtherProgramsIsLeftToTheWindowUnlessAsked) {
 
 // --- The mouse ---------------------------------------------------------------------------
 
-// Mouse events as the window system delivers them to the text: the button state of a move is
-// the buttons held, a double click is a second press followed by its double-click event.
-class Mouse {
+// The left button on the editor's text, at the caret of a document position.
+class Mouse : public quelbrin::test::MouseInput<int> {
  public:
-  explicit Mouse(TextEditor& editor) : editor_(editor) {}
-  // The middle of the caret at `position`.
-  QPoint At(int position) const {
-    QTextCursor cursor(editor_.document());
-    cursor.setPosition(position);
-    return editor_.cursorRect(cursor).center();
-  }
-  void Press(int position, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Send(QEvent::MouseButtonPress, At(position), Qt::LeftButton, Qt::LeftButton, modifiers);
-  }
-  void Move(int position) {
-    Send(QEvent::MouseMove, At(position), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-  }
-  void Release(int position, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Send(QEvent::MouseButtonRelease, At(position), Qt::LeftButton, Qt::NoButton, modifiers);
-  }
-  void Click(int position, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    Press(position, modifiers);
-    Release(position, modifiers);
-  }
-  // Leaves the button down.
-  void DoublePress(int position) {
-    Click(position);
-    Press(position);
-    Send(QEvent::MouseButtonDblClick, At(position), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  }
-  void DoubleClick(int position) {
-    DoublePress(position);
-    Release(position);
-  }
-
- private:
-  void Send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
-            Qt::KeyboardModifiers modifiers) {
-    QWidget* viewport = editor_.viewport();
-    QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons,
-                      modifiers);
-    QCoreApplication::sendEvent(viewport, &event);
-  }
-  TextEditor& editor_;
+  explicit Mouse(TextEditor& editor)
+      : MouseInput(editor, [&editor](int position) {
+          QTextCursor cursor(editor.document());
+          cursor.setPosition(position);
+          return editor.cursorRect(cursor).center();
+        }) {}
 };
 
 struct MouseCase {

@@ -1,0 +1,51 @@
+#pragma once
+// The main window on screen, made when a test first asks for it, with a settings file of its
+// own and every message it would show taken down instead.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppErrors.h"
+#include "Main.h"
+#include "settings_path.h"
+#include "unprivileged.h"
+
+namespace quelbrin::test {
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quelbrin::UseSettingsFile(ini_);
+    quelbrin::SetMessageHandler([this](quelbrin::MessageKind kind, const QString& text) {
+      messages_.push_back({kind, text});
+    });
+  }
+  void TearDown() override {
+    quelbrin::SetMessageHandler({});
+    if (form_) {
+      form_->hide();
+      form_.reset();
+    }
+    quelbrin::UseSettingsFile({});
+  }
+  TMainForm& Form() {
+    if (!form_) {
+      form_ = std::make_unique<TMainForm>();
+      form_->show();
+      QApplication::processEvents();
+    }
+    return *form_;
+  }
+
+  const TempFolder folder_;
+  const std::string ini_ = folder_ / "quelbrin.ini";
+  std::unique_ptr<TMainForm> form_;
+  std::vector<std::pair<quelbrin::MessageKind, QString>> messages_;
+};
+
+}  // namespace quelbrin::test
