@@ -1,4 +1,4 @@
-#include "bench_lines.h"
+#include "bench/bench_lines.h"
 
 #include <iconv.h>
 

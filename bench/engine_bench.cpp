@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "bench_lines.h"
+#include "bench/bench_lines.h"
 #include "cli/decode_command.h"
 #include "engine/conversion_run.h"
 #include "engine/jconvert.h"
 #include "engine/jconvex.h"
 #include "engine/line_convert.h"
 #include "engine/percent_decode.h"
-#include "line_list_host.h"
+#include "tests/common/line_list_host.h"
 
 namespace quelbrin::bench {
 namespace {

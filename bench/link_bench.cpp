@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "link_reference.h"
+#include "fuzz/link_reference.h"
 #include "text/link_finder.h"
 
 namespace {

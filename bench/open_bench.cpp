@@ -22,10 +22,10 @@
 
 #include <QKeyEvent>
 
-#include "AppErrors.h"
-#include "LineView.h"
-#include "Main.h"
-#include "TextEditor.h"
+#include "ui/AppErrors.h"
+#include "ui/LineView.h"
+#include "ui/Main.h"
+#include "ui/TextEditor.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "LineView.h"
-#include "Main.h"
-#include "TextEditor.h"
 #include "engine/conversion_run.h"
 #include "engine/line_split.h"
-#include "line_list_host.h"
+#include "tests/common/line_list_host.h"
+#include "ui/LineView.h"
+#include "ui/Main.h"
+#include "ui/TextEditor.h"
 
 namespace {
 

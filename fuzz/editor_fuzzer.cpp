@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "TextEditor.h"
-#include "line_split.h"
+#include "engine/line_split.h"
+#include "ui/TextEditor.h"
 
 namespace {
 

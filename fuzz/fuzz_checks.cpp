@@ -1,4 +1,4 @@
-#include "fuzz_checks.h"
+#include "fuzz/fuzz_checks.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "classification_reference.h"
 #include "cli/decode_command.h"
 #include "cli/loaded_lines.h"
 #include "engine/conversion_run.h"
@@ -17,7 +16,8 @@
 #include "engine/line_convert.h"
 #include "engine/line_split.h"
 #include "engine/percent_decode.h"
-#include "line_list_host.h"
+#include "tests/common/classification_reference.h"
+#include "tests/common/line_list_host.h"
 
 namespace quelbrin::fuzz {
 namespace {

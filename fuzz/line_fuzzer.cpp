@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "line_split_checks.h"
+#include "fuzz/line_split_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string failed =

@@ -1,4 +1,4 @@
-#include "line_split_checks.h"
+#include "fuzz/line_split_checks.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "link_reference.h"
+#include "fuzz/link_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string failed =

@@ -1,4 +1,4 @@
-#include "link_reference.h"
+#include "fuzz/link_reference.h"
 
 #include <string>
 

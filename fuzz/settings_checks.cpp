@@ -1,4 +1,4 @@
-#include "settings_checks.h"
+#include "fuzz/settings_checks.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +13,9 @@
 #include <fstream>
 #include <string>
 
-#include "errors.h"
-#include "ini_file.h"
-#include "settings.h"
+#include "engine/errors.h"
+#include "platform/ini_file.h"
+#include "platform/settings.h"
 
 namespace quelbrin::fuzz {
 

@@ -2,7 +2,7 @@
 // What the settings fuzz target checks, shared with the regression test like fuzz_checks.h.
 #include <string>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin::fuzz {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "version_info.h"
+#include "platform/version_info.h"
 
 namespace {
 

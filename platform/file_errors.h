@@ -1,6 +1,6 @@
 #pragma once
 // Errors of files that the window and the settings file open and write.
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace quelbrin {
 

@@ -1,4 +1,4 @@
-#include "ini_file.h"
+#include "platform/ini_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +9,11 @@
 #include <string>
 #include <utility>
 
-#include "cp932.h"
-#include "errors.h"
-#include "jconvex.h"
-#include "posix_file.h"
-#include "system_error.h"
+#include "engine/cp932.h"
+#include "engine/errors.h"
+#include "engine/jconvex.h"
+#include "platform/posix_file.h"
+#include "platform/system_error.h"
 
 namespace quelbrin {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bytes.h"
-#include "file_errors.h"
+#include "engine/bytes.h"
+#include "platform/file_errors.h"
 
 namespace quelbrin {
 

@@ -1,4 +1,4 @@
-#include "posix_file.h"
+#include "platform/posix_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin {
 

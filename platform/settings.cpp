@@ -1,8 +1,8 @@
-#include "settings.h"
+#include "platform/settings.h"
 
 #include <algorithm>
 
-#include "ini_file.h"
+#include "platform/ini_file.h"
 
 namespace quelbrin {
 

@@ -1,4 +1,4 @@
-#include "settings_path.h"
+#include "platform/settings_path.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "errors.h"
-#include "jconvex.h"
-#include "posix_file.h"
-#include "system_error.h"
+#include "engine/errors.h"
+#include "engine/jconvex.h"
+#include "platform/posix_file.h"
+#include "platform/system_error.h"
 
 #ifndef QUELBRIN_INSTALL_BINDIR
 #error "QUELBRIN_INSTALL_BINDIR names the bin folder of the install prefix"

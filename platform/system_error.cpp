@@ -1,11 +1,11 @@
-#include "system_error.h"
+#include "platform/system_error.h"
 
 #include <clocale>
 #include <cstring>
 
-#include "cp932.h"
-#include "errors.h"
-#include "jconvex.h"
+#include "engine/cp932.h"
+#include "engine/errors.h"
+#include "engine/jconvex.h"
 
 namespace quelbrin {
 

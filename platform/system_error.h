@@ -3,7 +3,7 @@
 // library's text for the error number in the run's language (MessageLanguage); Japanese
 // where the system provides Japanese messages (glibc's catalogue and the ja_JP.UTF-8
 // locale), else English.
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin {
 

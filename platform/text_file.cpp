@@ -1,4 +1,4 @@
-#include "text_file.h"
+#include "platform/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "cp932.h"
-#include "file_errors.h"
-#include "jconvex.h"
-#include "posix_file.h"
-#include "system_error.h"
+#include "engine/cp932.h"
+#include "engine/jconvex.h"
+#include "platform/file_errors.h"
+#include "platform/posix_file.h"
+#include "platform/system_error.h"
 
 namespace quelbrin {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bytes.h"
-#include "posix_file.h"
+#include "engine/bytes.h"
+#include "platform/posix_file.h"
 
 namespace quelbrin {
 

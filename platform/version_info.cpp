@@ -1,4 +1,4 @@
-#include "version_info.h"
+#include "platform/version_info.h"
 
 #include <algorithm>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cp932.h"
+#include "engine/cp932.h"
 
 namespace quelbrin {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin {
 

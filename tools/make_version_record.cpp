@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "version_record_writer.h"
+#include "tools/version_record_writer.h"
 
 namespace {
 

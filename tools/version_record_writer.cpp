@@ -1,4 +1,4 @@
-#include "version_record_writer.h"
+#include "tools/version_record_writer.h"
 
 #include <stdexcept>
 #include <string_view>

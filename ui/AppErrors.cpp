@@ -1,9 +1,9 @@
-#include "AppErrors.h"
+#include "ui/AppErrors.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-#include "QtBytes.h"
+#include "ui/QtBytes.h"
 
 namespace quelbrin {
 namespace {

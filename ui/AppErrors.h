@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace quelbrin {
 

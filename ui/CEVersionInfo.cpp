@@ -1,4 +1,4 @@
-#include "CEVersionInfo.h"
+#include "ui/CEVersionInfo.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "version_info.h"
+#include "platform/version_info.h"
 
 namespace quelbrin {
 

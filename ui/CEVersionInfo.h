@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QString>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin {
 

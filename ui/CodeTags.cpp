@@ -1,4 +1,4 @@
-#include "CodeTags.h"
+#include "ui/CodeTags.h"
 
 #include <QColor>
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "LineView.h"
-#include "conversion_run.h"
+#include "engine/conversion_run.h"
+#include "ui/LineView.h"
 
 class CodeTags : public LineTags {
   Q_DECLARE_TR_FUNCTIONS(CodeTags)

@@ -1,11 +1,11 @@
-#include "DropLayer.h"
+#include "ui/DropLayer.h"
 
 #include <QMimeData>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
-#include "QtBytes.h"
+#include "ui/QtBytes.h"
 
 namespace quelbrin::drop {
 

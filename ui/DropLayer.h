@@ -3,7 +3,7 @@
 // drags, and the dragged data as text in the display code page.
 #include <optional>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 class QMimeData;
 class QObject;

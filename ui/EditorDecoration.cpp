@@ -1,13 +1,13 @@
-#include "EditorDecoration.h"
+#include "ui/EditorDecoration.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
-#include "QtBytes.h"
-#include "UriHighlighter.h"
 #include "text/link_finder.h"
+#include "ui/QtBytes.h"
+#include "ui/UriHighlighter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FileLoader.h"
+#include "ui/FileLoader.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <utility>
 
-#include "AppErrors.h"
-#include "QtBytes.h"
-#include "TextEditor.h"
-#include "file_errors.h"
-#include "text_file.h"
+#include "platform/file_errors.h"
+#include "platform/text_file.h"
+#include "ui/AppErrors.h"
+#include "ui/QtBytes.h"
+#include "ui/TextEditor.h"
 
 using quelbrin::ByteView;
 

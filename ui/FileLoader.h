@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 #include "text/line_store.h"
 
 namespace quelbrin {

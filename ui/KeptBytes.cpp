@@ -1,10 +1,10 @@
-#include "KeptBytes.h"
+#include "ui/KeptBytes.h"
 
 #include <QTextDocument>
 #include <algorithm>
 #include <utility>
 
-#include "QtBytes.h"
+#include "ui/QtBytes.h"
 
 namespace quelbrin {
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 class QTextDocument;
 

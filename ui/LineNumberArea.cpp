@@ -1,4 +1,4 @@
-#include "LineNumberArea.h"
+#include "ui/LineNumberArea.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "LineView.h"
+#include "ui/LineView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,12 +20,12 @@
 #include <QTextLayout>
 #include <QToolTip>
 
-#include "LineViewAccessible.h"
-#include "LinesMime.h"
-#include "PaneMetrics.h"
-#include "QtBytes.h"
-#include "UriHighlighter.h"
 #include "text/line_source.h"
+#include "ui/LineViewAccessible.h"
+#include "ui/LinesMime.h"
+#include "ui/PaneMetrics.h"
+#include "ui/QtBytes.h"
+#include "ui/UriHighlighter.h"
 
 using Position = LineView::Position;
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "EditorDecoration.h"
 #include "text/link_finder.h"
+#include "ui/EditorDecoration.h"
 
 class QMenu;
 class QMimeData;

@@ -1,4 +1,4 @@
-#include "LineViewAccessible.h"
+#include "ui/LineViewAccessible.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the lines on screen, with the caret and the selection within them.
 #include <QAccessibleWidget>
 
-#include "LineView.h"
+#include "ui/LineView.h"
 
 class LineViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
  public:

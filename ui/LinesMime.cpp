@@ -1,4 +1,4 @@
-#include "LinesMime.h"
+#include "ui/LinesMime.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <array>
 
-#include "QtBytes.h"
+#include "ui/QtBytes.h"
 
 namespace quelbrin {
 

@@ -5,7 +5,7 @@
 #include <QStringView>
 #include <vector>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 class QMimeData;
 

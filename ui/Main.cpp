@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "ui/Main.h"
 
 #include <algorithm>
 #include <utility>
@@ -25,22 +25,22 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "AppErrors.h"
-#include "FileDialogs.h"
-#include "LineView.h"
-#include "LinesMime.h"
-#include "QtBytes.h"
-#include "RunStatus.h"
-#include "TextEditor.h"
-#include "URLDropTarget.h"
-#include "UriHighlighter.h"
-#include "UriOpener.h"
-#include "about.h"
-#include "file_errors.h"
-#include "line_split.h"
-#include "options.h"
-#include "settings_path.h"
-#include "text_file.h"
+#include "engine/line_split.h"
+#include "platform/file_errors.h"
+#include "platform/settings_path.h"
+#include "platform/text_file.h"
+#include "ui/AppErrors.h"
+#include "ui/FileDialogs.h"
+#include "ui/LineView.h"
+#include "ui/LinesMime.h"
+#include "ui/QtBytes.h"
+#include "ui/RunStatus.h"
+#include "ui/TextEditor.h"
+#include "ui/URLDropTarget.h"
+#include "ui/UriHighlighter.h"
+#include "ui/UriOpener.h"
+#include "ui/about.h"
+#include "ui/options.h"
 #include "ui_Main.h"
 
 using quelbrin::Bytes;

@@ -6,12 +6,12 @@
 #include <QTimer>
 #include <memory>
 
-#include "CodeTags.h"
-#include "FileLoader.h"
-#include "conversion_run.h"
-#include "line_split.h"
-#include "settings.h"
+#include "engine/conversion_run.h"
+#include "engine/line_split.h"
+#include "platform/settings.h"
 #include "text/line_store.h"
+#include "ui/CodeTags.h"
+#include "ui/FileLoader.h"
 
 namespace Ui {
 class TMainForm;

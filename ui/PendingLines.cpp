@@ -1,4 +1,4 @@
-#include "PendingLines.h"
+#include "ui/PendingLines.h"
 
 #include <algorithm>
 #include <utility>

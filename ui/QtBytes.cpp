@@ -1,8 +1,8 @@
-#include "QtBytes.h"
+#include "ui/QtBytes.h"
 
 #include <vector>
 
-#include "cp932.h"
+#include "engine/cp932.h"
 
 namespace quelbrin {
 namespace {

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 namespace quelbrin {
 

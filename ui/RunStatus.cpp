@@ -1,12 +1,12 @@
-#include "RunStatus.h"
+#include "ui/RunStatus.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
 
-#include "CodeTags.h"
-#include "QtBytes.h"
+#include "ui/CodeTags.h"
+#include "ui/QtBytes.h"
 
 RunStatus::RunStatus(QStatusBar* bar, const CodeTags& codes)
     : bar_(bar), codes_(codes), panel0_(new QLabel(bar)), panel1_(new QLabel(bar)) {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 class CodeTags;
 class QLabel;

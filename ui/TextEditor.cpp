@@ -1,4 +1,4 @@
-#include "TextEditor.h"
+#include "ui/TextEditor.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,16 +16,16 @@
 #include <QTimer>
 #include <QToolTip>
 
-#include "AppErrors.h"
-#include "LineNumberArea.h"
-#include "LineView.h"
-#include "LinesMime.h"
-#include "PaneMetrics.h"
-#include "QtBytes.h"
-#include "UriHighlighter.h"
-#include "line_split.h"
+#include "engine/line_split.h"
 #include "text/line_splitter.h"
 #include "text/line_store.h"
+#include "ui/AppErrors.h"
+#include "ui/LineNumberArea.h"
+#include "ui/LineView.h"
+#include "ui/LinesMime.h"
+#include "ui/PaneMetrics.h"
+#include "ui/QtBytes.h"
+#include "ui/UriHighlighter.h"
 
 using quelbrin::Bytes;
 using quelbrin::ByteView;

@@ -10,10 +10,10 @@
 #include <functional>
 #include <vector>
 
-#include "EditorDecoration.h"
-#include "KeptBytes.h"
-#include "PendingLines.h"
-#include "bytes.h"
+#include "engine/bytes.h"
+#include "ui/EditorDecoration.h"
+#include "ui/KeptBytes.h"
+#include "ui/PendingLines.h"
 
 class LineNumberArea;
 class QTimer;

@@ -1,10 +1,10 @@
-#include "URLDropTarget.h"
+#include "ui/URLDropTarget.h"
 
 #include <QDropEvent>
 #include <QWidget>
 #include <utility>
 
-#include "DropLayer.h"
+#include "ui/DropLayer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <functional>
 
-#include "bytes.h"
+#include "engine/bytes.h"
 
 class QDragMoveEvent;
 class QDropEvent;

@@ -1,4 +1,4 @@
-#include "UiLanguage.h"
+#include "ui/UiLanguage.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

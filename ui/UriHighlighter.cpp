@@ -1,9 +1,9 @@
-#include "UriHighlighter.h"
+#include "ui/UriHighlighter.h"
 
 #include <QLatin1String>
 #include <string_view>
 
-#include "VisitedLinks.h"
+#include "ui/VisitedLinks.h"
 
 QVector<UriLink> FindLinks(const QString& line) {
   const std::vector<UriLink> links = FindLinks(std::u16string_view(

@@ -1,16 +1,16 @@
-#include "UriOpener.h"
+#include "ui/UriOpener.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextCursor>
 #include <cstdlib>
 
-#include "AppErrors.h"
-#include "LineView.h"
-#include "ShellOpen.h"
-#include "TextEditor.h"
-#include "UriHighlighter.h"
-#include "VisitedLinks.h"
+#include "ui/AppErrors.h"
+#include "ui/LineView.h"
+#include "ui/ShellOpen.h"
+#include "ui/TextEditor.h"
+#include "ui/UriHighlighter.h"
+#include "ui/VisitedLinks.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VisitedLinks.h"
+#include "ui/VisitedLinks.h"
 
 VisitedLinks::VisitedLinks(QObject* parent) : QObject(parent) {}
 

@@ -1,12 +1,12 @@
-#include "about.h"
+#include "ui/about.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "AppErrors.h"
-#include "CEVersionInfo.h"
-#include "QtBytes.h"
-#include "ShellOpen.h"
+#include "ui/AppErrors.h"
+#include "ui/CEVersionInfo.h"
+#include "ui/QtBytes.h"
+#include "ui/ShellOpen.h"
 #include "ui_about.h"
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TAboutBox>()) {

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "AppErrors.h"
-#include "Main.h"
-#include "UiLanguage.h"
 #include "platform/language.h"
-#include "settings_path.h"
+#include "platform/settings_path.h"
+#include "ui/AppErrors.h"
+#include "ui/Main.h"
+#include "ui/UiLanguage.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "options.h"
+#include "ui/options.h"
 
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QShowEvent>
 #include <algorithm>
 
-#include "AppErrors.h"
-#include "QtBytes.h"
-#include "errors.h"
-#include "settings.h"
-#include "settings_path.h"
+#include "engine/errors.h"
+#include "platform/settings.h"
+#include "platform/settings_path.h"
+#include "ui/AppErrors.h"
+#include "ui/QtBytes.h"
 #include "ui_options.h"
 
 namespace {

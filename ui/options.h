@@ -6,7 +6,7 @@
 #include <QFont>
 #include <memory>
 
-#include "settings.h"
+#include "platform/settings.h"
 
 namespace Ui {
 class TOptionsDlg;

@@ -14,8 +14,8 @@
 
 #include "engine/errors.h"
 #include "engine/jconvex.h"
-#include "example_run.h"
-#include "test_rows.h"
+#include "tests/common/example_run.h"
+#include "tests/common/test_rows.h"
 
 namespace quelbrin::cli {
 namespace {

@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include "fuzz_checks.h"
-#include "line_split_checks.h"
-#include "link_reference.h"
-#include "settings_checks.h"
+#include "fuzz/fuzz_checks.h"
+#include "fuzz/line_split_checks.h"
+#include "fuzz/link_reference.h"
+#include "fuzz/settings_checks.h"
 
 namespace quelbrin::fuzz {
 namespace {

@@ -17,7 +17,7 @@
 #include "cli/decode_command.h"
 #include "cli/decode_options.h"
 #include "cli/messages.h"
-#include "test_rows.h"
+#include "tests/common/test_rows.h"
 
 namespace quelbrin::cli {
 namespace {

@@ -3,10 +3,10 @@
 // a view shows.
 #include <vector>
 
-#include "LineView.h"
-#include "TextEditor.h"
-#include "bytes.h"
+#include "engine/bytes.h"
 #include "text/line_source.h"
+#include "ui/LineView.h"
+#include "ui/TextEditor.h"
 
 namespace quelbrin::test {
 

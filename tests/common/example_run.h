@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "test_files.h"
+#include "tests/common/test_files.h"
 
 namespace quelbrin::test {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "child_process.h"
+#include "tests/common/child_process.h"
 
 namespace quelbrin::test {
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "AppErrors.h"
-#include "Main.h"
-#include "settings_path.h"
-#include "unprivileged.h"
+#include "platform/settings_path.h"
+#include "tests/common/unprivileged.h"
+#include "ui/AppErrors.h"
+#include "ui/Main.h"
 
 namespace quelbrin::test {
 

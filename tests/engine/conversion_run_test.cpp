@@ -9,8 +9,8 @@
 #include "engine/errors.h"
 #include "engine/line_split.h"
 #include "engine/percent_decode.h"
-#include "example_run.h"
-#include "test_bytes.h"
+#include "tests/common/example_run.h"
+#include "tests/common/test_bytes.h"
 
 namespace quelbrin {
 namespace {

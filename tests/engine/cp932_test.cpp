@@ -13,7 +13,7 @@
 
 #include "engine/cp932_tables.h"
 #include "engine/jconvex.h"
-#include "test_bytes.h"
+#include "tests/common/test_bytes.h"
 
 namespace quelbrin::cp932 {
 namespace {

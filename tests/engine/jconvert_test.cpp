@@ -4,8 +4,8 @@
 
 #include "engine/jconvert.h"
 #include "engine/jconvex.h"
-#include "test_bytes.h"
-#include "test_rows.h"
+#include "tests/common/test_bytes.h"
+#include "tests/common/test_rows.h"
 
 namespace quelbrin {
 namespace {

@@ -13,7 +13,7 @@
 #include "engine/errors.h"
 #include "engine/jconvex.h"
 #include "engine/percent_decode.h"
-#include "test_bytes.h"
+#include "tests/common/test_bytes.h"
 
 namespace quelbrin {
 namespace {

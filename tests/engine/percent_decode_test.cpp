@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_bytes.h"
+#include "tests/common/test_bytes.h"
 
 namespace quelbrin {
 namespace {

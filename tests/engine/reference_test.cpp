@@ -7,12 +7,12 @@
 #include <optional>
 #include <random>
 
-#include "classification_reference.h"
 #include "engine/cp932.h"
 #include "engine/jconvert.h"
 #include "engine/jconvex.h"
 #include "engine/percent_decode.h"
-#include "test_bytes.h"
+#include "tests/common/classification_reference.h"
+#include "tests/common/test_bytes.h"
 
 namespace quelbrin {
 namespace {

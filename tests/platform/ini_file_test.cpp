@@ -1,4 +1,4 @@
-#include "ini_file.h"
+#include "platform/ini_file.h"
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "child_process.h"
-#include "test_files.h"
-#include "unprivileged.h"
+#include "tests/common/child_process.h"
+#include "tests/common/test_files.h"
+#include "tests/common/unprivileged.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "system_error.h"
+#include "engine/errors.h"
+#include "platform/system_error.h"
 
 namespace quelbrin {
 namespace {

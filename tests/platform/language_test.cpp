@@ -1,6 +1,6 @@
 // The run's language: chosen from the environment's names, and every message of the file
 // layer in it, the system's reason included.
-#include "language.h"
+#include "platform/language.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <map>
 #include <string>
 
-#include "cp932.h"
-#include "system_error.h"
-#include "test_rows.h"
-#include "text_file.h"
-#include "unprivileged.h"
+#include "engine/cp932.h"
+#include "platform/system_error.h"
+#include "platform/text_file.h"
+#include "tests/common/test_rows.h"
+#include "tests/common/unprivileged.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings_path.h"
+#include "platform/settings_path.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "test_files.h"
-#include "unprivileged.h"
+#include "tests/common/test_files.h"
+#include "tests/common/unprivileged.h"
 
 namespace quelbrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "platform/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "file_errors.h"
-#include "test_files.h"
-#include "unprivileged.h"
+#include "platform/file_errors.h"
+#include "tests/common/test_files.h"
+#include "tests/common/unprivileged.h"
 
 namespace quelbrin {
 namespace {

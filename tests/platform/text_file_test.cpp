@@ -1,6 +1,6 @@
 // Open's and Save As's file access without a window: what is refused without waiting, the
 // size limit, and what a save keeps of the file it replaces.
-#include "text_file.h"
+#include "platform/text_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-#include "cp932.h"
-#include "file_errors.h"
-#include "system_error.h"
-#include "test_files.h"
+#include "engine/cp932.h"
+#include "platform/file_errors.h"
+#include "platform/system_error.h"
+#include "tests/common/child_process.h"
+#include "tests/common/test_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "version_info.h"
+#include "platform/version_info.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "test_bytes.h"
-#include "version_record_writer.h"
+#include "tests/common/test_bytes.h"
+#include "tools/version_record_writer.h"
 
 namespace quelbrin {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "test_bytes.h"
-#include "test_rows.h"
+#include "tests/common/test_bytes.h"
+#include "tests/common/test_rows.h"
 #include "text/line_split_reference.h"
 
 namespace quelbrin::text {

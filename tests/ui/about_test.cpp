@@ -8,11 +8,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "AppErrors.h"
-#include "CEVersionInfo.h"
-#include "ShellOpen.h"
-#include "about.h"
-#include "test_rows.h"
+#include "tests/common/test_rows.h"
+#include "ui/AppErrors.h"
+#include "ui/CEVersionInfo.h"
+#include "ui/ShellOpen.h"
+#include "ui/about.h"
 
 namespace {
 

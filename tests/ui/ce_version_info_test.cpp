@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <cstring>
 
-#include "CEVersionInfo.h"
-#include "version_info.h"
-#include "version_record_writer.h"
+#include "platform/version_info.h"
+#include "tools/version_record_writer.h"
+#include "ui/CEVersionInfo.h"
 
 using quelbrin::Bytes;
 using quelbrin::kInfoNotAvailable;

@@ -17,18 +17,18 @@
 #include <functional>
 #include <memory>
 
-#include "AppErrors.h"
-#include "FileDialogs.h"
-#include "Main.h"
-#include "TextEditor.h"
-#include "about.h"
-#include "conversion_run.h"
-#include "options.h"
-#include "settings_path.h"
-#include "test_files.h"
-#include "test_rows.h"
-#include "unprivileged.h"
-#include "window_fixture.h"
+#include "engine/conversion_run.h"
+#include "platform/settings_path.h"
+#include "tests/common/test_files.h"
+#include "tests/common/test_rows.h"
+#include "tests/common/unprivileged.h"
+#include "tests/common/window_fixture.h"
+#include "ui/AppErrors.h"
+#include "ui/FileDialogs.h"
+#include "ui/Main.h"
+#include "ui/TextEditor.h"
+#include "ui/about.h"
+#include "ui/options.h"
 
 namespace {
 

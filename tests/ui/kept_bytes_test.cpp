@@ -1,5 +1,5 @@
 // The bytes kept with a document's lines, on a bare document without an editor.
-#include "KeptBytes.h"
+#include "ui/KeptBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "test_bytes.h"
+#include "tests/common/test_bytes.h"
 
 namespace quelbrin {
 namespace {

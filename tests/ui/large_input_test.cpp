@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "AppErrors.h"
-#include "LineView.h"
-#include "Main.h"
-#include "TextEditor.h"
-#include "conversion_run.h"
-#include "settings_path.h"
-#include "test_files.h"
-#include "unprivileged.h"
+#include "engine/conversion_run.h"
+#include "platform/settings_path.h"
+#include "tests/common/test_files.h"
+#include "tests/common/unprivileged.h"
+#include "ui/AppErrors.h"
+#include "ui/LineView.h"
+#include "ui/Main.h"
+#include "ui/TextEditor.h"
 
 using quelbrin::Bytes;
 using namespace std::string_literals;

@@ -18,16 +18,16 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "LineView.h"
-#include "QtBytes.h"
-#include "ShellOpen.h"
-#include "TextEditor.h"
-#include "UriHighlighter.h"
-#include "UriOpener.h"
-#include "cp932.h"
-#include "mouse_input.h"
-#include "test_bytes.h"
+#include "engine/cp932.h"
+#include "tests/common/mouse_input.h"
+#include "tests/common/test_bytes.h"
 #include "text/line_source.h"
+#include "ui/LineView.h"
+#include "ui/QtBytes.h"
+#include "ui/ShellOpen.h"
+#include "ui/TextEditor.h"
+#include "ui/UriHighlighter.h"
+#include "ui/UriOpener.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "options.h"
+#include "ui/options.h"
 
 #include <gtest/gtest.h>
 
-#include "test_files.h"
-#include "unprivileged.h"
+#include "tests/common/test_files.h"
+#include "tests/common/unprivileged.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "AppErrors.h"
-#include "LineView.h"
-#include "Main.h"
-#include "QtBytes.h"
-#include "TextEditor.h"
-#include "conversion_run.h"
-#include "settings_path.h"
-#include "system_error.h"
+#include "engine/conversion_run.h"
+#include "platform/settings_path.h"
+#include "platform/system_error.h"
+#include "ui/AppErrors.h"
+#include "ui/LineView.h"
+#include "ui/Main.h"
+#include "ui/QtBytes.h"
+#include "ui/TextEditor.h"
 
 namespace {
 

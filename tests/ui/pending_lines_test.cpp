@@ -1,9 +1,9 @@
 // The buffer of lines waiting for an editor's display, without any widget.
-#include "PendingLines.h"
+#include "ui/PendingLines.h"
 
 #include <gtest/gtest.h>
 
-#include "test_rows.h"
+#include "tests/common/test_rows.h"
 
 #include <string>
 #include <vector>

@@ -19,16 +19,16 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include "AppErrors.h"
-#include "LineNumberArea.h"
-#include "LinesMime.h"
-#include "QtBytes.h"
-#include "TextEditor.h"
-#include "cp932.h"
-#include "editor_lines.h"
-#include "line_split.h"
-#include "mouse_input.h"
-#include "test_bytes.h"
+#include "engine/cp932.h"
+#include "engine/line_split.h"
+#include "tests/common/editor_lines.h"
+#include "tests/common/mouse_input.h"
+#include "tests/common/test_bytes.h"
+#include "ui/AppErrors.h"
+#include "ui/LineNumberArea.h"
+#include "ui/LinesMime.h"
+#include "ui/QtBytes.h"
+#include "ui/TextEditor.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <QTextBlock>
 #include <random>
 
-#include "link_reference.h"
-#include "test_rows.h"
+#include "fuzz/link_reference.h"
+#include "tests/common/test_rows.h"
 
-#include "AppErrors.h"
-#include "ShellOpen.h"
-#include "TextEditor.h"
-#include "UriHighlighter.h"
-#include "UriOpener.h"
+#include "ui/AppErrors.h"
+#include "ui/ShellOpen.h"
+#include "ui/TextEditor.h"
+#include "ui/UriHighlighter.h"
+#include "ui/UriOpener.h"
 
 namespace {
 

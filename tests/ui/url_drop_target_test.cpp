@@ -27,13 +27,13 @@
 #include <utility>
 #include <vector>
 
-#include "AppErrors.h"
-#include "Main.h"
-#include "TextEditor.h"
-#include "URLDropTarget.h"
-#include "UiLanguage.h"
-#include "editor_lines.h"
-#include "settings_path.h"
+#include "platform/settings_path.h"
+#include "tests/common/editor_lines.h"
+#include "ui/AppErrors.h"
+#include "ui/Main.h"
+#include "ui/TextEditor.h"
+#include "ui/URLDropTarget.h"
+#include "ui/UiLanguage.h"
 
 using quelbrin::Bytes;
 using quelbrin::test::Lines;
