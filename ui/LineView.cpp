@@ -81,13 +81,16 @@ std::size_t LineView::LineCount() const { return source_ ? source_->LineCount() 
 void LineView::LinesAppended() {
   const std::size_t before = knownLines_;
   knownLines_ = LineCount();
-  // A line asked for before it came (a click into the empty view) was laid out empty.
-  std::erase_if(laid_, [before](const auto& entry) { return entry.first >= before; });
+  // A line asked for before it came (a click into the empty view) was laid out empty. Looked
+  // for only when there is one: a run calls this for every line, with the cache full.
+  if (laidBeyondEnd_) {
+    std::erase_if(laid_, [before](const auto& entry) { return entry.first >= before; });
+    laidBeyondEnd_ = false;
+  }
   // A caret at the end stays at the end, and so a selection up to the end (Select All,
   // Shift+Ctrl+End) grows with the lines that come in.
   if (knownLines_ > before &&
-      (before == 0 || (caret_.line == before - 1 &&
-                       caret_.column == static_cast<int>(LineText(before - 1).size())))) {
+      (before == 0 || (caret_.line == before - 1 && caret_.column == LineLength(before - 1)))) {
     const bool selection = HasSelection();
     caret_ = End();
     if (!selection) anchor_ = caret_;
@@ -119,6 +122,18 @@ void LineView::Reset() {
   viewport()->update();
 }
 
+int LineView::LineLength(std::size_t index) const {
+  if (index >= LineCount()) return 0;
+  if (const auto it = laid_.find(index); it != laid_.end()) {
+    return static_cast<int>(it->second->text.size());
+  }
+  // While a run appends, the caret following the end asks for the same last lines again.
+  if (lengthOf_.line != index || !lengthOf_.known) {
+    lengthOf_ = {index, static_cast<int>(LineText(index).size()), true};
+  }
+  return lengthOf_.length;
+}
+
 QString LineView::LineText(std::size_t index) const {
   if (index >= LineCount()) return {};
   if (const auto it = laid_.find(index); it != laid_.end()) return it->second->text;
@@ -133,7 +148,11 @@ const LineView::Laid& LineView::Layout(std::size_t line) const {
   if (const auto it = laid_.find(line); it != laid_.end()) return *it->second;
   if (laid_.size() >= kMostLaidLines) laid_.clear();
   auto laid = std::make_unique<Laid>();
-  if (line < LineCount()) quelbrin::AppendDisplayString(source_->Line(line), laid->text);
+  if (line < LineCount()) {
+    quelbrin::AppendDisplayString(source_->Line(line), laid->text);
+  } else {
+    laidBeyondEnd_ = true;
+  }
   laid->layout = std::make_unique<QTextLayout>(laid->text, font(), viewport());
   QTextOption option;
   option.setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(u' ') * kTabWidth);
@@ -163,7 +182,11 @@ const LineView::Laid& LineView::Layout(std::size_t line) const {
   return *laid_.emplace(line, std::move(laid)).first->second;
 }
 
-void LineView::ForgetLayouts() { laid_.clear(); }
+void LineView::ForgetLayouts() {
+  laid_.clear();
+  laidBeyondEnd_ = false;
+  lengthOf_ = {};
+}
 
 int LineView::RowCount(std::size_t line) const {
   return std::max(1, Layout(line).layout->lineCount());
@@ -253,14 +276,14 @@ qreal LineView::WrapWidth() const {
 Position LineView::End() const {
   const std::size_t count = LineCount();
   if (count == 0) return {};
-  return {count - 1, static_cast<int>(LineText(count - 1).size())};
+  return {count - 1, LineLength(count - 1)};
 }
 
 Position LineView::Held(Position at) const {
   const std::size_t count = LineCount();
   if (count == 0) return {};
   if (at.line >= count) return End();
-  at.column = std::clamp(at.column, 0, static_cast<int>(LineText(at.line).size()));
+  at.column = std::clamp(at.column, 0, LineLength(at.line));
   return at;
 }
 
