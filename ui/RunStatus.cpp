@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <algorithm>
 
 #include "ui/CodeTags.h"
 #include "ui/QtBytes.h"
@@ -77,6 +78,7 @@ QProgressBar* RunStatus::BeginProgress(int maximum) {
   progress_->setTextVisible(false);
   progress_->setRange(0, maximum);
   progress_->setValue(0);
+  steps_ = drawnSteps_ = 0;
   const int panel0 = panel0_->width();
   const int panel1 = panel1_->width();
   progress_->setGeometry(panel0 + 2, 2, panel1 - 12, bar_->height() - 2);
@@ -85,8 +87,16 @@ QProgressBar* RunStatus::BeginProgress(int maximum) {
 }
 
 void RunStatus::StepProgress() {
-  // QProgressBar repaints at once, and only when its drawn value changes.
-  if (progress_) progress_->setValue(progress_->value() + 1);
+  if (!progress_) return;
+  ++steps_;
+  // Telling the bar of a step costs it a look at its text and its geometry, more than a line
+  // of the run; it is told when its filled width can change, and at the end.
+  const qint64 maximum = std::max(progress_->maximum(), 1);
+  const qint64 width = std::max(progress_->width(), 1);
+  if (steps_ * width / maximum != drawnSteps_ * width / maximum || steps_ >= maximum) {
+    drawnSteps_ = steps_;
+    progress_->setValue(steps_);
+  }
 }
 
 void RunStatus::EndProgress() {

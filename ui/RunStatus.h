@@ -47,6 +47,8 @@ class RunStatus : public QObject {
   QLabel* panel0_;
   QLabel* panel1_;
   QProgressBar* progress_ = nullptr;
+  int steps_ = 0;  // the run's steps, of which the bar is told only those it can show
+  int drawnSteps_ = 0;
   quelbrin::Bytes text_;
   QTimer timer_;
   bool running_ = false;
