@@ -129,7 +129,7 @@ int LineView::LineLength(std::size_t index) const {
   }
   // While a run appends, the caret following the end asks for the same last lines again.
   if (lengthOf_.line != index || !lengthOf_.known) {
-    lengthOf_ = {index, static_cast<int>(LineText(index).size()), true};
+    lengthOf_ = {index, static_cast<int>(quelbrin::DisplayLength(source_->Line(index))), true};
   }
   return lengthOf_.length;
 }

@@ -111,6 +111,22 @@ bool AppendDisplayString(ByteView bytes, QString& out) {
   return exact;
 }
 
+qsizetype DisplayLength(ByteView bytes) {
+  qsizetype length = 0;
+  while (!bytes.empty()) {
+    if (Byte(bytes[0]) < 0x80) {  // a character or a stand-in of one unit
+      ++length;
+      bytes.remove_prefix(1);
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t n = cp932::DecodeChar(bytes, cp);
+    length += cp != cp932::kNoChar && cp >= 0x10000 ? 2 : 1;
+    bytes.remove_prefix(n);
+  }
+  return length;
+}
+
 std::size_t DisplayColumnBytes(ByteView bytes, qsizetype column) {
   std::size_t at = 0;
   while (column > 0 && at < bytes.size()) {

@@ -18,6 +18,8 @@ Bytes FromQString(const QString& text);
 // use that the table never gives. Appends to `out`; returns whether FromDisplayString gives
 // exactly `bytes` back, which it does not for codes the table encodes otherwise (ED 40, 87 90).
 bool AppendDisplayString(ByteView bytes, QString& out);
+// The length in UTF-16 units of the display string of `bytes`, without making it.
+qsizetype DisplayLength(ByteView bytes);
 // How many of `bytes` the first `column` UTF-16 units of their display string show.
 std::size_t DisplayColumnBytes(ByteView bytes, qsizetype column);
 // For any editor text, typed text included: stand-ins become their bytes again, everything

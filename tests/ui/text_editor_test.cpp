@@ -90,6 +90,23 @@ TEST(DisplayString, ShowsEveryByteAndTellsWhetherTheTextGivesItBack) {
   }
 }
 
+TEST(DisplayString, LengthIsTheDisplayStringsWithoutMakingIt) {
+  // Every single byte and pair, and each pair with a byte before and after it, so that a
+  // lead byte meets every follower.
+  for (unsigned lead = 0; lead < 256; ++lead) {
+    for (unsigned trail = 0; trail < 256; ++trail) {
+      const char bytes[4] = {'a', static_cast<char>(lead), static_cast<char>(trail), '\x81'};
+      for (const quelbrin::ByteView view :
+           {quelbrin::ByteView(bytes + 1, 1), quelbrin::ByteView(bytes + 1, 2),
+            quelbrin::ByteView(bytes, 4)}) {
+        QString shown;
+        quelbrin::AppendDisplayString(view, shown);
+        ASSERT_EQ(quelbrin::DisplayLength(view), shown.size()) << ToHex(Bytes(view));
+      }
+    }
+  }
+}
+
 TEST(DisplayString, NoCharacterOfTheTableLooksLikeAStandIn) {
   for (unsigned lead = 0; lead < 256; ++lead) {
     for (unsigned trail = 0; trail < 256; ++trail) {
