@@ -661,15 +661,7 @@ void TMainForm::ShowLargeInput(quelbrin::text::LineStore lines, bool undoable) {
   largeUndo_ = undoable;
   ShowLargeInputMessage(false);
   LargeInputEdit->setEnabled(!running_);
-  if (!largeInput_) {
-    largeInput_ = true;
-    LargeInputBar->show();
-    LargeInputTxt->show();
-    InputTxt->hide();
-    ui_->Label1->setBuddy(LargeInputTxt);
-    if (lastFocusedPane_ == InputTxt) lastFocusedPane_ = LargeInputTxt;
-    if (hadFocus) LargeInputTxt->setFocus();
-  }
+  if (!largeInput_) ShowInputPane(true, hadFocus);
   InputTxtChange();
   UpdateEditActions();
 }
@@ -681,14 +673,21 @@ void TMainForm::LeaveLargeInput() {
   largeUndo_ = false;
   LargeInputTxt->SetSource(nullptr);
   largeLines_.Clear();
-  InputTxt->show();
-  LargeInputBar->hide();
-  LargeInputTxt->hide();
-  ui_->Label1->setBuddy(InputTxt);
-  if (lastFocusedPane_ == LargeInputTxt) lastFocusedPane_ = InputTxt;
-  if (hadFocus) InputTxt->setFocus();
+  ShowInputPane(false, hadFocus);
   InputTxtChange();
   UpdateEditActions();
+}
+
+void TMainForm::ShowInputPane(bool large, bool hadFocus) {
+  QWidget* shown = large ? static_cast<QWidget*>(LargeInputTxt) : InputTxt;
+  QWidget* hidden = large ? static_cast<QWidget*>(InputTxt) : LargeInputTxt;
+  largeInput_ = large;
+  LargeInputBar->setVisible(large);
+  shown->show();
+  hidden->hide();
+  ui_->Label1->setBuddy(shown);
+  if (lastFocusedPane_ == hidden) lastFocusedPane_ = shown;
+  if (hadFocus) shown->setFocus();
 }
 
 // A paste or drop into the editor that would make its text too large puts the result in the

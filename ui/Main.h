@@ -164,6 +164,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ShowLargeInput(quelbrin::text::LineStore lines, bool undoable);
   // Back to the editor, forgetting the read-only view's lines.
   void LeaveLargeInput();
+  // The editor or the read-only view as the input pane, with the label's buddy and the focus.
+  void ShowInputPane(bool large, bool hadFocus);
   bool TakeLargeInsert(const QMimeData* source);
   void RefuseTyping();
   void ShowLargeInputMessage(bool refusal);
