@@ -29,6 +29,7 @@
 #include "platform/file_errors.h"
 #include "platform/settings_path.h"
 #include "platform/text_file.h"
+#include "resources/ui_Main.h"
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
 #include "ui/LineView.h"
@@ -41,7 +42,6 @@
 #include "ui/UriOpener.h"
 #include "ui/about.h"
 #include "ui/options.h"
-#include "ui_Main.h"
 
 using quelbrin::Bytes;
 using quelbrin::ByteView;

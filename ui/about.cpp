@@ -3,11 +3,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "resources/ui_about.h"
 #include "ui/AppErrors.h"
 #include "ui/CEVersionInfo.h"
 #include "ui/QtBytes.h"
 #include "ui/ShellOpen.h"
-#include "ui_about.h"
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui_(std::make_unique<Ui::TAboutBox>()) {
   ui_->setupUi(this);

@@ -8,9 +8,9 @@
 #include "engine/errors.h"
 #include "platform/settings.h"
 #include "platform/settings_path.h"
+#include "resources/ui_options.h"
 #include "ui/AppErrors.h"
 #include "ui/QtBytes.h"
-#include "ui_options.h"
 
 namespace {
 
