@@ -204,13 +204,9 @@ void TextEditor::SetInsertTaker(std::function<bool(const QMimeData*)> taker) {
 
 void TextEditor::TextWithInsert(const std::vector<Bytes>& lines,
                                 quelbrin::text::LineStore& out) const {
-  const QTextCursor cursor = textCursor();
-  const QTextBlock first = document()->findBlock(cursor.selectionStart());
-  const QTextBlock last = document()->findBlock(cursor.selectionEnd());
-  for (int k = 0; k < first.blockNumber(); ++k) out.AppendLine(LineBytes(k));
-  Bytes line = quelbrin::KeptBytes::Part(first, 0, cursor.selectionStart() - first.position());
-  const Bytes after =
-      quelbrin::KeptBytes::Part(last, cursor.selectionEnd() - last.position(), last.length() - 1);
+  const SelectionEdges edges = EdgesOfSelection();
+  for (int k = 0; k < edges.firstBlock; ++k) out.AppendLine(LineBytes(k));
+  Bytes line = edges.before;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     line += lines[i];
     if (i + 1 < lines.size()) {
@@ -218,8 +214,18 @@ void TextEditor::TextWithInsert(const std::vector<Bytes>& lines,
       line.clear();
     }
   }
-  out.AppendLine(line + after);
-  for (int k = last.blockNumber() + 1; k < LineCount(); ++k) out.AppendLine(LineBytes(k));
+  out.AppendLine(line + edges.after);
+  for (int k = edges.lastBlock + 1; k < LineCount(); ++k) out.AppendLine(LineBytes(k));
+}
+
+TextEditor::SelectionEdges TextEditor::EdgesOfSelection() const {
+  const QTextCursor cursor = textCursor();
+  const QTextBlock first = document()->findBlock(cursor.selectionStart());
+  const QTextBlock last = document()->findBlock(cursor.selectionEnd());
+  return {
+      first.blockNumber(), last.blockNumber(),
+      quelbrin::KeptBytes::Part(first, 0, cursor.selectionStart() - first.position()),
+      quelbrin::KeptBytes::Part(last, cursor.selectionEnd() - last.position(), last.length() - 1)};
 }
 
 void TextEditor::insertFromMimeData(const QMimeData* source) {
@@ -257,14 +263,10 @@ void TextEditor::InsertLines(const std::vector<Bytes>& lines) {
   }
   ShowAllLines();
   // The first and the last line join what the selection leaves of the lines around it.
-  const QTextCursor cursor = textCursor();
-  const QTextBlock first = document()->findBlock(cursor.selectionStart());
-  const QTextBlock last = document()->findBlock(cursor.selectionEnd());
-  const int firstBlock = first.blockNumber();
-  const Bytes before =
-      quelbrin::KeptBytes::Part(first, 0, cursor.selectionStart() - first.position());
-  const Bytes after =
-      quelbrin::KeptBytes::Part(last, cursor.selectionEnd() - last.position(), last.length() - 1);
+  const SelectionEdges edges = EdgesOfSelection();
+  const int firstBlock = edges.firstBlock;
+  const Bytes& before = edges.before;
+  const Bytes& after = edges.after;
   QMimeData plain;
   plain.setText(text);
   QPlainTextEdit::insertFromMimeData(&plain);

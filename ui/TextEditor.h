@@ -174,6 +174,15 @@ class TextEditor : public QPlainTextEdit {
   // The bytes of each line the cursor's selection touches, as far as it is selected.
   std::vector<quelbrin::Bytes> SelectedLines(const QTextCursor& cursor) const;
   void InsertLines(const std::vector<quelbrin::Bytes>& lines);
+  // What a paste over the selection keeps: the bytes before it on its first line and after it
+  // on its last, and those lines' numbers.
+  struct SelectionEdges {
+    int firstBlock = 0;
+    int lastBlock = 0;
+    quelbrin::Bytes before;
+    quelbrin::Bytes after;
+  };
+  SelectionEdges EdgesOfSelection() const;
 
   int GutterDigits() const;
   int LineNumberAreaWidth() const;
