@@ -90,10 +90,10 @@ void RunStatus::StepProgress() {
   if (!progress_) return;
   ++steps_;
   // Telling the bar of a step costs it a look at its text and its geometry, more than a line
-  // of the run; it is told when its filled width can change, and at the end.
+  // of the run; it is told when its filled width can change, which the last step always does.
   const qint64 maximum = std::max(progress_->maximum(), 1);
   const qint64 width = std::max(progress_->width(), 1);
-  if (steps_ * width / maximum != drawnSteps_ * width / maximum || steps_ >= maximum) {
+  if (steps_ * width / maximum != drawnSteps_ * width / maximum) {
     drawnSteps_ = steps_;
     progress_->setValue(steps_);
   }
