@@ -745,7 +745,7 @@ void TMainForm::SelectInputLine(int line) {
   }
   if (line < 0 || static_cast<std::size_t>(line) >= largeLines_.LineCount()) return;
   const auto k = static_cast<std::size_t>(line);
-  LargeInputTxt->SetSelection({k, 0}, {k, static_cast<int>(LargeInputTxt->LineText(k).size())});
+  LargeInputTxt->SetSelection({k, 0}, {k, LargeInputTxt->LineLength(k)});
 }
 
 void TMainForm::LargeInputEditExecute() {
