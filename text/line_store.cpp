@@ -1,16 +1,41 @@
 #include "text/line_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace quelbrin::text {
 namespace {
 
 constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+// Large chunks are asked to sit on huge pages: filling a chunk then takes one page fault per
+// 2 MiB instead of one per 4 KiB, and those faults were a quarter of a run's time in the window.
+// Where the system keeps no huge pages the hint changes nothing.
+char* AllocateChunk(std::size_t& capacity) {
+  void* bytes = nullptr;
+  if (capacity < kHugePageBytes) {
+    bytes = std::malloc(capacity);
+  } else {
+    capacity = (capacity + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    bytes = std::aligned_alloc(kHugePageBytes, capacity);
+#ifdef MADV_HUGEPAGE
+    if (bytes) madvise(bytes, capacity, MADV_HUGEPAGE);
+#endif
+  }
+  if (!bytes) throw std::bad_alloc();
+  return static_cast<char*>(bytes);
+}
 
 }  // namespace
 
 LineStore::LineStore(SplitOptions split) : splitter_(split) {}
+
+void LineStore::FreeBytes::operator()(char* bytes) const noexcept { std::free(bytes); }
 
 std::string_view LineStore::Line(std::size_t index) const {
   const std::uint64_t end = End(index);
@@ -34,7 +59,7 @@ void LineStore::MakeRoom(std::size_t bytes) {
       chunks_.empty() ? kFirstChunkBytes : std::min(2 * chunks_.back().capacity, kChunkBytes);
   if (need > capacity) capacity = 2 * need;
   Chunk chunk;
-  chunk.bytes = std::make_unique_for_overwrite<char[]>(capacity);
+  chunk.bytes.reset(AllocateChunk(capacity));
   chunk.capacity = capacity;
   if (open_ > 0) {
     Chunk& last = chunks_.back();

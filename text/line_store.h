@@ -40,8 +40,11 @@ class LineStore final : public LineSource {
   void Clear();
 
  private:
+  struct FreeBytes {
+    void operator()(char* bytes) const noexcept;
+  };
   struct Chunk {
-    std::unique_ptr<char[]> bytes;
+    std::unique_ptr<char[], FreeBytes> bytes;
     std::size_t size = 0;
     std::size_t capacity = 0;
   };
