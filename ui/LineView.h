@@ -65,6 +65,8 @@ class LineView : public QAbstractScrollArea {
   // the caret and the view back at the start.
   void LinesAppended();
   void Reset();
+  // The lines the view was last told of (Reset, LinesAppended).
+  std::size_t KnownLineCount() const { return knownLines_; }
 
   std::size_t LineCount() const;
   // Line `index` as shown: every byte visible (QtBytes' stand-ins), none lost.

@@ -49,8 +49,10 @@ using quelbrin::Guarded;
 
 namespace {
 
-// A run takes input from the window system at most this often (PumpEvents).
+// A run takes input from the window system at most this often (PumpEvents), looking at the
+// clock once in so many lines.
 constexpr qint64 kPumpIntervalNs = 1'000'000;
+constexpr unsigned kLinesPerClockLook = 16;
 
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
@@ -802,7 +804,12 @@ void TMainForm::ClearOutput() { EmptyOutput(); }
 void TMainForm::AppendOutput(ByteView line) {
   outputLines_.AppendLine(line);
   outputCodes_.Append();
-  OutputTxt->LinesAppended();
+  // A run's lines are shown between events (PumpEvents).
+  if (!running_) ShowAppendedOutput();
+}
+
+void TMainForm::ShowAppendedOutput() {
+  if (OutputTxt->KnownLineCount() != outputLines_.LineCount()) OutputTxt->LinesAppended();
 }
 
 void TMainForm::NoteLineCode(quelbrin::LineCode code) { outputCodes_.SetLast(code); }
@@ -837,6 +844,7 @@ void TMainForm::BeginProgress(int maximum) { ProgressBar1 = runStatus_->BeginPro
 void TMainForm::StepProgress() { runStatus_->StepProgress(); }
 
 void TMainForm::EndProgress() {
+  ShowAppendedOutput();
   runStatus_->EndProgress();
   ProgressBar1 = nullptr;
 }
@@ -846,9 +854,14 @@ void TMainForm::PumpEvents() {
   // line: one posted during a run runs at the first line after it. Input from the window
   // system needs a poll of its connection and a round of every event source, which costs more
   // than converting a line; it is taken once a millisecond, which no one can tell from once a
-  // line.
+  // line. The output view hears of new lines only then, and before a message box or the end:
+  // following the end at every line cost a fifth of a run.
   QCoreApplication::sendPostedEvents();
-  if (sincePump_.isValid() && sincePump_.nsecsElapsed() < kPumpIntervalNs) return;
+  if (sincePump_.isValid() &&
+      (++pumpCalls_ % kLinesPerClockLook != 0 || sincePump_.nsecsElapsed() < kPumpIntervalNs)) {
+    return;
+  }
+  ShowAppendedOutput();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   sincePump_.start();
 }
@@ -859,6 +872,7 @@ void TMainForm::LineFailed(int index) {
 }
 
 void TMainForm::ShowError(ByteView text) {
+  ShowAppendedOutput();
   quelbrin::ShowMessage(quelbrin::MessageKind::Plain, quelbrin::ToQString(text));
   if (failedLine_ >= 0) SelectInputLine(std::exchange(failedLine_, -1));
 }

@@ -154,6 +154,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QWidget* FocusedPane() const;
   QWidget* PaneOf(QWidget* widget) const;
   void EmptyOutput();
+  // Tells the output view of the lines a run appended since it was last told.
+  void ShowAppendedOutput();
   int UpperPaneHeight() const;
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
@@ -195,6 +197,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   CodeTags outputCodes_;
   // The status bar's panels and progress, which show the codes above.
   std::unique_ptr<RunStatus> runStatus_;
-  // Since the last full round of event processing in a run (PumpEvents).
+  // Since the last full round of event processing in a run (PumpEvents), and the calls since
+  // the clock was last read.
   QElapsedTimer sincePump_;
+  unsigned pumpCalls_ = 0;
 };
