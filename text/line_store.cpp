@@ -6,30 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 namespace quelbrin::text {
 namespace {
 
 constexpr std::size_t kFirstChunkBytes = std::size_t{64} << 10;
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-
-// Large chunks are asked to sit on huge pages: filling a chunk then takes one page fault per
-// 2 MiB instead of one per 4 KiB, and those faults were a quarter of a run's time in the window.
-// Where the system keeps no huge pages the hint changes nothing.
-char* AllocateChunk(std::size_t& capacity) {
-  void* bytes = nullptr;
-  if (capacity < kHugePageBytes) {
-    bytes = std::malloc(capacity);
-  } else {
-    capacity = (capacity + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    bytes = std::aligned_alloc(kHugePageBytes, capacity);
-#ifdef MADV_HUGEPAGE
-    if (bytes) madvise(bytes, capacity, MADV_HUGEPAGE);
-#endif
-  }
-  if (!bytes) throw std::bad_alloc();
-  return static_cast<char*>(bytes);
-}
 
 }  // namespace
 
@@ -50,6 +33,42 @@ std::string_view LineStore::Line(std::size_t index) const {
   return {chunks_[chunk].bytes.get() + begin, size};
 }
 
+// Large chunks are asked to sit on huge pages: filling a chunk then takes one page fault per
+// 2 MiB instead of one per 4 KiB, and those faults were a quarter of a run's time in the window.
+// Where the system keeps no huge pages the hint changes nothing.
+LineStore::Chunk LineStore::AllocateChunk(std::size_t capacity, bool faultIn) {
+  void* bytes = nullptr;
+  if (capacity < kHugePageBytes) {
+    bytes = std::malloc(capacity);
+  } else {
+    capacity = (capacity + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    bytes = std::aligned_alloc(kHugePageBytes, capacity);
+#ifdef MADV_HUGEPAGE
+    if (bytes) madvise(bytes, capacity, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    // Faults the pages in without writing them.
+    if (bytes && faultIn) madvise(bytes, capacity, MADV_POPULATE_WRITE);
+#endif
+  }
+  if (!bytes) throw std::bad_alloc();
+  Chunk chunk;
+  chunk.bytes.reset(static_cast<char*>(bytes));
+  chunk.capacity = capacity;
+  return chunk;
+}
+
+LineStore::Chunk LineStore::NewChunk(std::size_t capacity) {
+  if (capacity != kChunkBytes) return AllocateChunk(capacity, false);
+  Chunk chunk = nextChunk_.valid() ? nextChunk_.get() : AllocateChunk(capacity, false);
+  try {
+    nextChunk_ = std::async(std::launch::async, [] { return AllocateChunk(kChunkBytes, true); });
+  } catch (const std::system_error&) {
+    // No thread to spare: the next chunk is allocated when it is needed.
+  }
+  return chunk;
+}
+
 void LineStore::MakeRoom(std::size_t bytes) {
   if (!chunks_.empty() && chunks_.back().capacity - chunks_.back().size >= bytes) return;
   const std::size_t need = open_ + bytes;
@@ -58,9 +77,7 @@ void LineStore::MakeRoom(std::size_t bytes) {
   std::size_t capacity =
       chunks_.empty() ? kFirstChunkBytes : std::min(2 * chunks_.back().capacity, kChunkBytes);
   if (need > capacity) capacity = 2 * need;
-  Chunk chunk;
-  chunk.bytes.reset(AllocateChunk(capacity));
-  chunk.capacity = capacity;
+  Chunk chunk = NewChunk(capacity);
   if (open_ > 0) {
     Chunk& last = chunks_.back();
     std::memcpy(chunk.bytes.get(), last.bytes.get() + last.size - open_, open_);

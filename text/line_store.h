@@ -3,6 +3,7 @@
 // line is found by number at once and the store grows without moving what it holds.
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -65,8 +66,15 @@ class LineStore final : public LineSource {
   void CloseLine();
   // Room for `bytes` more of the open line, moving the open line to a new chunk if needed.
   void MakeRoom(std::size_t bytes);
+  // A chunk of at least `capacity` bytes, its pages faulted in first if `faultIn`.
+  static Chunk AllocateChunk(std::size_t capacity, bool faultIn);
+  // A chunk of at least `capacity` bytes; of the largest size, the one made ready meanwhile.
+  Chunk NewChunk(std::size_t capacity);
 
   std::vector<Chunk> chunks_;
+  // Once the store fills chunks of the largest size, the next one is allocated and its pages
+  // faulted in on another thread while this one fills.
+  std::future<Chunk> nextChunk_;
   std::vector<std::unique_ptr<std::uint64_t[]>> pages_;
   std::size_t lines_ = 0;
   std::size_t bytes_ = 0;
