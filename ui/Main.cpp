@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -94,6 +95,14 @@ Bytes JoinedLines(const quelbrin::text::LineSource& lines) {
 
 std::string LocalPath(const QString& fileName) {
   return QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
+}
+
+// The first marked line after `line`, or the first of all after the last: `marks` ascending,
+// not empty.
+template <typename Line>
+Line NextMark(const std::vector<Line>& marks, Line line) {
+  const auto next = std::upper_bound(marks.begin(), marks.end(), line);
+  return next == marks.end() ? marks.front() : *next;
 }
 
 // The wait pointer while a command handles a whole output at once.
@@ -273,8 +282,8 @@ TMainForm::TMainForm(QWidget* parent)
           [this] { Guarded([this] { ActionConvExecute(); }); });
   connect(ActionStop, &QAction::triggered, this, [this] { ActionStopExecute(); });
   connect(FileNextError1, &QAction::triggered, this, [this] { FileNextError1Execute(); });
-  connect(InputTxt, &TextEditor::MarksChanged, this,
-          [this] { FileNextError1->setEnabled(!InputTxt->MarkedLines().empty()); });
+  connect(InputTxt, &TextEditor::MarksChanged, this, &TMainForm::UpdateNextError);
+  connect(LargeInputTxt, &LineView::MarksChanged, this, &TMainForm::UpdateNextError);
   connect(ActionOptions, &QAction::triggered, this,
           [this] { Guarded([this] { ActionOptionsExecute(); }); });
   connect(ActionAbout, &QAction::triggered, this,
@@ -515,6 +524,7 @@ void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
   if (OpenPending()) fileLoader_.Continue(-1);
   InputTxt->ClearMarks();
+  LargeInputTxt->ClearMarks();
   failedLine_ = -1;
   try {
     quelbrin::RunConversion(*this);
@@ -531,12 +541,23 @@ void TMainForm::ActionConvExecute() {
 void TMainForm::ActionStopExecute() { quelbrin::StopRequested = true; }
 
 void TMainForm::FileNextError1Execute() {
+  if (largeInput_) {
+    const std::vector<std::size_t>& marks = LargeInputTxt->MarkedLines();
+    if (marks.empty()) return;
+    const std::size_t line = NextMark(marks, LargeInputTxt->Caret().line);
+    LargeInputTxt->SetSelection({line, 0}, {line, 0});
+    LargeInputTxt->setFocus();
+    return;
+  }
   const std::vector<int>& marks = InputTxt->MarkedLines();
   if (marks.empty()) return;
-  const auto next =
-      std::upper_bound(marks.begin(), marks.end(), InputTxt->textCursor().blockNumber());
-  InputTxt->MoveCaretToLine(next == marks.end() ? marks.front() : *next);
+  InputTxt->MoveCaretToLine(NextMark(marks, InputTxt->textCursor().blockNumber()));
   InputTxt->setFocus();
+}
+
+void TMainForm::UpdateNextError() {
+  FileNextError1->setEnabled(largeInput_ ? !LargeInputTxt->MarkedLines().empty()
+                                         : !InputTxt->MarkedLines().empty());
 }
 
 void TMainForm::ActionClearExecute() {
@@ -688,6 +709,7 @@ void TMainForm::ShowInputPane(bool large, bool hadFocus) {
   ui_->Label1->setBuddy(shown);
   if (lastFocusedPane_ == hidden) lastFocusedPane_ = shown;
   if (hadFocus) shown->setFocus();
+  UpdateNextError();
 }
 
 // A paste or drop into the editor that would make its text too large puts the result in the
@@ -771,6 +793,9 @@ void TMainForm::LargeInputEditExecute() {
     progress.setValue(InputTxt->document()->blockCount());
   }
   progress.setValue(count);
+  for (const std::size_t line : LargeInputTxt->MarkedLines()) {
+    InputTxt->MarkLine(static_cast<int>(line));
+  }
   LeaveLargeInput();
   InputTxt->setFocus();
 }
@@ -855,7 +880,11 @@ void TMainForm::PumpEvents() {
 
 void TMainForm::LineFailed(int index) {
   failedLine_ = index;
-  if (!largeInput_) InputTxt->MarkLine(index);
+  if (!largeInput_) {
+    InputTxt->MarkLine(index);
+  } else if (index >= 0) {
+    LargeInputTxt->MarkLine(static_cast<std::size_t>(index));
+  }
 }
 
 void TMainForm::ShowError(ByteView text) {
