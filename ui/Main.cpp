@@ -296,7 +296,7 @@ TMainForm::TMainForm(QWidget* parent)
   // The output is read-only: of the edit commands only Copy and Select All reach it.
   connect(EditUndo1, &QAction::triggered, this, [this] {
     QWidget* pane = FocusedPane();
-    if (pane == InputTxt) InputTxt->undo();
+    if (pane == InputTxt) InputTxt->Undo();
     // Undoing the paste that made the input too large: the editor still holds what it had.
     if (pane == LargeInputTxt && largeUndo_) LeaveLargeInput();
   });
@@ -378,8 +378,7 @@ void TMainForm::UpdateEditActions() {
                                  : pane && OutputTxt->HasSelection();
   const bool writable = input && !InputTxt->isReadOnly();
   const QMimeData* clip = QApplication::clipboard()->mimeData();
-  EditUndo1->setEnabled((writable && InputTxt->document()->isUndoAvailable()) ||
-                        (large && largeUndo_));
+  EditUndo1->setEnabled((writable && InputTxt->CanUndo()) || (large && largeUndo_));
   EditCut1->setEnabled(selection && !large);
   EditCopy1->setEnabled(selection);
   EditDelete1->setEnabled(selection && !large);
@@ -778,14 +777,17 @@ void TMainForm::LargeInputEditExecute() {
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
   progress.setValue(0);
-  // The editor's own history ends here, as it does when a file is opened into it.
-  largeUndo_ = false;
+  // The editor's text behind the view, which a cancel puts back: after a paste, what Undo of
+  // the paste goes back to.
+  std::vector<Bytes> before = InputTxt->Lines();
+  const bool undoable = std::exchange(largeUndo_, false);
   InputTxt->LoadLines(largeLines_);
   for (;;) {
     // The editor takes its lines in slices between events, each sized to keep input moving.
     QApplication::processEvents();
     if (progress.wasCanceled()) {
-      InputTxt->EmptyCompletely();
+      InputTxt->SetLines(before);
+      largeUndo_ = undoable;
       UpdateEditActions();
       return;
     }
@@ -793,6 +795,9 @@ void TMainForm::LargeInputEditExecute() {
     progress.setValue(InputTxt->document()->blockCount());
   }
   progress.setValue(count);
+  // After a paste, loading the lines stands for it in the editor's history; after Open or a
+  // drop the history starts here, as when a file is opened into the editor.
+  if (undoable) InputTxt->SetLinesBeforeLoad(std::move(before));
   for (const std::size_t line : LargeInputTxt->MarkedLines()) {
     InputTxt->MarkLine(static_cast<int>(line));
   }

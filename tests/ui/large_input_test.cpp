@@ -133,6 +133,12 @@ class LargeInput : public ::testing::Test {
     QApplication::clipboard()->setText(QString::fromLatin1(Joined(lines, "\n").c_str()));
     QTest::keyClick(form_->InputTxt, Qt::Key_V, Qt::ControlModifier);
   }
+  // Presses Edit anyway. Its progress dialog takes the activation, which the window system
+  // gives back to the window once the dialog has closed.
+  void EditAnyway() {
+    QTest::mouseClick(form_->LargeInputEdit, Qt::LeftButton);
+    QApplication::setActiveWindow(form_.get());
+  }
   void Open(const QString& path) {
     form_->FileOpen1Accept(path);
     while (form_->OpenPending()) QApplication::processEvents();
@@ -297,9 +303,64 @@ TEST_F(LargeInput, EditAnywayMovesTheTextIntoTheEditorUnlessCancelled) {
   ExpectReadOnlyView(false);
   EXPECT_FALSE(form.InputTxt->DisplayPending());
   EXPECT_EQ(InputLines(form), lines);
+  EXPECT_FALSE(form.EditUndo1->isEnabled()) << "the history of an opened file starts here";
   QTest::keyClick(form.InputTxt, Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClicks(form.InputTxt, QStringLiteral("x"));
   EXPECT_EQ(form.InputTxt->LineBytes(0), "x" + lines[0]) << "editable now";
+  EXPECT_TRUE(messages_.empty());
+}
+
+// Edit anyway after a paste keeps the way back to the text before it: cancelled, the view and
+// its Undo stay as they were; done, Undo in the editor goes back past the editor's own edits
+// to that text, byte for byte.
+TEST_F(LargeInput, EditAnywayAfterAPasteKeepsTheUndoOfThePaste) {
+  TMainForm& form = *form_;
+  const Bytes before = "first\r\nraw \x82\xA0\xFF\x80\r\nlast";
+  const auto paste = [&] {
+    form.InputTxt->SetTextBytes(before);
+    form.InputTxt->setFocus();
+    Paste(SampleLines(3000, false));
+    ASSERT_TRUE(form.LargeInput());
+  };
+  paste();
+  const std::vector<Bytes> pasted = InputLines(form);
+  QTimer::singleShot(0, &form, [&] {
+    if (auto* progress = form.findChild<QProgressDialog*>()) progress->cancel();
+  });
+  EditAnyway();
+  ExpectReadOnlyView(true);
+  EXPECT_EQ(InputLines(form), pasted);
+  form.LargeInputTxt->setFocus();
+  ASSERT_TRUE(form.EditUndo1->isEnabled());
+  form.EditUndo1->trigger();
+  ExpectReadOnlyView(false);
+  EXPECT_EQ(form.InputTxt->TextBytes(), before) << "after a cancelled Edit anyway";
+
+  const std::pair<const char*, std::function<void()>> undos[] = {
+      {"Ctrl+Z", [&] { QTest::keyClick(form.InputTxt, Qt::Key_Z, Qt::ControlModifier); }},
+      {"the Undo command", [&] { form.EditUndo1->trigger(); }},
+  };
+  for (const auto& [name, undo] : undos) {
+    SCOPED_TRACE(name);
+    paste();
+    EditAnyway();
+    ExpectReadOnlyView(false);
+    ASSERT_EQ(InputLines(form), pasted);
+    QTest::keyClick(form.InputTxt, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form.InputTxt, QStringLiteral("x"));
+    undo();
+    EXPECT_EQ(InputLines(form), pasted) << "the editor's own edit goes first";
+    EXPECT_TRUE(form.EditUndo1->isEnabled());
+    undo();
+    EXPECT_EQ(form.InputTxt->TextBytes(), before);
+    EXPECT_FALSE(form.EditUndo1->isEnabled());
+    undo();
+    EXPECT_EQ(form.InputTxt->TextBytes(), before);
+  }
+  paste();
+  EditAnyway();
+  Open(WriteInput("small\r\nfile"));
+  EXPECT_FALSE(form.EditUndo1->isEnabled()) << "a file opened into the editor starts afresh";
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -382,12 +443,12 @@ TEST_F(LargeInput, NextErrorLineGoesRoundTheMarksOfTheShownPane) {
     EXPECT_NE(std::find(red.begin(), red.end(), c.to), red.end()) << "on screen, marked";
   }
 
-  QTest::mouseClick(form.LargeInputEdit, Qt::LeftButton);
+  EditAnyway();
   ASSERT_FALSE(form.LargeInput());
   EXPECT_EQ(form.InputTxt->MarkedLines(), (std::vector<int>{2, 450}));
   EXPECT_TRUE(form.FileNextError1->isEnabled());
   form.InputTxt->MoveCaretToLine(3);
-  form.FileNextError1->trigger();
+  QTest::keyClick(form.InputTxt, Qt::Key_F8);
   EXPECT_EQ(form.InputTxt->textCursor().blockNumber(), 450);
 }
 
