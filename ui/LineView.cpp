@@ -120,6 +120,7 @@ void LineView::Reset() {
   UpdateScrollBars();
   CaretChanged(hadSelection);
   viewport()->update();
+  ClearMarks();
 }
 
 int LineView::LineLength(std::size_t index) const {
@@ -239,6 +240,21 @@ QRect LineView::TagRect(std::size_t line) const {
   return QRectF(kGutterPadding, top, TagWidth() - kGutterPadding,
                 QFontMetrics(gutterFont_).height())
       .toAlignedRect();
+}
+
+void LineView::MarkLine(std::size_t line) {
+  const auto at = std::lower_bound(marks_.begin(), marks_.end(), line);
+  if (at != marks_.end() && *at == line) return;
+  marks_.insert(at, line);
+  viewport()->update();
+  emit MarksChanged();
+}
+
+void LineView::ClearMarks() {
+  if (marks_.empty()) return;
+  marks_.clear();
+  viewport()->update();
+  emit MarksChanged();
 }
 
 void LineView::SetTags(const LineTags* tags) {
@@ -644,6 +660,9 @@ void LineView::paintEvent(QPaintEvent* e) {
   painter.setFont(gutterFont_);
   const int numberHeight = QFontMetrics(gutterFont_).height();
   for (const Shown& s : shown) {
+    if (std::binary_search(marks_.begin(), marks_.end(), s.line)) {
+      painter.fillRect(QRectF(0, s.top, kGutterPadding, numberHeight), Qt::red);
+    }
     painter.drawText(QRectF(0, s.top, gutter - kGutterPadding, numberHeight),
                      Qt::AlignRight | Qt::AlignVCenter, QString::number(s.line + 1));
   }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "text/link_finder.h"
 #include "ui/EditorDecoration.h"
@@ -95,6 +96,12 @@ class LineView : public QAbstractScrollArea {
   // screen or there are no tags.
   QRect TagRect(std::size_t line) const;
 
+  // Lines marked red at the gutter's edge, ascending, as the editor marks its own: in the
+  // input, the lines that had an error in the last run. Reset removes every mark.
+  void MarkLine(std::size_t line);
+  void ClearMarks();
+  const std::vector<std::size_t>& MarkedLines() const { return marks_; }
+
   void SetWordWrap(bool on);
   bool WordWrap() const { return wordWrap_; }
   // nullptr: no links.
@@ -121,6 +128,8 @@ class LineView : public QAbstractScrollArea {
   // Whether there is a selection to copy, each time that changes.
   void CopyAvailable(bool yes);
   void CaretMoved();
+  // After the marks changed (MarkLine, ClearMarks, Reset).
+  void MarksChanged();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -192,6 +201,7 @@ class LineView : public QAbstractScrollArea {
 
   const quelbrin::text::LineSource* source_ = nullptr;
   const LineTags* tags_ = nullptr;
+  std::vector<std::size_t> marks_;
   // The lines laid out, those on screen and a few the caret visited; dropped when too many.
   mutable std::unordered_map<std::size_t, std::unique_ptr<Laid>> laid_;
   mutable bool laidBeyondEnd_ = false;  // an entry of laid_ stands for a line not yet come

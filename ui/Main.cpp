@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -96,6 +97,14 @@ Bytes JoinedLines(const quelbrin::text::LineSource& lines) {
 
 std::string LocalPath(const QString& fileName) {
   return QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
+}
+
+// The first marked line after `line`, or the first of all after the last: `marks` ascending,
+// not empty.
+template <typename Line>
+Line NextMark(const std::vector<Line>& marks, Line line) {
+  const auto next = std::upper_bound(marks.begin(), marks.end(), line);
+  return next == marks.end() ? marks.front() : *next;
 }
 
 // The wait pointer while a command handles a whole output at once.
@@ -275,8 +284,8 @@ TMainForm::TMainForm(QWidget* parent)
           [this] { Guarded([this] { ActionConvExecute(); }); });
   connect(ActionStop, &QAction::triggered, this, [this] { ActionStopExecute(); });
   connect(FileNextError1, &QAction::triggered, this, [this] { FileNextError1Execute(); });
-  connect(InputTxt, &TextEditor::MarksChanged, this,
-          [this] { FileNextError1->setEnabled(!InputTxt->MarkedLines().empty()); });
+  connect(InputTxt, &TextEditor::MarksChanged, this, &TMainForm::UpdateNextError);
+  connect(LargeInputTxt, &LineView::MarksChanged, this, &TMainForm::UpdateNextError);
   connect(ActionOptions, &QAction::triggered, this,
           [this] { Guarded([this] { ActionOptionsExecute(); }); });
   connect(ActionAbout, &QAction::triggered, this,
@@ -289,7 +298,7 @@ TMainForm::TMainForm(QWidget* parent)
   // The output is read-only: of the edit commands only Copy and Select All reach it.
   connect(EditUndo1, &QAction::triggered, this, [this] {
     QWidget* pane = FocusedPane();
-    if (pane == InputTxt) InputTxt->undo();
+    if (pane == InputTxt) InputTxt->Undo();
     // Undoing the paste that made the input too large: the editor still holds what it had.
     if (pane == LargeInputTxt && largeUndo_) LeaveLargeInput();
   });
@@ -371,8 +380,7 @@ void TMainForm::UpdateEditActions() {
                                  : pane && OutputTxt->HasSelection();
   const bool writable = input && !InputTxt->isReadOnly();
   const QMimeData* clip = QApplication::clipboard()->mimeData();
-  EditUndo1->setEnabled((writable && InputTxt->document()->isUndoAvailable()) ||
-                        (large && largeUndo_));
+  EditUndo1->setEnabled((writable && InputTxt->CanUndo()) || (large && largeUndo_));
   EditCut1->setEnabled(selection && !large);
   EditCopy1->setEnabled(selection);
   EditDelete1->setEnabled(selection && !large);
@@ -517,6 +525,7 @@ void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
   if (OpenPending()) fileLoader_.Continue(-1);
   InputTxt->ClearMarks();
+  LargeInputTxt->ClearMarks();
   failedLine_ = -1;
   try {
     quelbrin::RunConversion(*this);
@@ -533,12 +542,23 @@ void TMainForm::ActionConvExecute() {
 void TMainForm::ActionStopExecute() { quelbrin::StopRequested = true; }
 
 void TMainForm::FileNextError1Execute() {
+  if (largeInput_) {
+    const std::vector<std::size_t>& marks = LargeInputTxt->MarkedLines();
+    if (marks.empty()) return;
+    const std::size_t line = NextMark(marks, LargeInputTxt->Caret().line);
+    LargeInputTxt->SetSelection({line, 0}, {line, 0});
+    LargeInputTxt->setFocus();
+    return;
+  }
   const std::vector<int>& marks = InputTxt->MarkedLines();
   if (marks.empty()) return;
-  const auto next =
-      std::upper_bound(marks.begin(), marks.end(), InputTxt->textCursor().blockNumber());
-  InputTxt->MoveCaretToLine(next == marks.end() ? marks.front() : *next);
+  InputTxt->MoveCaretToLine(NextMark(marks, InputTxt->textCursor().blockNumber()));
   InputTxt->setFocus();
+}
+
+void TMainForm::UpdateNextError() {
+  FileNextError1->setEnabled(largeInput_ ? !LargeInputTxt->MarkedLines().empty()
+                                         : !InputTxt->MarkedLines().empty());
 }
 
 void TMainForm::ActionClearExecute() {
@@ -690,6 +710,7 @@ void TMainForm::ShowInputPane(bool large, bool hadFocus) {
   ui_->Label1->setBuddy(shown);
   if (lastFocusedPane_ == hidden) lastFocusedPane_ = shown;
   if (hadFocus) shown->setFocus();
+  UpdateNextError();
 }
 
 // A paste or drop into the editor that would make its text too large puts the result in the
@@ -758,14 +779,17 @@ void TMainForm::LargeInputEditExecute() {
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
   progress.setValue(0);
-  // The editor's own history ends here, as it does when a file is opened into it.
-  largeUndo_ = false;
+  // The editor's text behind the view, which a cancel puts back: after a paste, what Undo of
+  // the paste goes back to.
+  std::vector<Bytes> before = InputTxt->Lines();
+  const bool undoable = std::exchange(largeUndo_, false);
   InputTxt->LoadLines(largeLines_);
   for (;;) {
     // The editor takes its lines in slices between events, each sized to keep input moving.
     QApplication::processEvents();
     if (progress.wasCanceled()) {
-      InputTxt->EmptyCompletely();
+      InputTxt->SetLines(before);
+      largeUndo_ = undoable;
       UpdateEditActions();
       return;
     }
@@ -773,6 +797,12 @@ void TMainForm::LargeInputEditExecute() {
     progress.setValue(InputTxt->document()->blockCount());
   }
   progress.setValue(count);
+  // After a paste, loading the lines stands for it in the editor's history; after Open or a
+  // drop the history starts here, as when a file is opened into the editor.
+  if (undoable) InputTxt->SetLinesBeforeLoad(std::move(before));
+  for (const std::size_t line : LargeInputTxt->MarkedLines()) {
+    InputTxt->MarkLine(static_cast<int>(line));
+  }
   LeaveLargeInput();
   InputTxt->setFocus();
 }
@@ -868,7 +898,11 @@ void TMainForm::PumpEvents() {
 
 void TMainForm::LineFailed(int index) {
   failedLine_ = index;
-  if (!largeInput_) InputTxt->MarkLine(index);
+  if (!largeInput_) {
+    InputTxt->MarkLine(index);
+  } else if (index >= 0) {
+    LargeInputTxt->MarkLine(static_cast<std::size_t>(index));
+  }
 }
 
 void TMainForm::ShowError(ByteView text) {

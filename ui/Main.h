@@ -150,6 +150,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
                            const quelbrin::FontSettings& outputFont,
                            const quelbrin::OptionSettings& options);
   void UpdateEditActions();
+  // Next Error is enabled exactly while the pane that shows the input has marks.
+  void UpdateNextError();
   // The pane (InputTxt or OutputTxt) the edit commands serve, or nullptr.
   QWidget* FocusedPane() const;
   QWidget* PaneOf(QWidget* widget) const;

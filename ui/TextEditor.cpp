@@ -142,6 +142,14 @@ Bytes TextEditor::LineBytes(int index) const {
   return {};
 }
 
+std::vector<Bytes> TextEditor::Lines() const {
+  std::vector<Bytes> lines;
+  const int count = LineCount();
+  lines.reserve(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k) lines.push_back(LineBytes(k));
+  return lines;
+}
+
 Bytes TextEditor::TextBytes() const {
   Bytes text;
   if (pending_.AppendOnly()) {
@@ -329,6 +337,8 @@ void TextEditor::EmptyCompletely() { ReplaceContents({}); }
 
 void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   ClearMarks();
+  const bool loadUndone = linesBeforeLoad_.has_value();
+  linesBeforeLoad_.reset();
   flushTimer_->stop();
   lastSlice_.invalidate();
   loadSlices_ = false;
@@ -353,6 +363,7 @@ void TextEditor::ReplaceContents(const std::vector<Bytes>& lines) {
   noLines_ = lines.empty();
   pending_.SetAppendOnly(lines.empty());
   document()->setModified(false);
+  if (loadUndone) emit undoAvailable(false);
 }
 
 void TextEditor::AppendLine(ByteView line) {
@@ -531,6 +542,8 @@ void TextEditor::keyPressEvent(QKeyEvent* e) {
     InsertLineBreak();
   } else if (tab && !isReadOnly()) {
     InsertTabSpaces();
+  } else if (e->matches(QKeySequence::Undo) && UndoesLoad()) {
+    Undo();
   } else {
     QPlainTextEdit::keyPressEvent(e);
   }
@@ -863,7 +876,28 @@ QMimeData* TextEditor::createMimeDataFromSelection() const {
                                     SelectedLines(cursor));
 }
 
-bool TextEditor::CanUndo() const { return !isReadOnly() && document()->isUndoAvailable(); }
+bool TextEditor::CanUndo() const {
+  return !isReadOnly() && (document()->isUndoAvailable() || linesBeforeLoad_);
+}
+
+bool TextEditor::UndoesLoad() const {
+  return !isReadOnly() && !document()->isUndoAvailable() && linesBeforeLoad_;
+}
+
+void TextEditor::Undo() {
+  if (!UndoesLoad()) {
+    undo();
+    return;
+  }
+  const std::vector<Bytes> before = std::move(*linesBeforeLoad_);
+  ReplaceContents(before);
+  emit Changed();
+}
+
+void TextEditor::SetLinesBeforeLoad(std::vector<Bytes> before) {
+  linesBeforeLoad_ = std::move(before);
+  emit undoAvailable(true);
+}
 
 void TextEditor::SetPassExternalDrops(bool on) { passExternalDrops_ = on; }
 

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "engine/bytes.h"
@@ -36,6 +37,8 @@ class TextEditor : public QPlainTextEdit {
   quelbrin::Bytes LineBytes(int index) const;
   // Lines joined by CR LF, no break after the last.
   quelbrin::Bytes TextBytes() const;
+  // Every line, each as LineBytes gives it.
+  std::vector<quelbrin::Bytes> Lines() const;
 
   // The longest line the editors take, in bytes (a longer one takes Qt minutes to lay out):
   // 1 MiB. Longer lines are for quelbrin-decode.
@@ -106,8 +109,15 @@ class TextEditor : public QPlainTextEdit {
   void SelectLine(int index);
   void MoveCaretToLine(int index);
 
-  // Whether the user has an edit to undo (none in the read-only output).
+  // Whether the user has an edit to undo (none in the read-only output), the load below
+  // included; undoAvailable follows that load too.
   bool CanUndo() const;
+  // Undoes the user's last edit, or once there is none left, the load below.
+  void Undo();
+  // Makes the lines just loaded (LoadLines) undoable as the user's edit they stand for: an Undo
+  // past the history's start puts `before` back, with no history of its own. Putting lines in
+  // by any other call forgets them.
+  void SetLinesBeforeLoad(std::vector<quelbrin::Bytes> before);
 
   // Text dragged from outside the editors is left to the widgets around the editor (the
   // window's drop target) when on, the default; when off the editor inserts it itself.
@@ -154,6 +164,8 @@ class TextEditor : public QPlainTextEdit {
 
   int DocumentLineCount() const;
   static bool IsEditKey(const QEvent* e);
+  // Whether Undo now puts back the lines before a load (SetLinesBeforeLoad).
+  bool UndoesLoad() const;
   bool Preediting() const;
   bool TakesPress(const QMouseEvent* e) const;
   void MoveCaretTo(const QPoint& viewportPos, QTextCursor::MoveMode mode);
@@ -238,6 +250,8 @@ class TextEditor : public QPlainTextEdit {
   // so wrapping breaks anywhere while such a line is there.
   bool longLines_ = false;
   std::vector<int> marks_;
+  // What an Undo past the history's start puts back (SetLinesBeforeLoad).
+  std::optional<std::vector<quelbrin::Bytes>> linesBeforeLoad_;
   // Set while TrimLeftLine edits: the lines keep their numbers, so the marks stay.
   bool trimming_ = false;
 };

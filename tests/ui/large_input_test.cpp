@@ -7,8 +7,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QDropEvent>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +55,26 @@ std::vector<Bytes> SampleLines(int count, bool raw = true) {
   std::vector<Bytes> lines;
   for (int i = 0; i < count; ++i) lines.push_back(kinds[i % 6] + std::to_string(i));
   return lines;
+}
+
+// 600 lines of which 2 and 450 have a bad escape: a run marks them.
+std::vector<Bytes> LinesWithErrors() {
+  std::vector<Bytes> lines = SampleLines(600, false);
+  lines[2] = "bad %G1";
+  lines[450] = "bad %G2";
+  return lines;
+}
+const std::vector<std::size_t> kErrorLines = {2, 450};
+
+// The lines on screen in the view that show red at the gutter's left edge.
+std::vector<std::size_t> RedLines(LineView& view) {
+  const QImage image = view.viewport()->grab().toImage();
+  std::vector<std::size_t> red;
+  for (std::size_t line = view.TopLine(); line < view.TopLine() + view.ShownLineCount(); ++line) {
+    const int y = view.CaretRect({line, 0}).center().y();
+    if (image.pixelColor(1, y) == QColor(Qt::red)) red.push_back(line);
+  }
+  return red;
 }
 
 Bytes Joined(const std::vector<Bytes>& lines, const char* between = "\r\n") {
@@ -104,6 +127,17 @@ class LargeInput : public ::testing::Test {
     const QString path = dir_.filePath(QString::fromLatin1(name));
     quelbrin::test::WriteFile(path.toStdString(), bytes);
     return path;
+  }
+  // Pastes `lines` into the editor at its caret.
+  void Paste(const std::vector<Bytes>& lines) {
+    QApplication::clipboard()->setText(QString::fromLatin1(Joined(lines, "\n").c_str()));
+    QTest::keyClick(form_->InputTxt, Qt::Key_V, Qt::ControlModifier);
+  }
+  // Presses Edit anyway. Its progress dialog takes the activation, which the window system
+  // gives back to the window once the dialog has closed.
+  void EditAnyway() {
+    QTest::mouseClick(form_->LargeInputEdit, Qt::LeftButton);
+    QApplication::setActiveWindow(form_.get());
   }
   void Open(const QString& path) {
     form_->FileOpen1Accept(path);
@@ -269,10 +303,153 @@ TEST_F(LargeInput, EditAnywayMovesTheTextIntoTheEditorUnlessCancelled) {
   ExpectReadOnlyView(false);
   EXPECT_FALSE(form.InputTxt->DisplayPending());
   EXPECT_EQ(InputLines(form), lines);
+  EXPECT_FALSE(form.EditUndo1->isEnabled()) << "the history of an opened file starts here";
   QTest::keyClick(form.InputTxt, Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClicks(form.InputTxt, QStringLiteral("x"));
   EXPECT_EQ(form.InputTxt->LineBytes(0), "x" + lines[0]) << "editable now";
   EXPECT_TRUE(messages_.empty());
+}
+
+// Edit anyway after a paste keeps the way back to the text before it: cancelled, the view and
+// its Undo stay as they were; done, Undo in the editor goes back past the editor's own edits
+// to that text, byte for byte.
+TEST_F(LargeInput, EditAnywayAfterAPasteKeepsTheUndoOfThePaste) {
+  TMainForm& form = *form_;
+  const Bytes before = "first\r\nraw \x82\xA0\xFF\x80\r\nlast";
+  const auto paste = [&] {
+    form.InputTxt->SetTextBytes(before);
+    form.InputTxt->setFocus();
+    Paste(SampleLines(3000, false));
+    ASSERT_TRUE(form.LargeInput());
+  };
+  paste();
+  const std::vector<Bytes> pasted = InputLines(form);
+  QTimer::singleShot(0, &form, [&] {
+    if (auto* progress = form.findChild<QProgressDialog*>()) progress->cancel();
+  });
+  EditAnyway();
+  ExpectReadOnlyView(true);
+  EXPECT_EQ(InputLines(form), pasted);
+  form.LargeInputTxt->setFocus();
+  ASSERT_TRUE(form.EditUndo1->isEnabled());
+  form.EditUndo1->trigger();
+  ExpectReadOnlyView(false);
+  EXPECT_EQ(form.InputTxt->TextBytes(), before) << "after a cancelled Edit anyway";
+
+  const std::pair<const char*, std::function<void()>> undos[] = {
+      {"Ctrl+Z", [&] { QTest::keyClick(form.InputTxt, Qt::Key_Z, Qt::ControlModifier); }},
+      {"the Undo command", [&] { form.EditUndo1->trigger(); }},
+  };
+  for (const auto& [name, undo] : undos) {
+    SCOPED_TRACE(name);
+    paste();
+    EditAnyway();
+    ExpectReadOnlyView(false);
+    ASSERT_EQ(InputLines(form), pasted);
+    QTest::keyClick(form.InputTxt, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(form.InputTxt, QStringLiteral("x"));
+    undo();
+    EXPECT_EQ(InputLines(form), pasted) << "the editor's own edit goes first";
+    EXPECT_TRUE(form.EditUndo1->isEnabled());
+    undo();
+    EXPECT_EQ(form.InputTxt->TextBytes(), before);
+    EXPECT_FALSE(form.EditUndo1->isEnabled());
+    undo();
+    EXPECT_EQ(form.InputTxt->TextBytes(), before);
+  }
+  paste();
+  EditAnyway();
+  Open(WriteInput("small\r\nfile"));
+  EXPECT_FALSE(form.EditUndo1->isEnabled()) << "a file opened into the editor starts afresh";
+  EXPECT_TRUE(messages_.empty());
+}
+
+// A run marks the lines of its errors red in the view's gutter, as the editor marks its own,
+// and F8 is enabled; both last until the next run or until the view's text is replaced.
+TEST_F(LargeInput, ErrorLinesAreMarkedUntilTheNextRunOrOtherText) {
+  const struct {
+    const char* name;
+    bool keeps;
+    std::function<void()> change;
+  } changes[] = {
+      {"moving the caret", true, [this] { QTest::keyClick(form_->LargeInputTxt, Qt::Key_Down); }},
+      {"a run stopped at once", false,
+       [this] {
+         QTimer::singleShot(0, form_.get(), [this] { form_->ActionStop->trigger(); });
+         form_->ActionConv->trigger();
+       }},
+      {"open", false, [this] { Open(WriteInput(Joined(SampleLines(600)))); }},
+      {"drop", false, [this] { DropText(*form_, Joined(SampleLines(600, false))); }},
+      {"undo and paste", false,
+       [this] {
+         form_->LargeInputTxt->setFocus();
+         form_->EditUndo1->trigger();
+         Paste(LinesWithErrors());
+       }},
+      {"clear", false, [this] { form_->ActionClear->trigger(); }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    form_->ActionClearExecute();
+    form_->InputTxt->setFocus();
+    Paste(LinesWithErrors());
+    ASSERT_TRUE(form_->LargeInput());
+    form_->ActionConv->trigger();
+    ASSERT_EQ(form_->LargeInputTxt->MarkedLines(), kErrorLines);
+    EXPECT_EQ(RedLines(*form_->LargeInputTxt), std::vector<std::size_t>{450}) << "the last shown";
+    EXPECT_TRUE(form_->FileNextError1->isEnabled());
+    c.change();
+    EXPECT_EQ(form_->LargeInputTxt->MarkedLines().empty(), !c.keeps);
+    EXPECT_EQ(RedLines(*form_->LargeInputTxt).empty(), !c.keeps);
+    EXPECT_EQ(form_->FileNextError1->isEnabled(), c.keeps);
+  }
+}
+
+// F8 goes round the marks of the pane that shows the input, and is enabled exactly while that
+// pane has marks; Edit anyway takes the view's marks into the editor with its text.
+TEST_F(LargeInput, NextErrorLineGoesRoundTheMarksOfTheShownPane) {
+  TMainForm& form = *form_;
+  form.InputTxt->SetLines({"ok", "%G1"});
+  form.ActionConv->trigger();
+  ASSERT_EQ(form.InputTxt->MarkedLines(), std::vector<int>{1});
+  ASSERT_TRUE(form.FileNextError1->isEnabled());
+  form.InputTxt->setFocus();
+  form.InputTxt->selectAll();
+  Paste(LinesWithErrors());
+  ASSERT_TRUE(form.LargeInput());
+  EXPECT_FALSE(form.FileNextError1->isEnabled()) << "the editor's marks are behind the view";
+  form.LargeInputTxt->setFocus();
+  form.EditUndo1->trigger();
+  ASSERT_FALSE(form.LargeInput());
+  EXPECT_TRUE(form.FileNextError1->isEnabled()) << "the editor's marks are back in sight";
+
+  form.InputTxt->selectAll();
+  Paste(LinesWithErrors());
+  form.ActionConv->trigger();
+  ASSERT_EQ(form.LargeInputTxt->MarkedLines(), kErrorLines);
+  const struct {
+    std::size_t from;
+    std::size_t to;
+  } kCases[] = {{0, 2}, {2, 450}, {200, 450}, {450, 2}, {599, 2}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.from);
+    form.LargeInputTxt->SetSelection({c.from, 1}, {c.from, 1});
+    form.OutputTxt->setFocus();  // the command serves the input from either pane
+    QTest::keyClick(form.OutputTxt, Qt::Key_F8);
+    EXPECT_EQ(form.LargeInputTxt->Caret(), (LineView::Position{c.to, 0}));
+    EXPECT_FALSE(form.LargeInputTxt->HasSelection());
+    EXPECT_EQ(QApplication::focusWidget(), form.LargeInputTxt);
+    const std::vector<std::size_t> red = RedLines(*form.LargeInputTxt);
+    EXPECT_NE(std::find(red.begin(), red.end(), c.to), red.end()) << "on screen, marked";
+  }
+
+  EditAnyway();
+  ASSERT_FALSE(form.LargeInput());
+  EXPECT_EQ(form.InputTxt->MarkedLines(), (std::vector<int>{2, 450}));
+  EXPECT_TRUE(form.FileNextError1->isEnabled());
+  form.InputTxt->MoveCaretToLine(3);
+  QTest::keyClick(form.InputTxt, Qt::Key_F8);
+  EXPECT_EQ(form.InputTxt->textCursor().blockNumber(), 450);
 }
 
 // Convert, Clear, Open and a drop act on the read-only input as on the editor; the output of a
