@@ -158,7 +158,7 @@ TMainForm::TMainForm(QWidget* parent)
   LargeInputBar->setBackgroundRole(QPalette::ToolTipBase);
   LargeInputMessage = new QLabel(LargeInputBar);
   LargeInputMessage->setForegroundRole(QPalette::ToolTipText);
-  LargeInputEdit = new QPushButton(tr("編集する(&E)"), LargeInputBar);
+  LargeInputEdit = new QPushButton(tr("編集する(&W)"), LargeInputBar);
   auto* barLayout = new QHBoxLayout(LargeInputBar);
   barLayout->setContentsMargins(4, 2, 4, 2);
   barLayout->addWidget(LargeInputMessage, 1);

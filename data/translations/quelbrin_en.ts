@@ -283,8 +283,8 @@
         <translation>The file &quot;%1&quot; changed size while it was read. What was read may have changed part way through.</translation>
     </message>
     <message>
-        <source>編集する(&amp;E)</source>
-        <translation>&amp;Edit anyway</translation>
+        <source>編集する(&amp;W)</source>
+        <translation>Edit any&amp;way</translation>
     </message>
     <message>
         <source>読み取り専用のため入力できません。編集するには「編集する」を押してください。</source>

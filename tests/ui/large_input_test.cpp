@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressDialog>
@@ -308,6 +309,29 @@ TEST_F(LargeInput, EditAnywayMovesTheTextIntoTheEditorUnlessCancelled) {
   QTest::keyClicks(form.InputTxt, QStringLiteral("x"));
   EXPECT_EQ(form.InputTxt->LineBytes(0), "x" + lines[0]) << "editable now";
   EXPECT_TRUE(messages_.empty());
+}
+
+// The bar's button has a key of its own: sharing the Edit menu's Alt+E, the key only moved the
+// focus between the two and opened neither.
+TEST_F(LargeInput, AltKeysOpenTheEditMenuAndPressEditAnyway) {
+  TMainForm& form = *form_;
+  Open(WriteInput(Joined(SampleLines(3000))));
+  ASSERT_TRUE(form.LargeInput());
+  auto* menu = form.findChild<QMenu*>(QStringLiteral("MenuEdit"));
+  ASSERT_NE(menu, nullptr);
+  form.LargeInputTxt->setFocus();
+  QTest::keyClick(form.LargeInputTxt, Qt::Key_E, Qt::AltModifier);
+  EXPECT_TRUE(menu->isVisible());
+  menu->close();
+  EXPECT_TRUE(form.LargeInput());
+
+  QApplication::setActiveWindow(form_.get());
+  form.LargeInputTxt->setFocus();
+  QTest::keyClick(form.LargeInputTxt, Qt::Key_W, Qt::AltModifier);
+  // A button's key shows the button pressed for a moment before it acts.
+  for (int wait = 0; wait < 100 && form.LargeInput(); ++wait) QTest::qWait(10);
+  QApplication::setActiveWindow(form_.get());
+  ExpectReadOnlyView(false);
 }
 
 // Edit anyway after a paste keeps the way back to the text before it: cancelled, the view and
