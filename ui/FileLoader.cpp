@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <utility>
 
@@ -30,8 +29,7 @@ FileLoader::FileLoader(QObject* parent) : QObject(parent) {
 FileLoader::~FileLoader() { Cancel(); }  // gives back the busy pointer
 
 void FileLoader::Start(const QString& fileName) {
-  auto reader = std::make_unique<quelbrin::TextFileReader>(
-      QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString());
+  auto reader = std::make_unique<quelbrin::TextFileReader>(quelbrin::LocalPath(fileName));
   Cancel();
   reader_ = std::move(reader);
   name_ = fileName;

@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -80,8 +79,6 @@ quelbrin::FontSettings FontSettingsOf(const QFont& font) {
   return {quelbrin::FromQString(font.family()), font.pointSize()};
 }
 
-// The file system's spelling of a name the dialogs give, made absolute: error messages
-// name the full path.
 // The lines joined by CR LF, none after the last: what Save As writes.
 Bytes JoinedLines(const quelbrin::text::LineSource& lines) {
   std::size_t size = 0;
@@ -93,10 +90,6 @@ Bytes JoinedLines(const quelbrin::text::LineSource& lines) {
     text += lines.Line(k);
   }
   return text;
-}
-
-std::string LocalPath(const QString& fileName) {
-  return QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
 }
 
 // The first marked line after `line`, or the first of all after the last: `marks` ascending,
@@ -631,9 +624,10 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding
   const Bytes text = JoinedLines(outputLines_);
   std::size_t noChar = 0;
   if (encoding == SaveEncoding::Utf8) {
-    quelbrin::WriteTextFile(LocalPath(fileName), quelbrin::Cp932ToUtf8Counted(text, noChar));
+    quelbrin::WriteTextFile(quelbrin::LocalPath(fileName),
+                            quelbrin::Cp932ToUtf8Counted(text, noChar));
   } else {
-    quelbrin::WriteTextFile(LocalPath(fileName), text);
+    quelbrin::WriteTextFile(quelbrin::LocalPath(fileName), text);
   }
   lastFolder_ = QFileInfo(fileName).absolutePath();
   if (noChar > 0) {

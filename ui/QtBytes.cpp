@@ -1,5 +1,7 @@
 #include "ui/QtBytes.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <vector>
 
 #include "engine/cp932.h"
@@ -174,6 +176,10 @@ bool IsStandIn(QChar c) {
   const char16_t u = c.unicode();
   return (u >= kControlPictures && u < kControlPictures + 0x20) || u == kDeletePicture ||
          (u >= kByteStandIns + 0x80 && u <= kByteStandIns + 0xFF);
+}
+
+std::string LocalPath(const QString& fileName) {
+  return QFile::encodeName(QFileInfo(fileName).absoluteFilePath()).toStdString();
 }
 
 }  // namespace quelbrin

@@ -2,6 +2,7 @@
 // The Qt boundary: code page 932 bytes to and from QString.
 #include <QString>
 #include <QStringView>
+#include <string>
 
 #include "engine/bytes.h"
 
@@ -27,5 +28,9 @@ std::size_t DisplayColumnBytes(ByteView bytes, qsizetype column);
 Bytes FromDisplayString(QStringView text);
 // Whether `c` is one of the stand-ins above.
 bool IsStandIn(QChar c);
+
+// The file system's spelling of a name the dialogs give, made absolute: error messages name
+// the full path.
+std::string LocalPath(const QString& fileName);
 
 }  // namespace quelbrin
