@@ -128,11 +128,7 @@ int LineView::LineLength(std::size_t index) const {
   if (const auto it = laid_.find(index); it != laid_.end()) {
     return static_cast<int>(it->second->text.size());
   }
-  // While a run appends, the caret following the end asks for the same last lines again.
-  if (lengthOf_.line != index || !lengthOf_.known) {
-    lengthOf_ = {index, static_cast<int>(quelbrin::DisplayLength(source_->Line(index))), true};
-  }
-  return lengthOf_.length;
+  return static_cast<int>(quelbrin::DisplayLength(source_->Line(index)));
 }
 
 QString LineView::LineText(std::size_t index) const {
@@ -186,7 +182,6 @@ const LineView::Laid& LineView::Layout(std::size_t line) const {
 void LineView::ForgetLayouts() {
   laid_.clear();
   laidBeyondEnd_ = false;
-  lengthOf_ = {};
 }
 
 int LineView::RowCount(std::size_t line) const {

@@ -205,13 +205,6 @@ class LineView : public QAbstractScrollArea {
   // The lines laid out, those on screen and a few the caret visited; dropped when too many.
   mutable std::unordered_map<std::size_t, std::unique_ptr<Laid>> laid_;
   mutable bool laidBeyondEnd_ = false;  // an entry of laid_ stands for a line not yet come
-  // The last line length LineLength worked out; a line's text never changes until Reset.
-  struct KnownLength {
-    std::size_t line = 0;
-    int length = 0;
-    bool known = false;
-  };
-  mutable KnownLength lengthOf_;
   // The widest line laid out so far, for the horizontal scroll bar.
   mutable qreal widest_ = 0;
   EditorDecoration decoration_;
