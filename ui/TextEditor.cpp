@@ -272,18 +272,15 @@ void TextEditor::InsertLines(const std::vector<Bytes>& lines) {
   ShowAllLines();
   // The first and the last line join what the selection leaves of the lines around it.
   const SelectionEdges edges = EdgesOfSelection();
-  const int firstBlock = edges.firstBlock;
-  const Bytes& before = edges.before;
-  const Bytes& after = edges.after;
   QMimeData plain;
   plain.setText(text);
   QPlainTextEdit::insertFromMimeData(&plain);
   const std::size_t lastLine = lines.size() - 1;
   auto keep = [&](std::size_t i) {
-    Bytes bytes = i == 0 ? before : Bytes();
+    Bytes bytes = i == 0 ? edges.before : Bytes();
     bytes += lines[i];
-    if (i == lastLine) bytes += after;
-    const QTextBlock block = document()->findBlockByNumber(firstBlock + static_cast<int>(i));
+    if (i == lastLine) bytes += edges.after;
+    const QTextBlock block = document()->findBlockByNumber(edges.firstBlock + static_cast<int>(i));
     if (block.isValid() && quelbrin::KeptBytes::Of(block) != bytes) keptBytes_.Keep(block, bytes);
   };
   keep(0);
