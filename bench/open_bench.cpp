@@ -79,9 +79,9 @@ void Settle(TMainForm& form, TextEditor* editor, const QElapsedTimer& since, dou
 constexpr char kUsage[] =
     "usage: open_bench [--to-end [--editor]] FILE\n"
     "Opens FILE in the window, converts it and saves the output with Save As, and prints the\n"
-    "time, the longest wait for input and the peak memory of each. With --to-end, times Open "
-    "until\n"
-    "Ctrl+End reaches the last input line; --editor puts a file of any size into the editor.\n";
+    "time, the longest wait for input and the peak memory of each. With --to-end, times Open\n"
+    "until Ctrl+End reaches the last input line; --editor puts a file of any size into the\n"
+    "editor.\n";
 
 // The input pane's caret line and line count, whichever pane shows the input.
 bool CaretOnLastLine(QWidget* pane) {
