@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <random>
 #include <thread>
 #include <utility>
@@ -18,37 +17,39 @@ namespace quelbrin {
 namespace {
 
 constexpr char kNameDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr std::size_t kNameRandomLength = 8;
+constexpr std::string_view kTemporaryPrefix = ".quelbrin-";
+constexpr std::size_t kNameRandomLength = 16;
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
-std::string TemporaryNameFor(const std::string& path) {
+std::string TemporaryNameIn(const std::string& folder) {
   static std::random_device random;
-  std::string name = path + ".";
+  std::string name = folder + "/";
+  name += kTemporaryPrefix;
   for (std::size_t i = 0; i < kNameRandomLength; ++i) name += kNameDigits[random() % 36];
   name += kTemporarySuffix;
   return name;
 }
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Temporary files of ours beside `path` that no writer can still be busy with: a writer
-// names its file only just before the rename, or writes it in well under a minute.
-void RemoveStaleTemporaryFiles(const std::string& path) {
-  const std::string folder = FolderOf(path);
+// Temporary files that a killed writer left in `folder`. A live writer holds the lock on
+// its file from before the file has a name until after the rename, so a file whose lock
+// can be taken has no writer any more. Nothing else is ever removed.
+void RemoveLeftoverTemporaryFiles(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
-  const std::string base = BaseName(path);
-  const std::time_t now = std::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    if (!IsTemporaryNameFor(base, name)) continue;
+    if (!IsTemporaryName(name)) continue;
     struct stat info {};
     // Only our own regular files; never through a link.
     if (::fstatat(::dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || now - info.st_mtime < 60) {
+        !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+      continue;
+    }
+    const FileDescriptor fd(::openat(::dirfd(dir), name.c_str(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || opened.st_ino != info.st_ino ||
+        opened.st_dev != info.st_dev || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       continue;
     }
     ::unlinkat(::dirfd(dir), name.c_str(), 0);
@@ -112,31 +113,37 @@ std::string FollowLinks(std::string path) {
   return path;  // a loop: the write fails on it like the system's own calls would
 }
 
-bool IsTemporaryNameFor(const std::string& path, const std::string& name) {
-  const std::string base = BaseName(path);
-  const std::size_t length = base.size() + 1 + kNameRandomLength + kTemporarySuffix.size();
-  if (name.size() != length || name.compare(0, base.size(), base) != 0 ||
-      name[base.size()] != '.' || !name.ends_with(kTemporarySuffix)) {
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kNameRandomLength + kTemporarySuffix.size() ||
+      !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix)) {
     return false;
   }
-  const std::string_view random(name.data() + base.size() + 1, kNameRandomLength);
+  const std::string_view random = name.substr(kTemporaryPrefix.size(), kNameRandomLength);
   return random.find_first_not_of(std::string_view(kNameDigits, 36)) == std::string_view::npos;
 }
 
 ReplacementFile::ReplacementFile(std::string path, int& error) : path_(std::move(path)) {
-  RemoveStaleTemporaryFiles(path_);
-  fd_ = FileDescriptor(::open(FolderOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-  if (fd_.get() >= 0) return;
-  // No unnamed files here (not every file system has them): a named one.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name_ = TemporaryNameFor(path_);
-    fd_ = FileDescriptor(
-        ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd_.get() >= 0) return;
-    if (errno != EEXIST) break;
+  const std::string folder = FolderOf(path_);
+  RemoveLeftoverTemporaryFiles(folder);
+  fd_ = FileDescriptor(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+  if (fd_.get() < 0) {
+    // No unnamed files here (not every file system has them): a named one.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      name_ = TemporaryNameIn(folder);
+      fd_ = FileDescriptor(
+          ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      if (fd_.get() >= 0 || errno != EEXIST) break;
+    }
+    if (fd_.get() < 0) {
+      error = errno;
+      name_.clear();
+      return;
+    }
   }
-  error = errno;
-  name_.clear();
+  // Held on a second descriptor, so that closing the written one (to hear of a failed
+  // write) still keeps the file locked against cleanup until it is renamed.
+  if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0)
+    lock_ = FileDescriptor(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
 }
 
 ReplacementFile::~ReplacementFile() {
@@ -149,17 +156,30 @@ bool ReplacementFile::PutInPlace(int& error) {
     if (!name_.empty()) ::unlink(name_.c_str());
     name_.clear();
     fd_ = FileDescriptor();
+    lock_ = FileDescriptor();
     return false;
   };
   if (::fsync(fd_.get()) != 0) return fail();
   if (name_.empty()) {
-    // The name comes only now, just before the rename. Through /proc, as linking the
-    // descriptor itself needs a privilege.
+    // Through /proc, as linking the descriptor itself needs a privilege.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    const auto link = [&](const std::string& name) {
+      return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+             ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+    };
+    // A new file goes straight to its name: nothing is there to replace, and no
+    // temporary name is ever seen.
+    if (link(path_)) {
+      if (!fd_.Close()) return fail();
+      lock_ = FileDescriptor();
+      SyncFolder(path_);
+      return true;
+    }
+    if (errno != EEXIST) return fail();
+    // The name comes only now, just before the rename.
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = TemporaryNameFor(path_);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-          ::linkat(fd_.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+      std::string name = TemporaryNameIn(FolderOf(path_));
+      if (link(name)) {
         name_ = std::move(name);
         break;
       }
@@ -170,6 +190,7 @@ bool ReplacementFile::PutInPlace(int& error) {
   if (!fd_.Close()) return fail();
   if (::rename(name_.c_str(), path_.c_str()) != 0) return fail();
   name_.clear();
+  lock_ = FileDescriptor();
   SyncFolder(path_);
   return true;
 }

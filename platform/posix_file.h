@@ -3,6 +3,7 @@
 // The small file-system steps that the settings writer and Open/Save As share.
 
 #include <string>
+#include <string_view>
 
 #include "engine/bytes.h"
 
@@ -38,16 +39,18 @@ void SyncFolder(const std::string& path);
 // exist yet, so that writing keeps the link and changes (or creates) the file it points to.
 std::string FollowLinks(std::string path);
 
-// The name form of our temporary files beside `path`: "<path>.XXXXXXXX.tmp", eight of 0-9
-// and a-z in place of the Xs.
-bool IsTemporaryNameFor(const std::string& path, const std::string& name);
+// The name form of our temporary files: ".quelbrin-XXXXXXXXXXXXXXXX.tmp", sixteen of 0-9
+// and a-z in place of the Xs. No other name is ever removed as a leftover.
+bool IsTemporaryName(std::string_view name);
 
 // A new file that takes the place of the file at `path` once it is whole. Where the file
 // system allows, it has no name while it is written, so that a writer killed on the way
-// leaves nothing behind; elsewhere it is created exclusively under a temporary name (so
-// that nothing planted there, a symlink least of all, is ever opened), and the temporary
-// files of ours beside `path` that a killed writer left over a minute ago are removed.
-// The mode is that of a new file (0666 less the umask).
+// leaves nothing behind, and where nothing is at `path` yet it is linked straight to it;
+// elsewhere it is created exclusively under a temporary name (so that nothing planted
+// there, a symlink least of all, is ever opened). The writer holds a lock (flock) on the
+// file until the rename; the temporary files in the folder whose lock can be taken were
+// left by killed writers and are removed first. The mode is that of a new file (0666 less
+// the umask).
 class ReplacementFile {
  public:
   // Check fd(): below 0 when no file could be made, with the errno in `error`.
@@ -66,6 +69,7 @@ class ReplacementFile {
   std::string path_;
   std::string name_;  // empty while the file has no name
   FileDescriptor fd_;
+  FileDescriptor lock_;  // the same open file, locked until the rename
 };
 
 // An advisory lock (flock) on "<path>.lock", held from construction until destruction, so

@@ -2,8 +2,10 @@
 // size limit, and what a save keeps of the file it replaces.
 #include "platform/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -13,13 +15,16 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/cp932.h"
 #include "platform/file_errors.h"
+#include "platform/posix_file.h"
 #include "platform/system_error.h"
 #include "tests/common/child_process.h"
 #include "tests/common/test_files.h"
@@ -286,47 +291,73 @@ TEST_F(TextFile, InPlaceSaveKilledOnTheWayLeavesTheFileCutShortNeverMixed) {
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"one", "two"}));
 }
 
-// What a writer killed between naming its file and the rename left behind, and what is
-// not ours or may still be in use.
+// What a writer killed between naming its file and the rename left behind, and the names
+// that are the user's, not ours, or still a live writer's.
+enum class Leftover { kFile, kLockedFile, kSymlink, kFolder };
+
 struct LeftoverCase {
   const char* name;
-  int minutesOld;
-  bool symlink;
+  Leftover kind;
   bool removed;
 };
 
-void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name << " " << c.minutesOld; }
+void PrintTo(const LeftoverCase& c, std::ostream* os) { *os << c.name; }
 
 const LeftoverCase kLeftovers[] = {
-    {"out.txt.k3j9x0aa.tmp", 2, false, true},
-    {"out.txt.k3j9x0ab.tmp", 0, false, false},  // may be a writer's just before its rename
-    {"out.txt.k3j9x0ac.tmp", 2, true, false},   // no file of ours
-    {"out.txt.K3J9X0AD.tmp", 2, false, false},  // not our name form
-    {"out.txt.k3j9x0a.tmp", 2, false, false},
-    {"out.txt.k3j9x0aaa.tmp", 2, false, false},
-    {"other.txt.k3j9x0ae.tmp", 2, false, false},  // beside another file
-    {"out.txt.k3j9x0af.bak", 2, false, false},
+    {".quelbrin-k3j9x0aak3j9x0aa.tmp", Leftover::kFile, true},         // however young
+    {".quelbrin-k3j9x0abk3j9x0ab.tmp", Leftover::kLockedFile, false},  // a writer's, in use
+    {".quelbrin-k3j9x0ack3j9x0ac.tmp", Leftover::kSymlink, false},
+    {".quelbrin-k3j9x0adk3j9x0ad.tmp", Leftover::kFolder, false},
+    {".quelbrin-K3J9X0AEK3J9X0AE.tmp", Leftover::kFile, false},  // not our name form
+    {".quelbrin-k3j9x0afk3j9x0a.tmp", Leftover::kFile, false},
+    {".quelbrin-k3j9x0agk3j9x0agg.tmp", Leftover::kFile, false},
+    {"quelbrin-k3j9x0ahk3j9x0ah.tmp", Leftover::kFile, false},
+    {".quelbrin-k3j9x0aik3j9x0ai.bak", Leftover::kFile, false},
+    // Names that look like a temporary file beside the saved one are the user's own.
+    {"out.txt.k3j9x0aa.tmp", Leftover::kFile, false},
+    {"report.txt.draft001.tmp", Leftover::kFile, false},
+    {"data.csv.20240101.tmp", Leftover::kFile, false},
+    {"notes.txt.draft001.tmp", Leftover::kFile, false},
 };
 
-class Leftover : public TextFile, public ::testing::WithParamInterface<LeftoverCase> {};
+class Leftovers : public TextFile, public ::testing::WithParamInterface<LeftoverCase> {};
 
-TEST_P(Leftover, IsRemovedOnlyWhenOursAndStale) {
+TEST_P(Leftovers, OnlyOursAndUnlockedAreRemovedBySavingBesideThem) {
   const LeftoverCase& c = GetParam();
-  if (c.symlink) {
-    WriteFile(Path("victim"), "x");
-    fs::create_symlink("victim", Path(c.name));
-  } else {
-    WriteFile(Path(c.name), "half");
+  const std::string path = Path(c.name);
+  std::optional<quelbrin::FileDescriptor> writer;
+  switch (c.kind) {
+    case Leftover::kFile:
+      WriteFile(path, "half");
+      break;
+    case Leftover::kLockedFile:
+      WriteFile(path, "half");
+      writer.emplace(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(writer->get(), LOCK_EX | LOCK_NB), 0);
+      break;
+    case Leftover::kSymlink:
+      WriteFile(Path("victim"), "x");
+      fs::create_symlink("victim", path);
+      break;
+    case Leftover::kFolder:
+      fs::create_directory(path);
+      break;
   }
-  const timeval then = {std::time(nullptr) - c.minutesOld * 60, 0};
+  // Old enough for any rule of age: a user's files are kept whatever their age.
+  const timeval then = {std::time(nullptr) - 120, 0};
   const timeval times[] = {then, then};
-  ASSERT_EQ(::lutimes(Path(c.name).c_str(), times), 0);
+  ASSERT_EQ(::lutimes(path.c_str(), times), 0);
+  // A new file and a replaced one: both clean up.
   quelbrin::WriteTextFile(Path("out.txt"), "text");
-  EXPECT_EQ(ReadFile(Path("out.txt")), "text");
-  EXPECT_EQ(fs::is_symlink(Path(c.name)) || fs::exists(Path(c.name)), !c.removed);
+  quelbrin::WriteTextFile(Path("out.txt"), "again");
+  EXPECT_EQ(ReadFile(Path("out.txt")), "again");
+  EXPECT_EQ(fs::is_symlink(path) || fs::exists(path), !c.removed);
+  if (c.kind == Leftover::kFile && !c.removed) {
+    EXPECT_EQ(ReadFile(path), "half");
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(TextFile, Leftover, ::testing::ValuesIn(kLeftovers));
+INSTANTIATE_TEST_SUITE_P(TextFile, Leftovers, ::testing::ValuesIn(kLeftovers));
 
 struct ChangeCase {
   const char* what;
