@@ -1,5 +1,9 @@
 #include "platform/file_errors.h"
 
+#include <string>
+
+#include "engine/jconvex.h"
+
 namespace quelbrin {
 
 namespace {
@@ -34,6 +38,25 @@ Bytes CannotWriteMessage(ByteView path) {
   if (!Japanese()) return "Cannot write to " + Bytes(path);
   // " に書き込めません"
   return Bytes(path) + " \x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1";
+}
+
+Bytes SettingsBusyMessage(ByteView path, ByteView keys) {
+  if (!Japanese()) {
+    return "The settings file " + Bytes(path) +
+           " is in use by another program; these settings were not written: " + Bytes(keys);
+  }
+  return Bytes(path) +
+         Utf8ToSjis(" は他のプログラムが使用中のため、次の設定を書き込めませんでした: ") +
+         Bytes(keys);
+}
+
+Bytes SettingsSizeLimitMessage(ByteView path, std::uint64_t limit) {
+  const std::string size = std::to_string(limit >> 20) + " MiB";
+  if (!Japanese()) {
+    return "The settings file " + Bytes(path) + " is at its size limit of " + size +
+           "; nothing was written to it";
+  }
+  return Bytes(path) + Utf8ToSjis(" はサイズの上限 " + size + " に達しているため、書き込めません");
 }
 
 }  // namespace quelbrin

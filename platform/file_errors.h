@@ -1,5 +1,7 @@
 #pragma once
 // Errors of files that the window and the settings file open and write.
+#include <cstdint>
+
 #include "engine/errors.h"
 
 namespace quelbrin {
@@ -34,5 +36,12 @@ Bytes FileErrorMessage(ByteView path, ByteView reason, FileAction action);
 
 // A settings file that could not be written: "PATH に書き込めません", "Cannot write to PATH".
 Bytes CannotWriteMessage(ByteView path);
+
+// A settings file whose lock another program held too long; `keys` names the keys not
+// written ("Form/Top, Form/Left").
+Bytes SettingsBusyMessage(ByteView path, ByteView keys);
+
+// A settings write that would take the file past `limit` bytes, which the reader refuses.
+Bytes SettingsSizeLimitMessage(ByteView path, std::uint64_t limit);
 
 }  // namespace quelbrin

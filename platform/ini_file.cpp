@@ -341,11 +341,23 @@ bool MemIniFile::ReadBool(ByteView section, ByteView key, bool defaultValue) con
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
 void IniFile::WriteString(ByteView section, ByteView key, ByteView value) const {
-  value = value.substr(0, value.find_first_of(ByteView("\r\n\0", 3)));
+  const IniKey keys[] = {{section, key, Bytes(value)}};
+  WriteKeys(keys);
+}
+
+void IniFile::WriteKeys(std::span<const IniKey> keys) const {
   const std::string target = FollowLinks(path_);
   CreateFoldersFor(target);
   // Read, change and replace in turn with other windows, so that none loses another's key.
-  const FileLock lock(target);
+  const FileLock lock(target, kLockWait);
+  if (lock.Busy()) {
+    Bytes names;
+    for (const IniKey& k : keys) {
+      if (!names.empty()) names += ", ";
+      names += Bytes(k.section) + "/" + Bytes(k.key);
+    }
+    throw EIniFileException(SettingsBusyMessage(Utf8ToSjis(path_), names));
+  }
   const FileRead file = ReadWholeFile(target);
   // A file made read-only stays as it is, though replacing it through its folder would
   // work; its mode says so even to root, for whom access() allows everything. What is no
@@ -353,7 +365,18 @@ void IniFile::WriteString(ByteView section, ByteView key, ByteView value) const 
   const bool writable =
       file.error == 0 && !file.other &&
       (!file.exists || ((file.info.st_mode & 0222) != 0 && ::access(target.c_str(), W_OK) == 0));
-  if (!writable || !ReplaceFile(target, WithKey(file.data, section, key, value), file)) {
+  if (!writable) throw EIniFileException(CannotWriteMessage(Utf8ToSjis(path_)));
+  Bytes data = file.data;
+  for (const IniKey& k : keys) {
+    // A value is cut at its first CR, LF or NUL, which would otherwise break the lines.
+    const ByteView value = k.value;
+    data = WithKey(data, k.section, k.key,
+                   value.substr(0, value.find_first_of(ByteView("\r\n\0", 3))));
+  }
+  if (data.size() > kMaxIniFileSize) {
+    throw EIniFileException(SettingsSizeLimitMessage(Utf8ToSjis(path_), kMaxIniFileSize));
+  }
+  if (!ReplaceFile(target, data, file)) {
     throw EIniFileException(CannotWriteMessage(Utf8ToSjis(path_)));
   }
 }
@@ -364,6 +387,14 @@ void IniFile::WriteInteger(ByteView section, ByteView key, std::int32_t value) c
 
 void IniFile::WriteBool(ByteView section, ByteView key, bool value) const {
   WriteString(section, key, value ? "1" : "0");
+}
+
+IniKey IniInteger(ByteView section, ByteView key, std::int32_t value) {
+  return {section, key, std::to_string(value)};
+}
+
+IniKey IniBool(ByteView section, ByteView key, bool value) {
+  return {section, key, value ? "1" : "0"};
 }
 
 }  // namespace quelbrin

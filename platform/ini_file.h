@@ -3,8 +3,10 @@
 // from memory; IniFile sets one key per call and leaves everything else in the file as it
 // was. Section names, keys and values are code page 932 bytes; paths are file system paths
 // (bytes as the system spells them, UTF-8).
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,16 @@ class MemIniFile {
   std::vector<Section> sections_;
 };
 
+// One key to set and its value, as IniFile::WriteKeys takes them.
+struct IniKey {
+  ByteView section;
+  ByteView key;
+  Bytes value;
+};
+
+IniKey IniInteger(ByteView section, ByteView key, std::int32_t value);
+IniKey IniBool(ByteView section, ByteView key, bool value);
+
 class IniFile {
  public:
   // Touches nothing until a write.
@@ -68,6 +80,14 @@ class IniFile {
   void WriteString(ByteView section, ByteView key, ByteView value) const;
   void WriteInteger(ByteView section, ByteView key, std::int32_t value) const;
   void WriteBool(ByteView section, ByteView key, bool value) const;
+
+  // Sets every key in one read, change and replace, as WriteString sets one: all of them
+  // are written or none. None is also written when another writer holds the lock for
+  // longer than kLockWait, or when the file would grow past kMaxIniFileSize (which the
+  // reader would refuse from then on); EIniFileException then names the keys or the limit.
+  void WriteKeys(std::span<const IniKey> keys) const;
+
+  static constexpr std::chrono::milliseconds kLockWait{2000};
 
  private:
   std::string path_;

@@ -195,20 +195,26 @@ bool ReplacementFile::PutInPlace(int& error) {
   return true;
 }
 
-FileLock::FileLock(const std::string& path) {
+FileLock::FileLock(const std::string& path, std::chrono::milliseconds wait) {
   const std::string name = path + ".lock";
   fd_ = FileDescriptor(::open(
-      name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666));
+      name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
   if (fd_.get() < 0) return;
-  // A writer holds it for milliseconds; one that holds it for long has hung or stopped.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // One made by an earlier version for everyone to read; another user's stays as it is.
+  struct stat info {};
+  if (::fstat(fd_.get(), &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0077) != 0)
+    ::fchmod(fd_.get(), 0600);
+  const auto giveUp = std::chrono::steady_clock::now() + wait;
   for (;;) {
     if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
       held_ = true;
       return;
     }
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > giveUp)
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      fd_ = FileDescriptor();  // no lock to be had here: as if there were no lock file
       return;
+    }
+    if (std::chrono::steady_clock::now() > giveUp) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }

@@ -2,6 +2,7 @@
 
 // The small file-system steps that the settings writer and Open/Save As share.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -74,12 +75,14 @@ class ReplacementFile {
 
 // An advisory lock (flock) on "<path>.lock", held from construction until destruction, so
 // that read-modify-replace cycles of the file at `path` by several processes take turns.
-// Where the lock file cannot be made or the lock is not granted within a few seconds,
-// the work goes on without it: the lock only orders writers that all take it.
+// The lock file is the user's alone (0600). Where the lock file cannot be made, the work
+// goes on without it: the lock only orders writers that all take it. Where it is made but
+// another holds the lock for longer than `wait`, Busy() says so.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path);
+  FileLock(const std::string& path, std::chrono::milliseconds wait);
   bool Held() const { return held_; }
+  bool Busy() const { return fd_.get() >= 0 && !held_; }
 
  private:
   FileDescriptor fd_;

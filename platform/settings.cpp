@@ -85,12 +85,14 @@ WindowSettings ReadWindowSettings(const std::string& path, const WindowSettings&
 }
 
 void WriteFormSettings(const std::string& path, const FormSettings& form) {
-  const IniFile ini(path);
-  ini.WriteInteger(k::kForm, k::kTop, form.top.value());
-  ini.WriteInteger(k::kForm, k::kLeft, form.left.value());
-  ini.WriteInteger(k::kForm, k::kHeight, form.height);
-  ini.WriteInteger(k::kForm, k::kWidth, form.width);
-  ini.WriteInteger(k::kForm, k::kSplitter, form.splitter);
+  const IniKey keys[] = {
+      IniInteger(k::kForm, k::kTop, form.top.value()),
+      IniInteger(k::kForm, k::kLeft, form.left.value()),
+      IniInteger(k::kForm, k::kHeight, form.height),
+      IniInteger(k::kForm, k::kWidth, form.width),
+      IniInteger(k::kForm, k::kSplitter, form.splitter),
+  };
+  IniFile(path).WriteKeys(keys);
 }
 
 FontAndOptions ReadFontAndOptions(const std::string& path, const FontAndOptions& defaults) {
@@ -99,13 +101,15 @@ FontAndOptions ReadFontAndOptions(const std::string& path, const FontAndOptions&
 }
 
 void WriteFontAndOptions(const std::string& path, const FontAndOptions& settings) {
-  const IniFile ini(path);
-  ini.WriteString(k::kFont, k::kName, settings.font.name);
-  ini.WriteInteger(k::kFont, k::kSize, settings.font.size);
-  ini.WriteBool(k::kOptions, k::kLinefeed, settings.options.linefeed);
-  ini.WriteBool(k::kOptions, k::kURLhighlight, settings.options.urlHighlight);
-  ini.WriteBool(k::kOptions, k::kCodePriority, settings.options.codePriority);
-  ini.WriteBool(k::kOptions, k::kLinkChecker, settings.options.linkChecker);
+  const IniKey keys[] = {
+      {k::kFont, k::kName, settings.font.name},
+      IniInteger(k::kFont, k::kSize, settings.font.size),
+      IniBool(k::kOptions, k::kLinefeed, settings.options.linefeed),
+      IniBool(k::kOptions, k::kURLhighlight, settings.options.urlHighlight),
+      IniBool(k::kOptions, k::kCodePriority, settings.options.codePriority),
+      IniBool(k::kOptions, k::kLinkChecker, settings.options.linkChecker),
+  };
+  IniFile(path).WriteKeys(keys);
 }
 
 bool ReadSaveUtf8(const std::string& path) {

@@ -104,14 +104,15 @@ inline constexpr std::int32_t kMaxFontPoints = 500;
 WindowSettings ReadWindowSettings(const std::string& path, const WindowSettings& defaults);
 
 // The main window closing: [Form] Top, Left, Height, Width, Splitter (Top and Left must be
-// set). Raises EIniFileException at the first key refused; the keys before it stay written.
+// set), all in one replace of the file. Raises EIniFileException when they cannot be
+// written; none of them is then written.
 void WriteFormSettings(const std::string& path, const FormSettings& form);
 
 // The options dialog shown: [Font] Name, Size; [Options] Linefeed, URLhighlight,
 // CodePriority, LinkChecker.
 FontAndOptions ReadFontAndOptions(const std::string& path, const FontAndOptions& defaults);
 
-// The options dialog's OK: the same keys in the same order.
+// The options dialog's OK: the same keys in the same order, all or none, as for the Form.
 void WriteFontAndOptions(const std::string& path, const FontAndOptions& settings);
 
 // [Options] SaveUTF8, kept by Save As.

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "platform/file_errors.h"
 #include "platform/system_error.h"
 
 namespace quelbrin {
@@ -566,7 +567,7 @@ Bytes FileOfSize(std::size_t size) {
 struct OtherFileCase {
   const char* what;
   std::function<void(const std::string&)> make;
-  bool taken;  // read and replaced as a settings file
+  bool read;  // read as a settings file; never replaced, as a file of 1 MiB cannot grow
 };
 
 void PrintTo(const OtherFileCase& c, std::ostream* os) { *os << c.what; }
@@ -583,8 +584,8 @@ const OtherFileCase kOtherFiles[] = {
        fs::create_symlink(p + ".real", p);
      },
      false},
-    {"file of 1 MiB", [](const std::string& p) { WriteFile(p, FileOfSize(kMaxIniFileSize)); },
-     true},
+    {"file of 1 MiB, read but kept from growing past what is read",
+     [](const std::string& p) { WriteFile(p, FileOfSize(kMaxIniFileSize)); }, true},
 };
 
 class OtherFile : public IniFileTest, public ::testing::WithParamInterface<OtherFileCase> {};
@@ -606,13 +607,12 @@ TEST_P(OtherFile, IsNeitherReadNorReplaced) {
     return seen;
   });
   ASSERT_TRUE(result) << c.what << ": no answer within 20 s";
-  if (c.taken) {
-    EXPECT_EQ(*result, "1 written") << c.what;
-    EXPECT_TRUE(ReadFile(path_).starts_with("[Form]\r\nTop=1\r\nLeft=2\r\n;")) << c.what;
+  if (c.read) {
+    EXPECT_EQ(*result, "1 " + SettingsSizeLimitMessage(path_, kMaxIniFileSize)) << c.what;
   } else {
     EXPECT_EQ(*result, "42 " + path_ + kWriteTail) << c.what;
-    EXPECT_EQ(Shape(path_), before) << c.what;
   }
+  EXPECT_EQ(Shape(path_), before) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(IniFileTest, OtherFile, ::testing::ValuesIn(kOtherFiles));

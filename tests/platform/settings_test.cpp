@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/file_errors.h"
+#include "platform/ini_file.h"
 #include "tests/common/test_files.h"
 #include "tests/common/unprivileged.h"
 
@@ -255,6 +257,101 @@ TEST_F(SettingsTest, WritersSetTheirKeysInOrderAndReadBack) {
   EXPECT_FALSE(dialog.options.codePriority);
   EXPECT_TRUE(dialog.options.linkChecker);
   EXPECT_FALSE(dialog.options.saveUtf8) << "not the dialog's key";
+}
+
+FormSettings SomeForm() {
+  FormSettings form;
+  form.top = 1;
+  form.left = 2;
+  form.height = 300;
+  form.width = 400;
+  form.splitter = 100;
+  return form;
+}
+
+// A file the reader still takes, padded by a comment to `size` bytes.
+Bytes FileOfSize(std::size_t size) {
+  Bytes text = "[Form]\r\nTop=7\r\n;";
+  text += Bytes(size - text.size() - 2, 'x');
+  return text + "\r\n";
+}
+
+// What the window's close writes when the file is near the reader's limit: everything or
+// nothing, so that the next start still reads the file.
+struct LimitCase {
+  const char* what;
+  std::size_t size;
+  bool written;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.what; }
+
+// The five keys add 45 bytes to a file that holds Top=7.
+const LimitCase kLimits[] = {
+    {"room to spare", kMaxIniFileSize - 100, true},
+    {"ends exactly at the limit", kMaxIniFileSize - 45, true},
+    {"one byte past it", kMaxIniFileSize - 44, false},
+    {"at the limit already", kMaxIniFileSize, false},
+};
+
+class NearTheSizeLimit : public SettingsTest, public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(NearTheSizeLimit, WritesAllKeysOrNoneAndTheReaderStillTakesTheFile) {
+  const LimitCase& c = GetParam();
+  const Bytes before = FileOfSize(c.size);
+  WriteFile(path_, before);
+  if (c.written) {
+    WriteFormSettings(path_, SomeForm());
+    EXPECT_EQ(ReadFile(path_).size(), c.size + 45);
+  } else {
+    try {
+      WriteFormSettings(path_, SomeForm());
+      ADD_FAILURE() << "written";
+    } catch (const EIniFileException& e) {
+      EXPECT_NE(e.Message().find("1 MiB"), Bytes::npos) << e.Message();
+    }
+    EXPECT_EQ(ReadFile(path_), before);
+  }
+  EXPECT_EQ(ReadWindowSettings(path_, WindowDefaults()).form.width, c.written ? 400 : 415);
+}
+
+INSTANTIATE_TEST_SUITE_P(SettingsTest, NearTheSizeLimit, ::testing::ValuesIn(kLimits));
+
+TEST_F(SettingsTest, LockHeldByAnotherWriterGivesUpWritingNothingAndNamesTheKeys) {
+  WriteFile(path_, "[Form]\r\nTop=7\r\n");
+  // flock locks belong to an open file, so a second open in this process is another writer.
+  const int other = ::open((path_ + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    WriteFormSettings(path_, SomeForm());
+    ADD_FAILURE() << "written without the lock";
+  } catch (const EIniFileException& e) {
+    EXPECT_NE(e.Message().find("Form/Top, Form/Left, Form/Height, Form/Width, Form/Splitter"),
+              Bytes::npos)
+        << e.Message();
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(ReadFile(path_), "[Form]\r\nTop=7\r\n");
+  ::close(other);
+  WriteFormSettings(path_, SomeForm());
+  EXPECT_EQ(ReadWindowSettings(path_, WindowDefaults()).form.width, 400);
+  RecordProperty(
+      "waited_ms",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+}
+
+TEST_F(SettingsTest, LockFileIsTheUsersAlone) {
+  WriteSaveUtf8(path_, true);
+  struct stat info {};
+  ASSERT_EQ(::stat((path_ + ".lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
+  // One that an earlier version made readable by everyone.
+  ASSERT_EQ(::chmod((path_ + ".lock").c_str(), 0644), 0);
+  WriteSaveUtf8(path_, false);
+  ASSERT_EQ(::stat((path_ + ".lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600);
 }
 
 TEST_F(SettingsTest, SaveUtf8IsOffUntilStored) {
