@@ -57,7 +57,9 @@ Bytes TooLarge(std::uint64_t limit) {
   return Utf8ToSjis("ファイルが上限の " + SizeText(limit) + " を超えています");
 }
 
-Bytes ReadOnlyFile() { return Utf8ToSjis("読み取り専用のファイルです"); }
+Bytes ReadOnlyFile() {
+  return Japanese() ? Utf8ToSjis("読み取り専用のファイルです") : Bytes("The file is read-only");
+}
 
 enum class Replace { kDone, kFailed, kInPlace };
 

@@ -233,6 +233,11 @@ TEST_F(TextFile, FileWithoutWriteBitsIsRefused) {
       EXPECT_EQ(MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(path, "new"); }),
                 "ファイル \"" + path + "\". 読み取り専用のファイルです を作成できません");
     }
+    quelbrin::SetMessageLanguage(quelbrin::Language::English);
+    EXPECT_EQ(
+        MessageOf<quelbrin::EFCreateError>([&] { quelbrin::WriteTextFile(Path("ro"), "new"); }),
+        "Cannot create file \"" + Path("ro") + "\": The file is read-only");
+    quelbrin::SetMessageLanguage(quelbrin::Language::Japanese);
     EXPECT_EQ(ReadFile(Path("ro")), "old");
     fs::remove(Path("ro"));
   }
