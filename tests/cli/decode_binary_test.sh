@@ -58,8 +58,8 @@ check "goal C" "713d82a00a" "$(printf 'q=%%E3%%81%%82\n' | LC_ALL=C "$bin" | od 
 # system's reasons, our own) are the same bytes under a UTF-8 locale and under C.
 for args in "$dir/missing.txt" "-x" "--jobs=0" "--window-rules"; do
   for lang in ja_JP.UTF-8 C.UTF-8; do
-    utf8=$(printf 'a%%G1\n%%4' | env -i LANG=$lang "$bin" $args 2>&1 >/dev/null)
-    c=$(printf 'a%%G1\n%%4' | env -i LANG=$lang LC_CTYPE=C "$bin" $args 2>&1 >/dev/null)
+    utf8=$(printf 'a%%G1\n%%4' | env -i LANG=$lang "$bin" "$args" 2>&1 >/dev/null)
+    c=$(printf 'a%%G1\n%%4' | env -i LANG=$lang LC_CTYPE=C "$bin" "$args" 2>&1 >/dev/null)
     check "messages of [$args] under $lang and LC_CTYPE=C" "$utf8" "$c"
   done
 done
