@@ -401,6 +401,13 @@ TEST_F(Files, ReadsSeveralInTurnAndNumbersTheLinesOfEach) {
   EXPECT_EQ(r.err, About(one, 1, Invalid("%G1", 2)) + About(two, 2, CutShort(2)) +
                        About(one, 1, Invalid("%G1", 2)));
 
+  // A trace too: each file's calls from the run's start to its end, one file after the other.
+  r = Decode({"--trace", one, two});
+  EXPECT_EQ(r.status, kExitRunError);
+  EXPECT_EQ(r.out, Decode({"--trace", one}).out + Decode({"--trace", two}).out);
+  const std::string_view start = "SetRunning 1\n";
+  EXPECT_NE(r.out.find(start), r.out.rfind(start)) << "two runs: " << r.out;
+
   // Standard input twice: the second reads what the first left, nothing.
   r = Decode({"-", "-"}, "a\n");
   EXPECT_EQ(r.status, kExitOk);
