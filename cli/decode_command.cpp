@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/console_host.h"
 #include "cli/input_buffer.h"
@@ -42,27 +43,22 @@ void WriteSystemError(FdWriter& err, std::string_view what, int error) {
   err.Append('\n');
 }
 
-bool NamesFile(const DecodeOptions& options) { return options.file && *options.file != "-"; }
-
-std::string InputName(const DecodeOptions& options) {
-  return NamesFile(options) ? *options.file : TextOf(Text::StandardInput);
-}
-
 // The whole input of a trace, which counts its lines before the first call.
-int TraceInput(const DecodeOptions& options, int inFd, FdWriter& out, FdWriter& err) {
+int TraceInput(const DecodeOptions& options, std::string_view name, int inFd, FdWriter& out,
+               FdWriter& err) {
   InputBuffer input;
   if (const int error = input.ReadAll(inFd, kMaxLineLength)) {
-    WriteSystemError(err, InputName(options), error);
+    WriteSystemError(err, name, error);
     err.Flush();
     return kExitNoInput;
   }
   if (input.TooLongLine() != 0) {
-    err.Append(LinePrefix(input.TooLongLine()));
+    err.Append(LinePrefix(name, input.TooLongLine()));
     err.Append(TextOf(Text::LineTooLong, std::to_string(kMaxLineLength)) + "\n");
     err.Flush();
     return kExitRunError;
   }
-  return DecodeInput(options, input.View(), out, err);
+  return DecodeThroughHost(options, input.View(), out, err, name);
 }
 
 long ReadFd(int fd, char* buffer, std::size_t size) {
@@ -71,6 +67,33 @@ long ReadFd(int fd, char* buffer, std::size_t size) {
     if (got >= 0) return got;
     if (errno != EINTR) return -errno;
   }
+}
+
+// One input of the command, a run of its own: `name` as given, "-" for `stdinFd`.
+int DecodeFile(const DecodeOptions& options, const std::string& name, int stdinFd, FdWriter& out,
+               FdWriter& err) {
+  int inFd = stdinFd;
+  int opened = -1;
+  if (name != "-") {
+    opened = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (opened < 0) {
+      WriteSystemError(err, name, errno);
+      err.Flush();
+      return kExitNoInput;
+    }
+    inFd = opened;
+  }
+  int status = kExitOk;
+  if (options.mode == OutputMode::Trace) {
+    status = TraceInput(options, name, inFd, out, err);
+  } else {
+    const ReadFunction read = [inFd](char* buffer, std::size_t size) {
+      return ReadFd(inFd, buffer, size);
+    };
+    status = StreamDecode(options, read, name, out, err);
+  }
+  if (opened >= 0) ::close(opened);
+  return status;
 }
 
 }  // namespace
@@ -88,17 +111,20 @@ int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdW
     };
     StreamLimits limits;
     limits.blockSize = std::min(limits.blockSize, std::max<std::size_t>(readSize, 16));
-    return StreamDecode(resolved, read, TextOf(Text::StandardInput), out, err, limits);
+    return StreamDecode(resolved, read, "-", out, err, limits);
   }
   return DecodeThroughHost(options, input, out, err);
 }
 
-int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err) {
+int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err,
+                      std::string_view inputName) {
   ApplySettings(options);
   ConsoleHost host(input, options.mode, options.encoding, out, err);
   int status = kExitOk;
   if (host.LineCount() > static_cast<std::size_t>(INT_MAX)) {
     err.Append(kProgram);
+    err.Append(inputName);
+    err.Append(": ");
     err.Append(TextOf(Text::TooManyLines) + "\n");
     err.Flush();
     return kExitRunError;
@@ -115,6 +141,8 @@ int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& ou
   } catch (const std::exception& e) {
     host.Finish();
     err.Append(kProgram);
+    err.Append(inputName);
+    err.Append(": ");
     err.Append(e.what());
     err.Append('\n');
     status = kExitRunError;
@@ -127,9 +155,10 @@ int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& ou
   return status;
 }
 
-int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams) {
+int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams,
+                     OutputEncoding defaultEncoding) {
   FdWriter err(streams.err, 64 * 1024);
-  const ParsedArgs parsed = ParseDecodeArgs(args);
+  const ParsedArgs parsed = ParseDecodeArgs(args, defaultEncoding);
   if (!parsed.error.empty()) {
     err.Append(kProgram);
     err.Append(parsed.error);
@@ -140,7 +169,7 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams)
   }
   FdWriter out(streams.out);
   if (parsed.options.help || parsed.options.version) {
-    out.Append(parsed.options.help ? TextOf(Text::Usage) : std::string(kVersionText));
+    out.Append(parsed.options.help ? TextOf(Text::Usage) : VersionText());
     if (out.Flush()) return kExitOk;
     WriteSystemError(err, TextOf(Text::StandardOutput), out.Error());
     err.Flush();
@@ -148,28 +177,14 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams)
   }
 
   DecodeOptions options = parsed.options;
-  int inFd = streams.in;
-  int opened = -1;
-  if (NamesFile(options)) {
-    opened = ::open(options.file->c_str(), O_RDONLY | O_CLOEXEC);
-    if (opened < 0) {
-      WriteSystemError(err, *options.file, errno);
-      err.Flush();
-      return kExitNoInput;
-    }
-    inFd = opened;
-  }
+  if (options.jobs == 0) options.jobs = DefaultJobs();
+  static const std::vector<std::string> kStandardInputOnly{"-"};
   int status = kExitOk;
-  if (options.mode == OutputMode::Trace) {
-    status = TraceInput(options, inFd, out, err);
-  } else {
-    if (options.jobs == 0) options.jobs = DefaultJobs();
-    const ReadFunction read = [inFd](char* buffer, std::size_t size) {
-      return ReadFd(inFd, buffer, size);
-    };
-    status = StreamDecode(options, read, InputName(options), out, err);
+  for (const std::string& name : options.files.empty() ? kStandardInputOnly : options.files) {
+    status = WorseStatus(status, DecodeFile(options, name, streams.in, out, err));
+    // Nothing more can be written.
+    if (status == kExitIoError) break;
   }
-  if (opened >= 0) ::close(opened);
   return status;
 }
 

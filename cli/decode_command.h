@@ -17,8 +17,11 @@ struct StdStreams {
   int err = 2;
 };
 
-// `args` without the program name. Returns the exit status.
-int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams);
+// `args` without the program name; `defaultEncoding` for the output unless --encoding
+// names one (main gives the locale's). Returns the exit status: over several files the
+// worst of theirs (WorseStatus).
+int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams,
+                     OutputEncoding defaultEncoding);
 
 // One run over input already in memory, handed to the reader `readSize` bytes at a time
 // (small sizes put block boundaries everywhere); a trace sets the process-wide run settings
@@ -28,7 +31,9 @@ int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdW
                 std::size_t readSize = std::size_t{1} << 20);
 
 // The same through RunConversion and a console host, as every mode ran before the input
-// was streamed (a trace still runs so). Messages carry no line numbers here.
-int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err);
+// was streamed (a trace still runs so). The window's messages as the window frames them,
+// without line numbers; `inputName` names the input in the command's own.
+int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err,
+                      std::string_view inputName = "-");
 
 }  // namespace quelbrin::cli

@@ -1,15 +1,18 @@
 #include "cli/decode_options.h"
 
+#include <getopt.h>
+#include <langinfo.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
+#include <iterator>
+#include <vector>
 
 #include "cli/messages.h"
 
 namespace quelbrin::cli {
-
-const std::string_view kVersionText = "quelbrin-decode " QUELBRIN_VERSION "\n";
 
 namespace {
 
@@ -33,10 +36,12 @@ constexpr Choice kPreferChoices[] = {
     {"sjis", static_cast<int>(Prefer::Sjis)},
     {"none", static_cast<int>(Prefer::None)},
 };
-constexpr Choice kEncodingChoices[] = {
-    {"cp932", static_cast<int>(OutputEncoding::Cp932)},
-    {"utf-8", static_cast<int>(OutputEncoding::Utf8)},
-};
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
 
 // 1 to kMaxJobs, in decimal digits only.
 bool ParseJobs(std::string_view value, int& jobs) {
@@ -50,7 +55,75 @@ bool ParseJobs(std::string_view value, int& jobs) {
   return true;
 }
 
+// What getopt_long gives back for the options that have no short form.
+enum LongOnly : int {
+  kPrefer = 0x100,
+  kBackslashX,
+  kTrace,
+  kWindowRules,
+  kFilter,
+};
+
+// Leading ':': a missing value comes back as ':', told apart from an unknown option.
+constexpr char kShortOptions[] = ":hVe:j:c";
+
+constexpr option kLongOptions[] = {
+    {"prefer", required_argument, nullptr, kPrefer},
+    {"backslash-x", no_argument, nullptr, kBackslashX},
+    {"codes", no_argument, nullptr, 'c'},
+    {"trace", no_argument, nullptr, kTrace},
+    {"encoding", required_argument, nullptr, 'e'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"window-rules", no_argument, nullptr, kWindowRules},
+    {"filter", no_argument, nullptr, kFilter},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt_long just stopped at, as the user wrote it: "--jobs" for the long
+// form (also when cut short), "-j" for the short one.
+std::string OptionName(int value, const char* element) {
+  const bool isLong = value > 0xFF || std::string_view(element).starts_with("--");
+  if (isLong) {
+    for (const option& o : kLongOptions) {
+      if (o.name != nullptr && o.val == value) return std::string("--") + o.name;
+    }
+  }
+  return std::string{'-', static_cast<char>(value)};
+}
+
 }  // namespace
+
+std::optional<OutputEncoding> EncodingNamed(std::string_view name) {
+  for (const std::string_view utf8 : {"utf-8", "utf8"}) {
+    if (SameLetters(name, utf8)) return OutputEncoding::Utf8;
+  }
+  for (const std::string_view cp932 : {"cp932", "ms932", "windows-31j", "shift_jis", "sjis"}) {
+    if (SameLetters(name, cp932)) return OutputEncoding::Cp932;
+  }
+  return std::nullopt;
+}
+
+OutputEncoding EncodingOfCodeset(std::string_view codeset) {
+  return EncodingNamed(codeset) == OutputEncoding::Utf8 ? OutputEncoding::Utf8
+                                                        : OutputEncoding::Cp932;
+}
+
+OutputEncoding LocaleEncoding() {
+  OutputEncoding encoding = OutputEncoding::Cp932;
+  if (std::setlocale(LC_ALL, "") != nullptr) encoding = EncodingOfCodeset(::nl_langinfo(CODESET));
+  // Only the character set is the user's: messages, system reasons and numbers are chosen
+  // by the run's language, not by the locale, so the rest of the run stays in C as before.
+  std::setlocale(LC_ALL, "C");
+  return encoding;
+}
+
+std::string VersionText() {
+  return "quelbrin-decode (Quelbrin) " QUELBRIN_VERSION
+         "\nCopyright (C) 2026 The Quelbrin developers\n" +
+         TextOf(Text::VersionLicence);
+}
 
 int AvailableCpus() {
   cpu_set_t set;
@@ -63,67 +136,85 @@ int AvailableCpus() {
 
 int DefaultJobs() { return std::min(AvailableCpus(), kMaxJobs); }
 
-ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args) {
+ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args, OutputEncoding defaultEncoding) {
   ParsedArgs parsed;
   DecodeOptions& o = parsed.options;
+  o.encoding = defaultEncoding;
   bool trace = false;
   bool codes = false;
   bool filter = false;
   bool windowRules = false;
-  bool optionsEnded = false;
   auto fail = [&parsed](std::string message) {
     parsed.error = std::move(message);
     return parsed;
   };
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (o.file) return fail(TextOf(Text::ArgumentAfterFile, arg));
-    if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
-      o.file = std::string(arg);
-      continue;
-    }
-    if (arg == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    if (!arg.starts_with("--")) return fail(TextOf(Text::UnknownOption, arg));
+  // getopt_long wants a C argument vector it may reorder, led by the program's name.
+  std::vector<std::string> strings{"quelbrin-decode"};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(strings.size());
 
-    const std::size_t eq = arg.find('=');
-    const std::string_view name = arg.substr(0, eq);
-    std::optional<std::string_view> value;
-    if (eq != std::string_view::npos) value = arg.substr(eq + 1);
-
-    if (name == "--prefer" || name == "--encoding" || name == "--jobs") {
-      if (!value) {
-        if (i + 1 == args.size()) return fail(TextOf(Text::OptionNeedsValue, name));
-        value = args[++i];
-      }
-      int chosen = 0;
-      if (name == "--jobs") {
-        if (!ParseJobs(*value, o.jobs)) return fail(TextOf(Text::JobsRange));
-      } else if (name == "--prefer") {
-        if (!Choose(*value, kPreferChoices, chosen)) return fail(TextOf(Text::PreferChoices));
+  // 0 starts glibc's scan afresh, as every call must; our messages, not getopt's.
+  optind = 0;
+  opterr = 0;
+  for (;;) {
+    const int c = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+    if (c == -1) break;
+    const std::string_view value = optarg != nullptr ? optarg : "";
+    int chosen = 0;
+    switch (c) {
+      case 'h':
+        o.help = true;
+        break;
+      case 'V':
+        o.version = true;
+        break;
+      case 'c':
+        codes = true;
+        break;
+      case kTrace:
+        trace = true;
+        break;
+      case kBackslashX:
+        o.backslashX = true;
+        break;
+      case kWindowRules:
+        windowRules = true;
+        break;
+      case kFilter:
+        filter = true;
+        break;
+      case 'j':
+        if (!ParseJobs(value, o.jobs)) return fail(TextOf(Text::JobsRange));
+        break;
+      case kPrefer:
+        if (!Choose(value, kPreferChoices, chosen)) return fail(TextOf(Text::PreferChoices));
         o.prefer = static_cast<Prefer>(chosen);
-      } else {
-        if (!Choose(*value, kEncodingChoices, chosen)) return fail(TextOf(Text::EncodingChoices));
-        o.encoding = static_cast<OutputEncoding>(chosen);
+        break;
+      case 'e':
+        if (const auto encoding = EncodingNamed(value)) {
+          o.encoding = *encoding;
+        } else {
+          return fail(TextOf(Text::EncodingChoices));
+        }
+        break;
+      case ':':
+        return fail(TextOf(Text::OptionNeedsValue, OptionName(optopt, argv[optind - 1])));
+      default: {
+        // '?': an option we do not know, or a value given to one that takes none.
+        const bool known =
+            optopt != 0 && std::any_of(std::begin(kLongOptions), std::end(kLongOptions),
+                                       [](const option& l) { return l.val == optopt; });
+        if (known) return fail(TextOf(Text::OptionTakesNoValue, OptionName(optopt, "--")));
+        if (optopt != 0) return fail(TextOf(Text::UnknownOption, OptionName(optopt, "-")));
+        return fail(TextOf(Text::UnknownOption, argv[optind - 1]));
       }
-      continue;
     }
-
-    bool* flag = nullptr;
-    if (name == "--backslash-x") flag = &o.backslashX;
-    if (name == "--trace") flag = &trace;
-    if (name == "--codes") flag = &codes;
-    if (name == "--filter") flag = &filter;
-    if (name == "--window-rules") flag = &windowRules;
-    if (name == "--help") flag = &o.help;
-    if (name == "--version") flag = &o.version;
-    if (flag == nullptr) return fail(TextOf(Text::UnknownOption, arg));
-    if (value) return fail(TextOf(Text::OptionTakesNoValue, name));
-    *flag = true;
   }
+  o.files.assign(argv.begin() + optind, argv.end() - 1);
 
   // --help and --version are honoured only on an otherwise valid command line, wherever it stands.
   if (trace && codes) return fail(TextOf(Text::TraceWithCodes));

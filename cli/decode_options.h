@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/console_host.h"
 
@@ -22,7 +23,7 @@ struct DecodeOptions {
   int jobs = 0;  // blocks converted at once; 0: one per CPU this process may run on
   bool help = false;
   bool version = false;
-  std::optional<std::string> file;  // absent or "-": standard input
+  std::vector<std::string> files;  // read in turn; none: standard input, as "-" is
 };
 
 struct ParsedArgs {
@@ -30,11 +31,25 @@ struct ParsedArgs {
   std::string error;  // not empty: a usage error
 };
 
-// `args` without the program name.
-ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args);
+// `args` without the program name; `defaultEncoding` unless --encoding says otherwise.
+// GNU's conventions: short and long options, options and files in any order, "--" ends
+// the options, a long option may be cut to any unambiguous start.
+ParsedArgs ParseDecodeArgs(std::span<const std::string_view> args, OutputEncoding defaultEncoding);
 
-// "quelbrin-decode VERSION" and a line break.
-extern const std::string_view kVersionText;
+// The encoding an --encoding value names, in any case: utf-8, utf8; cp932, ms932,
+// windows-31j, shift_jis, sjis.
+std::optional<OutputEncoding> EncodingNamed(std::string_view name);
+
+// UTF-8 for a character set that nl_langinfo(CODESET) names so, code page 932 for any other.
+OutputEncoding EncodingOfCodeset(std::string_view codeset);
+
+// The output encoding of the user's locale (LC_ALL, LC_CTYPE, LANG): UTF-8 when
+// setlocale(LC_ALL, "") takes it and its character set is UTF-8, code page 932 otherwise
+// (the C locale, or one that is not installed). Leaves the process in the C locale.
+OutputEncoding LocaleEncoding();
+
+// --version's text, in the run's language.
+std::string VersionText();
 
 // The most --jobs takes.
 inline constexpr int kMaxJobs = 1024;

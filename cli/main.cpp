@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "cli/decode_command.h"
+#include "cli/decode_options.h"
 #include "platform/language.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +13,5 @@ int main(int argc, char** argv) {
   // One language for the whole run: the engine's messages and the system's reasons.
   quelbrin::SetMessageLanguage(quelbrin::UserLanguage());
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  return quelbrin::cli::RunDecodeCommand(args, {});
+  return quelbrin::cli::RunDecodeCommand(args, {}, quelbrin::cli::LocaleEncoding());
 }

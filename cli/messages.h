@@ -1,6 +1,6 @@
 #pragma once
 // The command's own messages in the run's language (MessageLanguage): English, or Japanese
-// like the engine's. "quelbrin-decode: " and "line N: " begin messages in both.
+// like the engine's. "quelbrin-decode: " begins every message in both.
 #include <string>
 #include <string_view>
 
@@ -12,7 +12,6 @@ inline constexpr std::string_view kProgram = "quelbrin-decode: ";
 enum class Text {
   Usage,               // the --help text
   UsageHint,           // the last line of a usage error
-  ArgumentAfterFile,   // {}: the argument
   UnknownOption,       // {}: the option
   OptionNeedsValue,    // {}: the option's name
   OptionTakesNoValue,  // {}: the option's name
@@ -22,11 +21,11 @@ enum class Text {
   TraceWithCodes,
   TraceWithFilter,
   WindowRulesWithFilter,
-  StandardInput,
   StandardOutput,
   LineTooLong,  // {}: the limit in bytes
   TooManyLines,
   OutOfMemory,
+  VersionLicence,  // --version's lines after the copyright
 };
 
 // The text, with `argument` in place of its "{}", if it has one.

@@ -85,7 +85,7 @@ class RawBuffer {
 
 struct Message {
   std::size_t line;  // 0-based, within its block
-  Bytes text;        // UTF-8, CR LF pairs as LF, without the final LF
+  Bytes text;        // UTF-8, one line, without its LF
 };
 
 struct Block {
@@ -191,21 +191,16 @@ class BlockConverter {
       block.output += result.kind == LineKind::NoOutput ? Decoded(line) : line;
       block.output.push_back('\n');
     }
-    switch (result.kind) {
-      case LineKind::InvalidEscape:
-        AddMessage(block, index, FramedErrorText(LineErrorMessage(result)));
-        break;
-      case LineKind::CutShortEscape:
-        // Shown as the error box shows it. A filter's input may be any piece of a larger
-        // one, so there it ends only its own line.
-        AddMessage(block, index, ErrorBoxText(LineErrorMessage(result)));
-        if (!settings_.filter) {
-          block.ended = true;
-          return false;
-        }
-        break;
-      default:
-        break;
+    if (result.kind == LineKind::InvalidEscape || result.kind == LineKind::CutShortEscape) {
+      // The error's own message, without the window's framing: on one line after the
+      // line's number it says all the window's four lines say.
+      AddMessage(block, index, LineErrorMessage(result));
+      // An escape cut short ends the window's run. A filter's input may be any piece of a
+      // larger one, so there it ends only its own line.
+      if (result.kind == LineKind::CutShortEscape && !settings_.filter) {
+        block.ended = true;
+        return false;
+      }
     }
     return true;
   }
@@ -305,10 +300,11 @@ std::size_t WholeLinesEnd(Block& block) noexcept {
 
 class Run {
  public:
-  Run(const DecodeOptions& options, const ReadFunction& read, FdWriter& out, FdWriter& err,
-      const StreamLimits& limits)
+  Run(const DecodeOptions& options, const ReadFunction& read, std::string_view inputName,
+      FdWriter& out, FdWriter& err, const StreamLimits& limits)
       : settings_(options, limits.maxLine),
         read_(read),
+        inputName_(inputName),
         out_(out),
         err_(err),
         limits_(limits),
@@ -424,7 +420,7 @@ class Run {
     if (pool_) pool_->Wait(block);
     out_.Append(block.output);
     for (const Message& m : block.messages) {
-      err_.Append(LinePrefix(lineBase_ + m.line + 1));
+      err_.Append(LinePrefix(inputName_, lineBase_ + m.line + 1));
       err_.Append(m.text);
       err_.Append('\n');
       messageShown_ = true;
@@ -433,6 +429,8 @@ class Run {
     if (block.output.capacity() > 4 * limits_.blockSize) Bytes().swap(block.output);
     if (!block.failure.empty()) {
       err_.Append(kProgram);
+      err_.Append(inputName_);
+      err_.Append(": ");
       err_.Append(block.failure);
       err_.Append('\n');
       ended_ = true;
@@ -450,6 +448,7 @@ class Run {
 
   const Settings settings_;
   const ReadFunction& read_;
+  const std::string_view inputName_;
   FdWriter& out_;
   FdWriter& err_;
   const StreamLimits limits_;
@@ -468,10 +467,12 @@ class Run {
 
 }  // namespace
 
-Bytes LinePrefix(std::size_t lineNumber) {
+Bytes LinePrefix(std::string_view inputName, std::size_t lineNumber) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, lineNumber).ptr;
-  Bytes prefix = "line ";
+  Bytes prefix(kProgram);
+  prefix += inputName;
+  prefix.push_back(':');
   prefix.append(digits, end);
   prefix += ": ";
   return prefix;
@@ -481,7 +482,7 @@ int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::st
                  FdWriter& out, FdWriter& err, const StreamLimits& limits) {
   int status = kExitOk;
   {
-    Run run(options, read, out, err, limits);
+    Run run(options, read, inputName, out, err, limits);
     run.Go();
     if (run.ReadError() != 0) {
       err.Append(kProgram);
@@ -494,6 +495,9 @@ int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::st
       status = kExitRunError;
     } else if (run.BytesRead() == 0 && !options.filter) {
       // Decided at the end: only an input without a single byte is empty.
+      err.Append(kProgram);
+      err.Append(inputName);
+      err.Append(": ");
       err.Append(cp932::ToUtf8(EmptyInputWarning()));
       err.Append('\n');
       status = kExitMessage;

@@ -25,12 +25,13 @@ struct StreamLimits {
   std::size_t maxLine = kMaxLineLength;
 };
 
-// Returns kExitOk, kExitMessage, kExitRunError, kExitNoInput (a read failed; `inputName`
-// names the input in the message) or kExitIoError. Flushes `out` and `err`.
+// Returns kExitOk, kExitMessage, kExitRunError, kExitNoInput (a read failed) or
+// kExitIoError. `inputName` names the input in messages ("-" for standard input). Flushes
+// `out` and `err`.
 int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::string_view inputName,
                  FdWriter& out, FdWriter& err, const StreamLimits& limits = {});
 
-// The line number of a message, as standard error shows it: "line N: ".
-Bytes LinePrefix(std::size_t lineNumber);
+// What begins a message about a line, as GNU tools write one: "quelbrin-decode: NAME:N: ".
+Bytes LinePrefix(std::string_view inputName, std::size_t lineNumber);
 
 }  // namespace quelbrin::cli

@@ -1,45 +1,139 @@
 #!/bin/sh
-# Runs the built quelbrin-decode: arguments, standard streams and exit status as a shell sees them.
+# Runs the built quelbrin-decode: arguments, standard streams, exit status and the locale as a
+# shell sees them.
 set -u
 bin=$1
 example=$2  # the example run: $example.input, $example.trace
 fail=0
-# Today's messages unless a case says otherwise: a Japanese run.
+# Japanese messages and UTF-8 output unless a case says otherwise.
 export LANG=ja_JP.UTF-8
-unset LANGUAGE LC_ALL LC_MESSAGES
+unset LANGUAGE LC_ALL LC_MESSAGES LC_CTYPE
 check() {  # name expected actual
   if [ "$2" != "$3" ]; then
     printf '%s: expected [%s], got [%s]\n' "$1" "$2" "$3" >&2
     fail=1
   fi
 }
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
 
 # The example's trace, as every test of the run expects it.
 check trace "$(cat "$example.trace")" "$("$bin" --trace <"$example.input")"
 
 check utf-8 "q=あい" "$(printf 'q=%%E3%%81%%82%%E3%%81%%84' | "$bin" --encoding=utf-8 -)"
 
+# The output's encoding from the locale (LC_ALL, LC_CTYPE, LANG, as setlocale reads them):
+# UTF-8 when the locale's character set is UTF-8, code page 932 for C, POSIX or a locale
+# that is not installed; --encoding over any of them. Each row: the bytes of "あ" and LF, the
+# environment, the arguments.
+while IFS='|' read -r want settings args; do
+  # shellcheck disable=SC2086  # words for env and for the command
+  got=$(printf '%%E3%%81%%82' | env -i $settings "$bin" $args | od -An -tx1 | tr -d ' \n')
+  check "locale [$settings] [$args]" "$want" "$got"
+done <<'ROWS'
+e381820a|LC_ALL=C.UTF-8|
+e381820a|LC_ALL=C.utf8|
+e381820a|LANG=ja_JP.UTF-8|
+e381820a|LANG=C LC_CTYPE=C.UTF-8|
+e381820a|LANG=C LC_ALL=C.UTF-8|
+e381820a|LC_ALL= LANG=C.UTF-8|
+82a00a|LC_ALL=C|
+82a00a|LC_ALL=POSIX|
+82a00a|LANG=C|
+82a00a|LANG=C.UTF-8 LC_CTYPE=C|
+82a00a|LANG=C.UTF-8 LC_ALL=C|
+82a00a|LANG=xx_XX.UTF-8|
+82a00a|LANG=C.UTF-8 LC_MESSAGES=xx_XX.UTF-8|
+82a00a|LANG=ja_JP.eucJP|
+82a00a||
+82a00a|LC_ALL=C.UTF-8|--encoding=cp932
+82a00a|LANG=ja_JP.UTF-8|-e SJIS
+e381820a|LC_ALL=C|--encoding=UTF-8
+e381820a|LC_ALL=C|-e utf8
+ROWS
+check "goal C.UTF-8" "q=あ" "$(printf 'q=%%E3%%81%%82\n' | LC_ALL=C.UTF-8 "$bin")"
+check "goal C" "713d82a00a" "$(printf 'q=%%E3%%81%%82\n' | LC_ALL=C "$bin" | od -An -tx1 | tr -d ' \n')"
+
+# The locale chooses the output's encoding and nothing else: messages (the engine's, the
+# system's reasons, our own) are the same bytes under a UTF-8 locale and under C.
+for args in "$dir/missing.txt" "-x" "--jobs=0" "--window-rules"; do
+  for lang in ja_JP.UTF-8 C.UTF-8; do
+    utf8=$(printf 'a%%G1\n%%4' | env -i LANG=$lang "$bin" "$args" 2>&1 >/dev/null)
+    c=$(printf 'a%%G1\n%%4' | env -i LANG=$lang LC_CTYPE=C "$bin" "$args" 2>&1 >/dev/null)
+    check "messages of [$args] under $lang and LC_CTYPE=C" "$utf8" "$c"
+  done
+done
+
 printf 'a\n' | "$bin" >/dev/full 2>/dev/null
 check full-output 74 $?
 
-"$bin" --codes --trace </dev/null >/dev/null 2>&1
-check usage 64 $?
+# Exit statuses of command lines, and where their messages go.
+printf 'a%%G1\nb' >"$dir/bad.txt"        # a line error, no break at the end
+printf 'c\r\nx%%4\n%%G2' >"$dir/cut.txt"  # an escape cut short on line 2
+printf 'ok\n' >"$dir/ok.txt"
+while read -r want args; do
+  # shellcheck disable=SC2086
+  (cd "$dir" && printf 'in\n' | "$bin" $args >/dev/null 2>&1)
+  check "status of [$args]" "$want" $?
+done <<'ROWS'
+0 --help
+0 -h
+0 --he
+0 -V
+0 --version
+0 -c -j2 -e utf-8 ok.txt
+0 ok.txt -c
+0 -
+0 -- ok.txt
+1 bad.txt
+1 ok.txt bad.txt ok.txt
+2 --window-rules cut.txt
+2 --window-rules cut.txt bad.txt
+64 -x
+64 --codes --trace
+64 --bogus ok.txt
+64 -e latin1
+64 --help --bogus
+66 missing.txt
+66 ok.txt missing.txt bad.txt
+66 --window-rules cut.txt missing.txt
+66 -- -c
+ROWS
+(cd "$dir" && "$bin" missing.txt ok.txt >/dev/full 2>/dev/null)
+check "74 over 66" 74 $?
 
-"$bin" --help >/dev/null
-check help 0 $?
+# Several files in turn: output line for line, each file's last line ended at its own end,
+# and one message line for each error, "quelbrin-decode: FILE:N: MESSAGE", numbered per file.
+out=$(cd "$dir" && printf '%%41\n%%G3' | "$bin" bad.txt missing.txt - cut.txt 2>err.txt)
+check "files: status" 66 $?
+check "files: output" "$(printf 'a%%G1\nb\nA\n%%G3\nc\nx%%4\n%%G2')" "$out"
+check "files: messages" "quelbrin-decode: bad.txt:1: URL 表記エンコードでは許されない文字 (%G1)：位置 - 2
+quelbrin-decode: missing.txt: そのようなファイルやディレクトリはありません
+quelbrin-decode: -:2: URL 表記エンコードでは許されない文字 (%G3)：位置 - 1
+quelbrin-decode: cut.txt:2: URL 表記用エンコード（%XX）文字列のエラー：位置 - 2
+quelbrin-decode: cut.txt:3: URL 表記エンコードでは許されない文字 (%G2)：位置 - 1" "$(cat "$dir/err.txt")"
+check "files: English messages" "quelbrin-decode: bad.txt:1: Character not allowed in percent-encoded text (%G1) at position 2
+quelbrin-decode: cut.txt:2: Percent escape (%XX) cut short at position 2" \
+  "$(cd "$dir" && LANG=C.UTF-8 "$bin" --window-rules bad.txt cut.txt 2>&1 >/dev/null)"
 
-"$bin" --version >/dev/null
-check version 0 $?
+# A usage error: our two lines, in the run's language, never getopt's own.
+check "usage ja" "quelbrin-decode: 不明なオプションです: -x
+詳しくは \"quelbrin-decode --help\" を見てください。" "$("$bin" -cx 2>&1)"
+check "usage en" "quelbrin-decode: option --jobs needs a value
+Try \"quelbrin-decode --help\" for more information." "$(LANG=C "$bin" --jo 2>&1)"
+
+check version "quelbrin-decode (Quelbrin)" "$(LANG=C "$bin" --version | head -n 1 | cut -d ' ' -f 1,2)"
+check version-lines 5 "$("$bin" -V | wc -l)"
 
 # Line for line: N lines in, N lines out, whatever the lines hold.
 check line-count 4 "$(printf 'abc\n%%G1\nx%%4\n%%00%%00\n' | "$bin" 2>/dev/null | wc -l)"
 check window-rules-count 2 "$(printf 'abc\n' | "$bin" --window-rules | wc -l)"
 
 # A reader that stops early ends the command at once by SIGPIPE, silently, as it ends cat.
-big=$(mktemp)
+big=$dir/big.txt
 yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
-statusfile=$(mktemp)
-errfile=$(mktemp)
+statusfile=$dir/status
+errfile=$dir/err
 { "$bin" "$big" 2>"$errfile"; echo $? >"$statusfile"; } | head -c 10 >/dev/null
 check broken-pipe 141 "$(cat "$statusfile")"
 check broken-pipe-message "" "$(cat "$errfile")"
@@ -47,29 +141,29 @@ check broken-pipe-message "" "$(cat "$errfile")"
 timeout 60 sh -c 'yes %E3%81%82 | "$1" 2>"$2" | head -n 1 >/dev/null' sh "$bin" "$errfile"
 check endless-input 0 $?
 check endless-input-message "" "$(cat "$errfile")"
-rm -f "$big" "$statusfile" "$errfile"
 
 # Messages in the run's language: the engine's, the system's reasons and our own. An English
 # run writes no byte above 0x7F (these inputs and names are ASCII); a Japanese one today's.
-err_file=$(mktemp)
-trap 'rm -f "$err_file"' EXIT
+err_file=$dir/err_file
 nonascii() { LC_ALL=C tr -d '\000-\177' | wc -c; }
 for lang in en_US.UTF-8 C.UTF-8; do
   for input in 'a%G1' 'b%4' ''; do
-    n=$(printf '%s' "$input" | LANG=$lang "$bin" 2>&1 >/dev/null | nonascii)
+    n=$(printf '%s' "$input" | LANG=$lang "$bin" --window-rules 2>&1 >/dev/null | nonascii)
     check "$lang messages of [$input]" 0 "$n"
   done
   n=$(LANG=$lang "$bin" /nonexistent/in.txt 2>&1 | nonascii)
   check "$lang missing file" 0 "$n"
   n=$(LANG=$lang "$bin" --codes --trace 2>&1 | nonascii)
   check "$lang usage" 0 "$n"
+  n=$(LANG=$lang "$bin" --help | nonascii)
+  check "$lang help" 0 "$n"
 done
 printf 'a%%G1' | "$bin" 2>"$err_file" >/dev/null
-grep -qF 'line 1: 例外の発生により、変換処理は中断されました。' "$err_file" &&
-  grep -qF '[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 2 ]' "$err_file" ||
-  check "ja invalid escape" "today's message" "$(cat "$err_file")"
-check "ja empty input" "入力欄が空です。" "$(printf '' | "$bin" --window-rules 2>&1 >/dev/null)"
-check "LANGUAGE before LANG" "The input is empty." \
+check "ja invalid escape" "quelbrin-decode: -:1: URL 表記エンコードでは許されない文字 (%G1)：位置 - 2" \
+  "$(cat "$err_file")"
+check "ja empty input" "quelbrin-decode: -: 入力欄が空です。" \
+  "$(printf '' | "$bin" --window-rules 2>&1 >/dev/null)"
+check "LANGUAGE before LANG" "quelbrin-decode: -: The input is empty." \
   "$(printf '' | LANGUAGE=fr:en LANG=ja_JP.UTF-8 "$bin" --window-rules 2>&1 >/dev/null)"
 
 exit $fail

@@ -17,6 +17,10 @@
 #include "cli/decode_command.h"
 #include "cli/decode_options.h"
 #include "cli/messages.h"
+#include "engine/conversion_run.h"
+#include "engine/cp932.h"
+#include "engine/errors.h"
+#include "engine/jconvex.h"
 #include "tests/common/test_rows.h"
 
 namespace quelbrin::cli {
@@ -155,17 +159,29 @@ TEST(StreamDecode, EveryJobCountAndBlockBoundaryGivesTheSameBytes) {
   }
 }
 
-// Standard error without the line numbers, which the console host does not give.
-std::string WithoutLineNumbers(std::string err) {
+// The streamed run's one-line messages as the console host writes them: without the
+// program, the input's name and the line's number, each error framed as the window frames
+// it. What the host frames must be exactly the message the streamed run gives.
+std::string AsTheWindowFramesThem(const std::string& err) {
+  const Bytes invalidEscape = cp932::ToUtf8(MessageText(MessageId::InvalidEscapeHead));
   std::string out;
   std::size_t start = 0;
   while (start < err.size()) {
-    std::size_t end = err.find('\n', start);
-    end = end == std::string::npos ? err.size() : end + 1;
+    const std::size_t end = err.find('\n', start);
     std::string_view line(err.data() + start, end - start);
-    if (line.starts_with("line ")) line.remove_prefix(line.find(": ") + 2);
-    out += line;
-    start = end;
+    start = end + 1;
+    const std::string_view prefix = "quelbrin-decode: -";
+    if (!line.starts_with(prefix)) return "not a message of the input: " + std::string(line);
+    line.remove_prefix(prefix.size());
+    const bool aboutALine = line.size() > 1 && line[0] == ':' && line[1] >= '0' && line[1] <= '9';
+    line.remove_prefix(line.find(": ") + 2);
+    if (!aboutALine) {
+      out += std::string(line) + "\n";  // the warning of an empty input
+    } else if (line.starts_with(invalidEscape)) {
+      out += EngineMessageUtf8(FramedErrorText(Utf8ToSjis(line))) + "\n";
+    } else {
+      out += EngineMessageUtf8(ErrorBoxText(Utf8ToSjis(line))) + "\n";
+    }
   }
   return out;
 }
@@ -181,7 +197,7 @@ TEST(StreamDecode, UnderTheWindowsRulesWritesWhatTheRunThroughTheConsoleHostWrit
     const Outcome hosted = ThroughHost(options, input);
     ASSERT_EQ(streamed.out, hosted.out) << testing::PrintToString(input);
     ASSERT_EQ(streamed.status, hosted.status) << testing::PrintToString(input);
-    ASSERT_EQ(WithoutLineNumbers(streamed.err), hosted.err) << testing::PrintToString(input);
+    ASSERT_EQ(AsTheWindowFramesThem(streamed.err), hosted.err) << testing::PrintToString(input);
   }
 }
 
@@ -216,7 +232,7 @@ struct FilterCase {
   Outcome expected;
 };
 
-const std::string kCutShortAt2 = "URL 表記用エンコード（%XX）文字列のエラー：位置 - 2.\n";
+const std::string kCutShortAt2 = "URL 表記用エンコード（%XX）文字列のエラー：位置 - 2\n";
 
 void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
@@ -228,7 +244,7 @@ const FilterCase kFilteredInputs[] = {
     {"no break at the end", "a\nb", {kExitOk, "a\nb\n", ""}},
     {"cut short ends its line only",
      "a\nx%4\nb\n",
-     {kExitMessage, "a\nx%4\nb\n", "line 2: " + kCutShortAt2}},
+     {kExitMessage, "a\nx%4\nb\n", "quelbrin-decode: -:2: " + kCutShortAt2}},
     {"binary and BOM lines decoded, unconverted",
      "%00%41\n%FF%FE%41\n%E3%81%82%E3%81%84",
      {kExitOk,
@@ -262,10 +278,12 @@ void PrintTo(const LongLineCase& c, std::ostream* os) { *os << testing::PrintToS
 const LongLineCase kLongLines[] = {
     {"0123456789\nnext", "0123456789\nnext\n", "0123456789\nnext\n", ""},  // the limit is fine
     {"ab\r\n%G1\n01234567890\nnever\n", "ab\n", "ab\n%G1\n",
-     "line 2: 例外の発生により、変換処理は中断されました。\n\n例外発生理由：\n"
-     "[ URL 表記エンコードでは許されない文字 (%G1)：位置 - 1 ]\nline 3: 10 バイトより長い行です\n"},
-    {"01234567890", "", "", "line 1: 10 バイトより長い行です\n"},  // also the last line, unbroken
-    {"a\r" + std::string(100, 'x'), "a\n", "a\n", "line 2: 10 バイトより長い行です\n"},
+     "quelbrin-decode: in.txt:2: URL 表記エンコードでは許されない文字 (%G1)：位置 - 1\n"
+     "quelbrin-decode: in.txt:3: 10 バイトより長い行です\n"},
+    // Also the last line, unbroken.
+    {"01234567890", "", "", "quelbrin-decode: in.txt:1: 10 バイトより長い行です\n"},
+    {"a\r" + std::string(100, 'x'), "a\n", "a\n",
+     "quelbrin-decode: in.txt:2: 10 バイトより長い行です\n"},
 };
 
 class LineLongerThanTheLimit : public ::testing::TestWithParam<LongLineCase> {};
@@ -287,7 +305,7 @@ TEST_P(LineLongerThanTheLimit, EndsTheRunAfterTheLinesBeforeIt) {
         rest.remove_prefix(n);
         return static_cast<long>(n);
       };
-      const Outcome got = StreamedFrom(options, read, "standard input", limits);
+      const Outcome got = StreamedFrom(options, read, "in.txt", limits);
       const bool tooLong = c.err.find("より長い行です") != std::string::npos;
       EXPECT_EQ(got.status, tooLong ? kExitRunError : kExitOk) << c.input;
       EXPECT_EQ(got.out, filter ? c.filterOut : c.windowOut) << c.input;
@@ -335,7 +353,7 @@ TEST(StreamDecode, LinesAcrossAndLongerThanABlockComeThroughAPipeWhole) {
     };
     DecodeOptions options;
     options.jobs = jobs;
-    const Outcome got = StreamedFrom(options, read, "standard input", limits);
+    const Outcome got = StreamedFrom(options, read, "-", limits);
     writer.join();
     ::close(fds[0]);
     EXPECT_EQ(got.status, kExitOk);

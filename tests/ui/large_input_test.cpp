@@ -492,7 +492,8 @@ TEST_F(LargeInput, CommandsReadTheReadOnlyInputAndConvertAsTheCommandDoes) {
   form.FileSaveAs1Accept(saved);
 
   QProcess decode;
-  decode.start(QString::fromUtf8(QUELBRIN_DECODE), {QStringLiteral("--window-rules"), path});
+  decode.start(QString::fromUtf8(QUELBRIN_DECODE),
+               {QStringLiteral("--window-rules"), QStringLiteral("--encoding=cp932"), path});
   ASSERT_TRUE(decode.waitForFinished(30000));
   QByteArray expected = decode.readAllStandardOutput();
   ASSERT_TRUE(expected.endsWith('\n'));

@@ -1326,7 +1326,8 @@ TEST_F(MainWindow, ShortQueriesConvertAsTheCommandConvertsThem) {
 
     QProcess decode;
     decode.start(QString::fromUtf8(QUELBRIN_DECODE),
-                 {euc ? QStringLiteral("--prefer=euc") : QStringLiteral("--prefer=sjis"), path});
+                 {euc ? QStringLiteral("--prefer=euc") : QStringLiteral("--prefer=sjis"),
+                  QStringLiteral("--encoding=cp932"), path});
     ASSERT_TRUE(decode.waitForFinished(30000));
     const QList<QByteArray> out = decode.readAllStandardOutput().split('\n');
     std::vector<Bytes> command;
