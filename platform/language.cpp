@@ -15,9 +15,23 @@ std::optional<Language> ListedLanguage(std::string_view entry) {
   return std::nullopt;
 }
 
+// The C locale in any of its spellings: its messages are the program's plain ones, whatever
+// LANGUAGE asks for.
+bool IsCLocale(std::string_view locale) {
+  return locale == "C" || locale == "POSIX" || locale.starts_with("C.");
+}
+
 }  // namespace
 
 Language ChooseLanguage(const EnvironmentLookup& environment) {
+  std::string_view locale = "C";
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = environment(name);
+    if (value == nullptr || *value == '\0') continue;
+    locale = value;
+    break;
+  }
+  if (IsCLocale(locale)) return Language::English;
   if (const char* list = environment("LANGUAGE")) {
     std::string_view rest = list;
     while (!rest.empty()) {
@@ -26,12 +40,7 @@ Language ChooseLanguage(const EnvironmentLookup& environment) {
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
     }
   }
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* value = environment(name);
-    if (value == nullptr || *value == '\0') continue;
-    return std::string_view(value).starts_with("ja") ? Language::Japanese : Language::English;
-  }
-  return Language::English;
+  return locale.starts_with("ja") ? Language::Japanese : Language::English;
 }
 
 Language UserLanguage() {

@@ -10,9 +10,11 @@ namespace quelbrin {
 // The value of one environment variable, or null when it is not set.
 using EnvironmentLookup = std::function<const char*(const char* name)>;
 
-// The first entry of LANGUAGE (a colon-separated list) that is Japanese or English; else
-// the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty: Japanese when it
-// starts with "ja", English otherwise (also when none is set).
+// gettext's rule over the names alone: the locale of messages is the first of LC_ALL,
+// LC_MESSAGES and LANG that is set and not empty (none: C). When it is C (also "POSIX" and
+// "C.UTF-8" or any other "C."), English, and LANGUAGE does not count. Otherwise the first
+// entry of LANGUAGE (a colon-separated list) that is Japanese or English decides; without one,
+// the locale: Japanese when it starts with "ja", English otherwise.
 Language ChooseLanguage(const EnvironmentLookup& environment);
 
 // ChooseLanguage over this process's environment.

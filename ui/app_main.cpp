@@ -1,16 +1,18 @@
 #include <QApplication>
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 #include <QFont>
 #include <QIcon>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "platform/language.h"
 #include "platform/settings_path.h"
 #include "ui/AppErrors.h"
+#include "ui/CommandLine.h"
 #include "ui/Main.h"
 #include "ui/UiLanguage.h"
 
@@ -23,105 +25,125 @@ void SubstituteJapaneseFonts() {
   QFont::insertSubstitution(QStringLiteral("MS UI Gothic"), QStringLiteral("IPAPGothic"));
 }
 
+constexpr int kNoDisplay = 1;
 constexpr int kUsageError = 64;  // EX_USAGE
 
-int UsageError(const QString& reason) {
-  std::fprintf(stderr, "quelbrin: %s\n%s\n", qUtf8Printable(reason),
-               qUtf8Printable(QCoreApplication::translate(
-                   "main", "詳しくは \"quelbrin --help\" を見てください。")));
-  return kUsageError;
+void Say(std::FILE* stream, const QString& text) { std::fputs(qUtf8Printable(text), stream); }
+
+// Everything but the window: our own texts, printed without a display.
+int Answer(const quelbrin::WindowCommandLine& command) {
+  using Action = quelbrin::WindowCommandLine::Action;
+  switch (command.action) {
+    case Action::UsageError:
+      Say(stderr, quelbrin::UsageErrorText(command));
+      return kUsageError;
+    case Action::Help:
+    case Action::HelpAll:
+      Say(stdout, quelbrin::HelpText(command.action == Action::HelpAll));
+      return 0;
+    case Action::Version:
+      Say(stdout, quelbrin::VersionText());
+      return 0;
+    case Action::SettingsPath:
+      try {
+        std::puts(quelbrin::SettingsFilePath().c_str());
+        return 0;
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "quelbrin: %s\n", e.what());
+        return 1;
+      }
+    case Action::Window:
+      break;
+  }
+  return 0;
 }
 
-// The program's own options and arguments; Qt's are taken out by QApplication first.
-struct CommandLine {
-  CommandLine() {
-    parser.setApplicationDescription(QCoreApplication::translate(
-        "main",
-        "テキストを行ごとにパーセントデコードし、日本語の文字コードを判定して Shift_JIS で"
-        "表示します。"));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addOption(settingsPath);
-    parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QCoreApplication::translate("main", "開くテキストファイル。"),
-                                 QStringLiteral("[FILE]"));
+// Qt's messages while QApplication starts are held back. When its platform cannot start, Qt
+// logs why in its own words and ends with a fatal message, then aborts: our one line goes out
+// instead, and the status is 1. Once started, the held messages go out as Qt would have
+// written them. QT_DEBUG_PLUGINS, set to see why a platform failed, lets Qt's lines through
+// before ours.
+class HeldStartMessages {
+ public:
+  explicit HeldStartMessages(const QString& failure) {
+    failure_ = "quelbrin: " + failure.toStdString() + "\n";
+    previous_ = qInstallMessageHandler(&Hold);
   }
-
-  QCommandLineParser parser;
-  QCommandLineOption settingsPath{
-      QStringLiteral("settings-path"),
-      QCoreApplication::translate("main", "設定ファイルのパスを表示して終了します。")};
-};
-
-// Whether an option that needs no window comes before any "--".
-bool AnsweredWithoutWindow(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--") return false;
-    for (const std::string_view option :
-         {"-h", "-?", "--help", "--help-all", "-v", "--version", "--settings-path"}) {
-      if (arg == option) return true;
+  ~HeldStartMessages() {
+    qInstallMessageHandler(previous_);
+    const std::lock_guard lock(mutex_);
+    for (const Held& held : held_) {
+      const QMessageLogContext context(held.file.c_str(), held.line, held.function.c_str(),
+                                       held.category.c_str());
+      previous_(held.type, context, held.message);
     }
+    held_.clear();
   }
-  return false;
-}
+  HeldStartMessages(const HeldStartMessages&) = delete;
+  HeldStartMessages& operator=(const HeldStartMessages&) = delete;
 
-// --help, --version, --settings-path and a plain usage error, answered by a QCoreApplication,
-// which needs no display; like the window, they speak the user's language.
-int AnswerWithoutWindow(int argc, char* argv[], const char* usageError = nullptr) {
-  const QCoreApplication core(argc, argv);
-  quelbrin::UseLanguage(quelbrin::UserLanguage());
-  if (usageError) return UsageError(QCoreApplication::translate("main", usageError));
-  CommandLine command;
-  if (!command.parser.parse(QCoreApplication::arguments())) {
-    return UsageError(command.parser.errorText());
+ private:
+  struct Held {
+    QtMsgType type;
+    std::string file;
+    int line;
+    std::string function;
+    std::string category;
+    QString message;
+  };
+
+  static void Hold(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const std::lock_guard lock(mutex_);
+    if (type == QtFatalMsg) {
+      if (qEnvironmentVariableIsSet("QT_DEBUG_PLUGINS")) {
+        for (const Held& held : held_) Say(stderr, held.message + QLatin1Char('\n'));
+        Say(stderr, message + QLatin1Char('\n'));
+      }
+      std::fputs(failure_.c_str(), stderr);
+      std::fflush(nullptr);
+      std::_Exit(kNoDisplay);  // within Qt's constructor: no destructors, no atexit handlers
+    }
+    held_.push_back({type, context.file ? context.file : "", context.line,
+                     context.function ? context.function : "",
+                     context.category ? context.category : "", message});
   }
-  if (!command.parser.isSet(command.settingsPath)) {
-    command.parser.process(core);  // prints the help or the version and exits with 0
-    return 0;
-  }
-  if (!command.parser.positionalArguments().isEmpty()) {
-    return UsageError(
-        QCoreApplication::translate("main", "--settings-path の後に引数は取れません"));
-  }
-  try {
-    std::puts(quelbrin::SettingsFilePath().c_str());
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "quelbrin: %s\n", e.what());
-    return 1;
-  }
-}
+
+  static inline std::mutex mutex_;
+  static inline std::vector<Held> held_;
+  static inline std::string failure_;
+  static inline QtMessageHandler previous_ = nullptr;
+};
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication::setApplicationName(QStringLiteral("quelbrin"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QUELBRIN_VERSION));
-  if (AnsweredWithoutWindow(argc, argv)) return AnswerWithoutWindow(argc, argv);
+  quelbrin::WindowCommandLine command = quelbrin::ParseWindowCommandLine(argc, argv);
 
-  // Two files and nothing that may be an option of Qt's: refused before a display is needed.
-  int fileCount = 0;
-  bool options = false;
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i][0] == '-') {
-      options = true;
-    } else {
-      ++fileCount;
+  // The answers, and the words for a display that cannot be opened, come before the window
+  // exists, from an application that needs no display; like the window, they speak the
+  // user's language.
+  QString startFailure;
+  {
+    int coreArgc = 1;
+    const QCoreApplication core(coreArgc, argv);
+    quelbrin::UseLanguage(quelbrin::UserLanguage());
+    if (command.action != quelbrin::WindowCommandLine::Action::Window) return Answer(command);
+    if (const auto missing = quelbrin::MissingDisplay(command)) {
+      Say(stderr, QStringLiteral("quelbrin: %1\n").arg(*missing));
+      return kNoDisplay;
     }
+    startFailure = quelbrin::StartFailure(command);
   }
-  static constexpr const char* kTooMany = QT_TRANSLATE_NOOP("main", "開けるファイルは一つだけです");
-  if (!options && fileCount > 1) return AnswerWithoutWindow(argc, argv, kTooMany);
 
-  QApplication app(argc, argv);  // takes Qt's own options out of the arguments
+  // Qt sees its own options only: a FILE is never taken for one of them.
+  int qtArgc = static_cast<int>(command.qtArguments.size()) - 1;
+  std::optional<HeldStartMessages> held(std::in_place, startFailure);
+  QApplication app(qtArgc, command.qtArguments.data());
+  held.reset();
   // The window, Qt's own dialogs and the messages speak the user's language.
   quelbrin::UseLanguage(quelbrin::UserLanguage());
-  CommandLine command;
-  if (!command.parser.parse(QApplication::arguments())) {
-    return UsageError(command.parser.errorText());
-  }
-  const QStringList files = command.parser.positionalArguments();
-  if (files.size() > 1) return UsageError(QCoreApplication::translate("main", kTooMany));
 
   // Wayland matches the window to its menu entry by this name, X11 by the class StartupWMClass
   // names, which is the application name.
@@ -132,9 +154,9 @@ int main(int argc, char* argv[]) {
 
   TMainForm form;
   form.show();
-  if (!files.isEmpty()) {
+  if (command.file) {
     // Loaded as Open loads a file, with Open's error box when it cannot be read.
-    const QString file = files.constFirst();
+    const QString file = QString::fromLocal8Bit(*command.file);
     QTimer::singleShot(0, &form,
                        [&form, file] { quelbrin::Guarded([&] { form.FileOpen1Accept(file); }); });
   }

@@ -383,24 +383,107 @@
         <translation>Try &quot;quelbrin --help&quot; for more information.</translation>
     </message>
     <message>
-        <source>テキストを行ごとにパーセントデコードし、日本語の文字コードを判定して Shift_JIS で表示します。</source>
-        <translation>Percent-decodes text line by line, detects its Japanese encoding and shows it in Shift_JIS.</translation>
-    </message>
-    <message>
-        <source>開くテキストファイル。</source>
-        <translation>A text file to open.</translation>
-    </message>
-    <message>
-        <source>設定ファイルのパスを表示して終了します。</source>
-        <translation>Print the path of the settings file and exit.</translation>
-    </message>
-    <message>
         <source>--settings-path の後に引数は取れません</source>
         <translation>--settings-path takes no other argument</translation>
     </message>
     <message>
         <source>開けるファイルは一つだけです</source>
         <translation>only one file can be opened</translation>
+    </message>
+    <message>
+        <source>不明なオプションです: %1</source>
+        <translation>unknown option: %1</translation>
+    </message>
+    <message>
+        <source>オプション %1 には値が必要です</source>
+        <translation>option %1 needs a value</translation>
+    </message>
+    <message>
+        <source>Qt のオプション (どれもハイフン 2 つでも書けます):
+  -platform NAME[:OPTIONS]  プラットフォーム: xcb、wayland、offscreen など
+  -platformpluginpath DIR   プラットフォームのプラグインを探すフォルダー
+  -platformtheme NAME       プラットフォームのテーマ
+  -plugin NAME              ほかに読み込むプラグイン (何度でも指定できます)
+  -display DISPLAY          DISPLAY の代わりに使う X のディスプレイ
+  -style NAME               ウィジェットのスタイル (-style=NAME とも書けます)
+  -stylesheet FILE          スタイルシートのファイル (-stylesheet=FILE とも)
+  -qwindowgeometry WxH+X+Y  ウィンドウの大きさと位置 (X11 では -geometry とも)
+  -qwindowtitle TITLE       ウィンドウのタイトル (X11 では -title とも)
+  -qwindowicon ICON         ウィンドウのアイコン (X11 では -icon とも)
+  -name NAME                X11 でのウィンドウのインスタンス名 (WM_CLASS)
+  -reverse                  ウィンドウを右から左へ並べます
+  -session ID               セッション ID の状態を復元します
+  -widgetcount              終了時に残ったウィジェットの数を表示します
+</source>
+        <translation>Qt&apos;s options (each may also start with two dashes):
+  -platform NAME[:OPTIONS]  Qt&apos;s platform: xcb, wayland, offscreen and others
+  -platformpluginpath DIR   where to look for platform plugins
+  -platformtheme NAME       the platform theme
+  -plugin NAME              one more plugin to load (may be repeated)
+  -display DISPLAY          the X display to use instead of DISPLAY
+  -style NAME               the widget style (also -style=NAME)
+  -stylesheet FILE          a style sheet file (also -stylesheet=FILE)
+  -qwindowgeometry WxH+X+Y  the window&apos;s size and place (on X11 also -geometry)
+  -qwindowtitle TITLE       the window&apos;s title (on X11 also -title)
+  -qwindowicon ICON         the window&apos;s icon (on X11 also -icon)
+  -name NAME                the window&apos;s instance name on X11 (WM_CLASS)
+  -reverse                  lay the window out from right to left
+  -session ID               restore the state of session ID
+  -widgetcount              report the widgets left at the end
+</translation>
+    </message>
+    <message>
+        <source>ライセンス MIT: Expat ライセンス (/usr/share/doc/quelbrin/copyright を参照)。
+これはフリーソフトウェアです。自由に変更し、再配布できます。
+法律で認められる範囲で、一切の保証はありません。
+</source>
+        <translation>License MIT: the Expat licence, see /usr/share/doc/quelbrin/copyright.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</translation>
+    </message>
+    <message>
+        <source>ディスプレイがありません (DISPLAY も WAYLAND_DISPLAY も設定されていません)</source>
+        <translation>no display: neither DISPLAY nor WAYLAND_DISPLAY is set</translation>
+    </message>
+    <message>
+        <source>Qt のプラットフォーム &quot;%1&quot; を開始できません</source>
+        <translation>cannot start Qt&apos;s platform &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>ディスプレイ &quot;%1&quot; を開けません</source>
+        <translation>cannot open the display &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>使い方: quelbrin [オプション]... [--] [FILE]
+パーセントエンコードされたテキストを行ごとにデコードし、日本語の文字コードを
+判定して Shift_JIS で表示するウィンドウを開きます。FILE を指定すると、その
+ファイルを入力欄に開きます。
+
+  -h, --help           この説明を表示して終了します
+      --help-all       Qt のオプションも含めて説明を表示して終了します
+  -V, --version        バージョンを表示して終了します
+      --settings-path  設定ファイルのパスを表示して終了します
+  --                   オプションの終わり: この後の引数は FILE です
+
+-platform NAME、-style NAME、-display DISPLAY など Qt のオプションも使えます
+(一覧は --help-all で表示します)。
+終了ステータス: 0 正常終了、1 ディスプレイを開けない、64 使い方の誤り。
+</source>
+        <translation>Usage: quelbrin [OPTION]... [--] [FILE]
+Opens a window that percent-decodes text line by line, detects its Japanese
+encoding and shows it in Shift_JIS. FILE, when given, is opened in the input.
+
+  -h, --help           show this help and exit
+      --help-all       show this help and Qt&apos;s options, and exit
+  -V, --version        show the version and exit
+      --settings-path  print the path of the settings file and exit
+  --                   end of options: what follows is the FILE
+
+Qt&apos;s options, such as -platform NAME, -style NAME and -display DISPLAY, are
+taken too (--help-all lists them).
+Exit status: 0 done, 1 no display could be opened, 64 usage error.
+</translation>
     </message>
 </context>
 </TS>

@@ -1,15 +1,20 @@
 #pragma once
 // Code run in a child process: one that may hang or crash without taking the test along,
-// and a writer killed in the middle of its work.
+// a writer killed in the middle of its work, and a program run as a shell runs it.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quelbrin::test {
 
@@ -72,6 +77,89 @@ inline bool KilledWhileWriting(std::size_t bytes, const std::function<void()>& w
   int status = 0;
   return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
          WTERMSIG(status) == SIGKILL;
+}
+
+// How a program run by RunProgram ended, and what it wrote.
+struct ProgramRun {
+  int status = -1;            // its exit status; -1 when a signal ended it
+  int signal = 0;             // the signal that ended it, SIGKILL when it was still running
+  bool stillRunning = false;  // killed by RunProgram after the time it was given
+  std::string out;
+  std::string err;
+};
+
+// Runs `program` with `arguments` in exactly `environment` ("NAME=value" each), standard
+// input empty, and collects both of its outputs. A program still running after `seconds`
+// is killed.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment, unsigned seconds) {
+  ProgramRun run;
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return run;
+  if (::pipe2(err, O_CLOEXEC) != 0) {
+    ::close(out[0]);
+    ::close(out[1]);
+    return run;
+  }
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& variable : environment)
+    envp.push_back(const_cast<char*>(variable.c_str()));
+  envp.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int none = ::open("/dev/null", O_RDONLY);
+    if (none < 0 || ::dup2(none, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
+      ::_exit(126);
+    }
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  if (child < 0) {
+    ::close(out[0]);
+    ::close(err[0]);
+    return run;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  pollfd streams[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[] = {&run.out, &run.err};
+  int open = 2;
+  while (open > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.stillRunning = true;
+      ::kill(child, SIGKILL);
+      break;
+    }
+    if (::poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+    for (int i = 0; i < 2; ++i) {
+      if (streams[i].fd < 0 || streams[i].revents == 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(streams[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        texts[i]->append(chunk, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(streams[i].fd);
+        streams[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  for (const pollfd& stream : streams) {
+    if (stream.fd >= 0) ::close(stream.fd);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) == child) {
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  }
+  return run;
 }
 
 }  // namespace quelbrin::test

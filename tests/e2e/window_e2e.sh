@@ -25,7 +25,7 @@ if [ -z "${DISPLAY_READY:-}" ]; then
     case $option in
       --help) [[ $out == 使い方:*--settings-path* ]] &&
         [[ $(env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 "$program" --help) == Usage:* ]] ;;
-      --version) [[ $out =~ ^quelbrin\ [0-9]+(\.[0-9]+)+$ ]] ;;
+      --version) [[ ${out%%$'\n'*} =~ ^quelbrin\ \(Quelbrin\)\ [0-9]+(\.[0-9]+)+$ ]] ;;
     esac || { echo "FAIL: $option printed: $out" >&2; exit 1; }
   done
   exec env DISPLAY_READY=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"

@@ -26,7 +26,9 @@ struct EnvironmentCase {
   Language expected;
 };
 
+// gettext's rule: LANGUAGE counts only when the locale of messages is not C.
 const EnvironmentCase kEnvironments[] = {
+    // The locale alone: the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty.
     {"NothingSet", {}, Language::English},
     {"LangJapanese", {{"LANG", "ja_JP.UTF-8"}}, Language::Japanese},
     {"LangJapaneseWithoutCountry", {{"LANG", "ja"}}, Language::Japanese},
@@ -41,20 +43,47 @@ const EnvironmentCase kEnvironments[] = {
      Language::Japanese},
     {"LcAllBeforeLcMessages", {{"LC_ALL", "C"}, {"LC_MESSAGES", "ja_JP.UTF-8"}}, Language::English},
     {"EmptyLcAllIsNotSet", {{"LC_ALL", ""}, {"LANG", "ja_JP.UTF-8"}}, Language::Japanese},
-    {"LanguageListFirst", {{"LANGUAGE", "en"}, {"LANG", "ja_JP.UTF-8"}}, Language::English},
-    {"LanguageListJapanese", {{"LANGUAGE", "ja"}, {"LC_ALL", "C"}}, Language::Japanese},
+    // LANGUAGE under a locale that is not C: its first Japanese or English entry.
+    {"LanguageOverEnglishLocale",
+     {{"LANGUAGE", "ja"}, {"LANG", "en_US.UTF-8"}},
+     Language::Japanese},
+    {"LanguageOverJapaneseLocale",
+     {{"LANGUAGE", "en"}, {"LANG", "ja_JP.UTF-8"}},
+     Language::English},
+    {"LanguageOverLcMessages",
+     {{"LANGUAGE", "ja"}, {"LC_MESSAGES", "fr_FR.UTF-8"}, {"LANG", "C"}},
+     Language::Japanese},
     {"LanguageListSkipsOthers",
      {{"LANGUAGE", "fr:de_DE:ja_JP:en"}, {"LANG", "en_US.UTF-8"}},
      Language::Japanese},
-    {"LanguageListEnglishVariant", {{"LANGUAGE", "en_GB:ja"}}, Language::English},
+    {"LanguageListEnglishVariant",
+     {{"LANGUAGE", "en_GB:ja"}, {"LANG", "ja_JP.UTF-8"}},
+     Language::English},
     {"LanguageListNameOnlyStartingWithJa",
      {{"LANGUAGE", "jam:en"}, {"LANG", "ja_JP.UTF-8"}},
      Language::English},
     {"LanguageListWithoutEitherFallsBack",
      {{"LANGUAGE", "fr:de"}, {"LANG", "ja_JP.UTF-8"}},
      Language::Japanese},
-    {"LanguageListEmptyEntries", {{"LANGUAGE", "::ja"}}, Language::Japanese},
+    {"LanguageListEmptyEntries",
+     {{"LANGUAGE", "::ja"}, {"LANG", "en_US.UTF-8"}},
+     Language::Japanese},
     {"EmptyLanguageList", {{"LANGUAGE", ""}, {"LANG", "ja_JP.UTF-8"}}, Language::Japanese},
+    // LANGUAGE under the C locale, in each of its spellings, or none: not heard.
+    {"LanguageAlone", {{"LANGUAGE", "ja"}}, Language::English},
+    {"LanguageUnderLcAllC", {{"LANGUAGE", "ja"}, {"LC_ALL", "C"}}, Language::English},
+    {"LanguageUnderPosix", {{"LANGUAGE", "ja"}, {"LANG", "POSIX"}}, Language::English},
+    {"LanguageUnderCUtf8", {{"LANGUAGE", "ja"}, {"LANG", "C.UTF-8"}}, Language::English},
+    {"LanguageUnderCUtf8Lowercase",
+     {{"LANGUAGE", "ja"}, {"LC_MESSAGES", "C.utf8"}},
+     Language::English},
+    {"LanguageUnderEmptyLocales",
+     {{"LANGUAGE", "ja"}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", ""}},
+     Language::English},
+    // The C locale decides before a Japanese variable behind it.
+    {"LcAllCBeforeJapaneseLang",
+     {{"LANGUAGE", "ja"}, {"LC_ALL", "C.UTF-8"}, {"LANG", "ja_JP.UTF-8"}},
+     Language::English},
 };
 
 class LanguageChoice : public ::testing::TestWithParam<EnvironmentCase> {};
