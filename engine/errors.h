@@ -34,7 +34,7 @@ class EWebBrokerException : public Exception {
 };
 
 // The language of every message; one run speaks one. Japanese until the program says
-// otherwise, as the program was designed.
+// otherwise: the messages are written in Japanese, and English is their translation.
 enum class Language { Japanese, English };
 void SetMessageLanguage(Language language);
 Language MessageLanguage();

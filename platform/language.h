@@ -1,6 +1,7 @@
 #pragma once
-// Which language the program speaks: Japanese, as it was designed, or English for everyone
-// else. Decided from the environment's names alone, whichever locales are installed.
+// Which language the program speaks: Japanese, the language its texts are written in, to a
+// Japanese user, or English to everyone else. Decided from the environment's names alone,
+// whichever locales are installed.
 #include <functional>
 
 #include "engine/errors.h"

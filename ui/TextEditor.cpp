@@ -561,7 +561,7 @@ bool TextEditor::Preediting() const {
 
 // Qt's text control answers every left press, and every move of the mouse without a button,
 // by looking through all lines of the document for a list marker under the pointer, which a
-// plain text never has: about a tenth of a second per event once the output holds a million
+// plain text never has: about a tenth of a second per event once a document holds a million
 // lines. So the editor places the caret, selects by dragging and starts a drag of the
 // selection itself, as Qt does; triple clicks, Shift+clicks and presses during input-method
 // composition are rare and still go to Qt.

@@ -1,5 +1,5 @@
 #pragma once
-// The editor of both panes: a plain-text editor with a line-number gutter that keeps the
+// The input pane's editor: a plain-text editor with a line-number gutter that keeps the
 // user's bytes. A line the user has not edited since the program put it there gives back
 // exactly its bytes; an edited line is encoded by the code page table.
 #include <QBasicTimer>
@@ -109,7 +109,7 @@ class TextEditor : public QPlainTextEdit {
   void SelectLine(int index);
   void MoveCaretToLine(int index);
 
-  // Whether the user has an edit to undo (none in the read-only output), the load below
+  // Whether the user has an edit to undo (none while read-only), the load below
   // included; undoAvailable follows that load too.
   bool CanUndo() const;
   // Undoes the user's last edit, or once there is none left, the load below.

@@ -13,7 +13,7 @@ artifacts=$2
 mkdir -p "$artifacts"
 # The real window on the X display, whatever platform the caller's widget tests use.
 unset QT_QPA_PLATFORM
-# The window as designed: the Japanese texts, whatever the caller's language.
+# The window in the language its texts are written in, Japanese, whatever the caller's.
 export LANG=ja_JP.UTF-8
 unset LANGUAGE LC_ALL LC_MESSAGES
 
