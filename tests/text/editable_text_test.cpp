@@ -52,6 +52,8 @@ struct Row {
   std::vector<Op> ops;
 };
 
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 // A file's bytes in a store, cut into blocks of three bytes as Open's reads cut them anywhere.
 LineStore StoreOf(std::string_view file, SplitOptions options = {}) {
   LineStore store(options);
@@ -141,6 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
             {Ins({0, 0}, "a\rb"), Put({1, 0}, {1, 1}, "\nc")}},
         Row{"removing what stands between a CR and an LF makes them one break",
             {Ins({0, 0}, "a\rX\nb"), Del({1, 0}, {1, 1}), Ins({0, 1}, "\rY"), Del({1, 0}, {1, 1})}},
+        Row{"breaks kept among lines an earlier edit split off, and a CR joined there",
+            {Ins({0, 0}, "a\rb\nc"), Put({2, 0}, {2, 1}, "C"), Ins({1, 0}, "\n"), Ins({0, 1}, "\r"),
+             Ins({2, 1}, "\r")}},
+        Row{"a lone CR kept by what an edit leaves of the lines before it, then joined",
+            {Ins({0, 0}, "a\nb\nc\rd"), Put({3, 0}, {3, 1}, "D"), Ins({0, 1}, "x"),
+             Ins({3, 0}, "\n")}},
         Row{"a CR before a CR LF and an LF after one are breaks of their own",
             {Ins({0, 0}, "a\r\nb"), Ins({0, 1}, "\r"), Ins({2, 0}, "\n"), Del({0, 1}, {2, 0})}},
         Row{"the first line and the last",
@@ -219,6 +227,8 @@ struct ChangeRow {
   std::vector<Op> ops;
   Change change;  // of the last operation
 };
+
+void PrintTo(const ChangeRow& row, std::ostream* os) { *os << row.name; }
 
 class ReportsTheChange : public ::testing::TestWithParam<ChangeRow> {};
 
