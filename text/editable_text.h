@@ -87,10 +87,10 @@ class EditableText final : public LineSource {
   void Clear();
 
   // Replaces the bytes from `from` to `to` (either may come first) with `bytes`, which may hold
-  // breaks. An insertion has from == to, a deletion no bytes; both empty change nothing and
-  // make no step. Every other Replace is one step of the history (merged with the steps before
-  // it inside a group). `caret` is the position just after the inserted bytes; after a CR that
-  // joined an LF, the start of the line after their break.
+  // breaks and may be a view of the text's own lines. An insertion has from == to, a deletion no
+  // bytes; both empty change nothing and make no step. Every other Replace is one step of the
+  // history (merged with the steps before it inside a group). `caret` is the position just after
+  // the inserted bytes; after a CR that joined an LF, the start of the line after their break.
   Change Replace(Position from, Position to, std::string_view bytes);
 
   // The bytes from `from` to `to`, CR LF between lines, handed to `sink` in parts of at most
