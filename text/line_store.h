@@ -33,6 +33,9 @@ class LineStore final : public LineSource {
 
   // One whole line (text still open in a line would go on with it: end the text first).
   void AppendLine(std::string_view line);
+  // Bytes of the line still open, taken as they are: a CR or LF in them is no break. A line
+  // made of parts is ended by AppendLine with its last part, which may be empty.
+  void AppendToLine(std::string_view part) { AppendOpen(part); }
   // Text cut anywhere, split as the options given at construction say.
   void AppendText(std::string_view block);
   // The text has ended: its last line counts as the options say.

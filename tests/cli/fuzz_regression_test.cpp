@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "fuzz/editable_text_checks.h"
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/line_split_checks.h"
 #include "fuzz/link_reference.h"
@@ -32,10 +33,10 @@ int CheckAll(const char* target, Check check) {
 }
 
 TEST(FuzzRegressions, NoCrashInputFailsAgain) {
-  const int checked = CheckAll("engine_fuzzer", CheckEngineLine) +
-                      CheckAll("decode_fuzzer", CheckDecodeCommand) +
-                      CheckAll("settings_fuzzer", CheckSettingsFile) +
-                      CheckAll("link_fuzzer", CheckLinks) + CheckAll("line_fuzzer", CheckLineSplit);
+  const int checked =
+      CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("decode_fuzzer", CheckDecodeCommand) +
+      CheckAll("settings_fuzzer", CheckSettingsFile) + CheckAll("link_fuzzer", CheckLinks) +
+      CheckAll("line_fuzzer", CheckLineSplit) + CheckAll("editable_text_fuzzer", CheckEditableText);
   if (checked == 0) GTEST_SKIP() << "no crash inputs recorded";
 }
 

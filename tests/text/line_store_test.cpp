@@ -98,6 +98,31 @@ TEST(LineStore, ViewsStayValidWhileLinesAreAppended) {
   EXPECT_EQ(store.Line(20001), "in pieces" + std::string(LineStore::kChunkBytes, 'y'));
 }
 
+// A line made of parts is one line, whatever bytes the parts hold, also when it outgrows its
+// chunk on the way and moves to the next; the lines before it stay where they are.
+TEST(LineStore, LineMadeOfPartsIsOneLine) {
+  LineStore store;
+  store.AppendLine("before");
+  const std::string_view before = store.Line(0);
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    std::string part(1000, static_cast<char>('a' + i % 26));
+    part[0] = i % 2 == 0 ? '\r' : '\n';  // no break inside a part
+    store.AppendToLine(part);
+    expected += part;
+  }
+  EXPECT_EQ(store.LineCount(), 1u) << "the line is still open";
+  store.AppendLine("");
+  store.AppendToLine("");
+  store.AppendLine("end");
+  ASSERT_EQ(store.LineCount(), 3u);
+  EXPECT_EQ(store.Line(1), expected);
+  EXPECT_EQ(store.Line(2), "end");
+  EXPECT_EQ(before.data(), store.Line(0).data());
+  EXPECT_EQ(store.ByteCount(), 6 + expected.size() + 3);
+  EXPECT_EQ(store.LongestLine(), expected.size());
+}
+
 TEST(LineStore, EmptyLinesCountBeforeAndBetweenBytes) {
   LineStore store;
   store.AppendLine("");
