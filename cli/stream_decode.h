@@ -23,11 +23,16 @@ using ReadFunction = std::function<long(char* buffer, std::size_t size)>;
 struct StreamLimits {
   std::size_t blockSize = std::size_t{512} << 10;  // bytes read before a block is cut
   std::size_t maxLine = kMaxLineLength;
+  // Told the size that a buffer of the run which grows with the input is about to take,
+  // before it grows; from the converting threads too. A test throws std::bad_alloc from it
+  // to run out of memory where it likes.
+  std::function<void(std::size_t bytes)> beforeGrowing;
 };
 
-// Returns kExitOk, kExitMessage, kExitRunError, kExitNoInput (a read failed) or
-// kExitIoError. `inputName` names the input in messages ("-" for standard input). Flushes
-// `out` and `err`.
+// Returns kExitOk, kExitMessage, kExitRunError (also when a line is longer than the limit
+// or memory runs out), kExitNoInput (a read failed) or kExitIoError. `inputName` names the
+// input in messages ("-" for standard input). What came before a line that ends the run is
+// written. Flushes `out` and `err`.
 int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::string_view inputName,
                  FdWriter& out, FdWriter& err, const StreamLimits& limits = {});
 
