@@ -51,7 +51,7 @@ struct Settings {
   OutputEncoding encoding;
   bool filter;
   std::size_t maxLine;
-  std::function<void(std::size_t)> beforeGrowing;
+  std::function<void(GrowingBuffer, std::size_t)> beforeGrowing;
   Bytes preferredCode;
   LineSettings line;
 };
@@ -276,7 +276,7 @@ class BlockConverter {
   // Room for `size` bytes in `buffer`; the test hook hears of it first when it grows.
   void Room(Bytes& buffer, std::size_t size) {
     if (size <= buffer.capacity()) return;
-    if (settings_.beforeGrowing) settings_.beforeGrowing(size);
+    if (settings_.beforeGrowing) settings_.beforeGrowing(GrowingBuffer::Conversion, size);
     buffer.reserve(size);
   }
 
@@ -453,7 +453,7 @@ class Run {
   // Room for `capacity` bytes of input; the test hook hears of it first when it grows.
   void Room(RawBuffer& buffer, std::size_t capacity) {
     if (capacity <= buffer.Capacity()) return;
-    if (limits_.beforeGrowing) limits_.beforeGrowing(capacity);
+    if (limits_.beforeGrowing) limits_.beforeGrowing(GrowingBuffer::Input, capacity);
     buffer.Reserve(capacity);
   }
 
