@@ -483,7 +483,8 @@ class Run {
     std::size_t firstBreak = text::FindBreak(ByteView(block.input.Data(), carry));
     for (;;) {
       if (block.size == block.input.Capacity()) {
-        block.end = WholeLinesEnd(block);
+        // Without a break the search from the end would cross the whole long line anew.
+        block.end = firstBreak < block.size ? WholeLinesEnd(block) : 0;
         if (block.end > 0) return;
         // One line fills the buffer, and it is no longer than the limit (the read that made
         // it longer ended the block): the buffer grows, but only up to a line of the limit
