@@ -5,10 +5,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -300,8 +300,9 @@ class ConverterPool {
     try {
       for (std::size_t i = 0; i < threads; ++i)
         threads_.emplace_back([this, &settings] { Work(settings); });
-    } catch (const std::system_error&) {
-      // Under a limit on memory or processes: fewer threads do the same work.
+    } catch (const std::exception&) {
+      // Under a limit on memory or processes (std::system_error, std::bad_alloc): fewer
+      // threads do the same work. Never leave a started thread unjoined.
       if (threads_.empty()) throw;
     }
   }
@@ -443,8 +444,8 @@ class Run {
     try {
       pool_ = std::make_unique<ConverterPool>(threads_, slots_.size(), settings_);
       return true;
-    } catch (const std::bad_alloc&) {
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
+      // Not one thread, or not the pool itself: this thread does the work.
     }
     threads_ = 0;
     return false;

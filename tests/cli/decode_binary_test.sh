@@ -179,11 +179,22 @@ check "memory: a line beyond the memory, traced" "2|quelbrin-decode: mid.txt:2: 
   "$(limited 524288 --trace mid.txt | cut -d '|' -f 1,3)"
 rm -f "$dir/long.txt" "$dir/mid.txt"
 
-# A reader that stops early ends the command at once by SIGPIPE, silently, as it ends cat.
 big=$dir/big.txt
-yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
-statusfile=$dir/status
 errfile=$dir/err
+yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
+
+# Threads that cannot be started, each asking for a stack as large as the stack limit beyond
+# the address space left: one thread or none does the same work, where a thread refused once
+# aborted the command.
+"$bin" -j1 "$big" >"$dir/one.out"
+for kib in 900000 1500000; do
+  (ulimit -v "$kib" && ulimit -s 1000000 && exec "$bin" -j8 "$big") >"$dir/threads.out" 2>"$errfile"
+  check "threads refused under $kib KiB: status" 0 $?
+  cmp -s "$dir/one.out" "$dir/threads.out" || check "threads refused under $kib KiB: output" same differs
+done
+
+# A reader that stops early ends the command at once by SIGPIPE, silently, as it ends cat.
+statusfile=$dir/status
 { "$bin" "$big" 2>"$errfile"; echo $? >"$statusfile"; } | head -c 10 >/dev/null
 check broken-pipe 141 "$(cat "$statusfile")"
 check broken-pipe-message "" "$(cat "$errfile")"
