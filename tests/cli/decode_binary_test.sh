@@ -164,7 +164,7 @@ no_memory="メモリが足りません"
 limited() {  # KiB of address space, the arguments: "status|output bytes|messages"
   kib=$1
   shift
-  (cd "$dir" && ulimit -v "$kib" && exec "$bin" "$@") >"$dir/out" 2>"$dir/err"
+  (cd "$dir" && exec prlimit --as=$((kib * 1024)) "$bin" "$@") >"$dir/out" 2>"$dir/err"
   echo "$?|$(od -An -tx1 "$dir/out" | tr -d ' \n')|$(cat "$dir/err")"
 }
 check "memory: /dev/zero, then a file" "2|6f6b410a|quelbrin-decode: /dev/zero:1: $too_long" \
@@ -188,7 +188,7 @@ yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
 # aborted the command.
 "$bin" -j1 "$big" >"$dir/one.out"
 for kib in 900000 1500000; do
-  (ulimit -v "$kib" && ulimit -s 1000000 && exec "$bin" -j8 "$big") >"$dir/threads.out" 2>"$errfile"
+  prlimit --as=$((kib * 1024)) --stack=1024000000 "$bin" -j8 "$big" >"$dir/threads.out" 2>"$errfile"
   check "threads refused under $kib KiB: status" 0 $?
   cmp -s "$dir/one.out" "$dir/threads.out" || check "threads refused under $kib KiB: output" same differs
 done
