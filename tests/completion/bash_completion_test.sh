@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The bash completions of both programs, called as bash calls them for a line typed so far,
-# with bash-completion's helpers loaded as on a user's machine.
+# with bash-completion's own functions loaded as on a user's machine.
 # usage: bash_completion_test.sh COMPLETION_DIR (data/completion/bash)
 set -u
 dir=$1
@@ -45,9 +45,9 @@ complete_line() {  # complete_line LINE: the sorted offers, one line
   COMP_POINT=${#line}
   COMPREPLY=()
   compopt_options=
-  local spec function
-  spec=$(complete -p "${COMP_WORDS[0]}")
-  function=${spec#*-F }
+  local registered function
+  registered=$(complete -p "${COMP_WORDS[0]}")
+  function=${registered#*-F }
   function=${function%% *}
   "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
   if [ ${#COMPREPLY[@]} -gt 0 ]; then
