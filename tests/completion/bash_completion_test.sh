@@ -85,7 +85,7 @@ cases=(
   'quelbrin-decode --encoding=cp932 in.txt s|sub'
   'quelbrin-decode -- -|-x.txt'
   'quelbrin-decode --help |'
-  'quelbrin -|--help --settings-path --version -V -display -h -platform -reverse -style'
+  'quelbrin -|--help --help-all --settings-path --version -V -display -h -platform -reverse -style'
   'quelbrin -st|-style'
   'quelbrin -platform |eglfs linuxfb minimal offscreen vnc wayland xcb'
   'quelbrin -platform off|offscreen'

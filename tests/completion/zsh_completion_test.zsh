@@ -60,7 +60,7 @@ cases=(
   'quelbrin-decode --encoding=cp932 in.txt s|sub'
   'quelbrin-decode -- -|-x.txt'
   'quelbrin-decode --help |'
-  'quelbrin -|--help --settings-path --version -V -display -h -platform -reverse -style -x.txt'
+  'quelbrin -|--help --help-all --settings-path --version -V -display -h -platform -reverse -style -x.txt'
   'quelbrin -st|-style'
   'quelbrin -platform |eglfs linuxfb minimal offscreen vnc wayland xcb'
   'quelbrin -style |Fusion Windows'
