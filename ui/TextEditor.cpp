@@ -83,7 +83,11 @@ TextEditor::TextEditor(QWidget* parent)
       flushTimer_(new QTimer(this)) {
   document()->setDocumentMargin(kTextOffset);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  setLineWrapMode(WidgetWidth);
+  // Wrapped text has no use for the horizontal bar: it stays hidden and at its start.
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int most) {
+    if (WordWrap() && most > 0) horizontalScrollBar()->setMaximum(0);
+  });
+  SetWordWrap(true);
   flushTimer_->setSingleShot(true);
   flushTimer_->setInterval(kFlushIntervalMs);
   connect(flushTimer_, &QTimer::timeout, this, [this] { FlushPending(); });
@@ -799,7 +803,17 @@ void TextEditor::MoveCaretToLine(int index) {
   ensureCursorVisible();
 }
 
-void TextEditor::SetWordWrap(bool on) { setLineWrapMode(on ? WidgetWidth : NoWrap); }
+void TextEditor::SetWordWrap(bool on) {
+  // Qt's plain text layout measures the widest row of a wrapped text again, once that line
+  // narrows, with 8 pixels of room where it laid the row out with the margins' 4: at some
+  // widths it finds the text wider than the viewport and shows the horizontal bar. The bar
+  // takes height, which can bring the vertical bar, which takes width; the text is wrapped
+  // anew, narrower, which takes the horizontal bar away, then the vertical one, and round
+  // again without end. Rows wrapped to the width need no horizontal bar.
+  setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  setLineWrapMode(on ? WidgetWidth : NoWrap);
+  if (on) horizontalScrollBar()->setMaximum(0);
+}
 
 bool TextEditor::WordWrap() const { return lineWrapMode() != NoWrap; }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "engine/conversion_run.h"
 #include "engine/cp932.h"
@@ -1423,6 +1426,60 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
   EXPECT_EQ(form.OutputCodes().size(), 0u);
   EXPECT_EQ(form.OutputCodes().TagOf(0).text, QString());
   EXPECT_EQ(form.StatusToolTip(), QString()) << "cleared with the output";
+}
+
+}  // namespace
+
+namespace {
+
+// Three lines of long %XX runs (the percent-encoded UTF-8 of Japanese text), wrapped.
+const std::vector<Bytes> kEncodedLines = {
+    "%E6%9D%B1%E4%BA%AC%E9%83%BD%E6%96%B0%E5%AE%BF%E5%8C%BA%E8%A5%BF%E6%96%B0%E5%AE%BF%EF%BC%92"
+    "%E4%B8%81%E7%9B%AE%EF%BC%98%E2%88%92%EF%BC%91%20%E6%97%A5%E6%9C%AC%E8%AA%9E%E3%83%86%E3%82"
+    "%AD%E3%82%B9%E3%83%88ABC%E6%BC%A2%E5%AD%97%E3%81%8B%E3%81%AA%E3%82%AB%E3%83%8A",
+    "%EF%BD%B1%EF%BD%B2%EF%BD%B3%EF%BD%B4%EF%BD%B5%E5%8D%8A%E8%A7%92%E3%82%AB%E3%83%8A%20%E3%81"
+    "%A8%20%E5%85%A8%E8%A7%92%E8%8B%B1%E6%95%B0%EF%BC%A1%EF%BC%A2%EF%BC%A3%EF%BC%91%EF%BC%92%EF"
+    "%BC%93",
+    "q=%E6%A4%9C%E7%B4%A2%E3%80%80%E8%AA%9E%EF%BC%88%E5%85%A8%E8%A7%92%E3%82%B9%E3%83%9A%E3%83%BC"
+    "%E3%82%B9%EF%BC%89",
+};
+
+// At some widths Qt's layout found such text a few pixels wider than the input, and its two
+// scroll bars then took turns without end: the window never idle, menus and Stop seconds
+// late. Where that happened depends on the pane's height too: two heights that set it off
+// here. At every width the bars and the rows settle, the horizontal bar hidden.
+TEST_F(MainWindow, WrappedInputSettlesAtEveryWidth) {
+  TMainForm& form = Form();
+  std::vector<Bytes> lines = kEncodedLines;
+  lines.push_back("");  // as Open gives a file that ends in a break
+  form.InputTxt->SetLines(lines);
+  TextEditor& input = *form.InputTxt;
+  const auto state = [&input] {
+    return std::tuple(input.horizontalScrollBar()->isVisible(),
+                      input.verticalScrollBar()->isVisible(), input.viewport()->size(),
+                      input.document()->documentLayout()->documentSize());
+  };
+  auto* splitter = form.findChild<QSplitter*>(QStringLiteral("Splitter1"));
+  for (const int upper : {140, 160}) {
+    SCOPED_TRACE(upper);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({upper, total - upper});
+    emit splitter->splitterMoved(upper, 1);
+    std::vector<int> unsettled;
+    std::vector<int> barShown;
+    for (int width = 880; width <= 1270; ++width) {
+      form.resize(width, 600);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      const auto settled = state();
+      QApplication::processEvents();
+      const auto once = state();
+      QApplication::processEvents();
+      if (once != settled || state() != settled) unsettled.push_back(width);
+      if (input.horizontalScrollBar()->isVisible()) barShown.push_back(width);
+    }
+    EXPECT_EQ(unsettled, std::vector<int>{});
+    EXPECT_EQ(barShown, std::vector<int>{});
+  }
 }
 
 }  // namespace
