@@ -440,9 +440,10 @@ void TextEditor::FlushPending(std::size_t most) {
   // come in. Qt moves a caret or an anchor that stands at the end, not the active end of a
   // selection, so that one is carried along here.
   const int endBefore = document()->characterCount() - 1;
-  const QTextCursor user = textCursor();
-  const bool selectedToEnd =
-      user.hasSelection() && user.position() == endBefore && user.anchor() < endBefore;
+  // Numbers, not a cursor: a cursor is moved by the insertion too.
+  const int anchor = textCursor().anchor();
+  const int position = textCursor().position();
+  const bool selectedToEnd = position == endBefore && anchor < endBefore;
   keptBytes_.InsertLines(
       document(), firstBlock, count, [this](std::size_t i) { return pending_.Pending(i); },
       [this](const QString& text, std::size_t longest) {
@@ -452,14 +453,21 @@ void TextEditor::FlushPending(std::size_t most) {
         end.movePosition(QTextCursor::End);
         end.insertText(text);
       });
+  // Qt carries a caret or an anchor that stands where text is inserted along with it: a
+  // caret at the start of a file still being loaded would end up at its end, while the view
+  // shows the start. Anything else the user has keeps its place.
+  QTextCursor kept(document());
+  kept.setPosition(anchor);
   if (selectedToEnd) {
-    QTextCursor grown(document());
-    grown.setPosition(user.anchor());
-    grown.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    kept.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  } else {
+    kept.setPosition(position, QTextCursor::KeepAnchor);
+  }
+  if (kept != textCursor()) {
     // Setting the cursor scrolls to it; the view stays where the user has it.
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
-    setTextCursor(grown);
+    setTextCursor(kept);
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
   }

@@ -45,6 +45,7 @@
 #include "platform/system_error.h"
 #include "tests/common/editor_lines.h"
 #include "tests/common/test_files.h"
+#include "tests/common/text_drop.h"
 #include "tests/common/unprivileged.h"
 #include "tests/common/window_fixture.h"
 #include "ui/AppErrors.h"
@@ -1480,6 +1481,96 @@ TEST_F(MainWindow, WrappedInputSettlesAtEveryWidth) {
     EXPECT_EQ(unsettled, std::vector<int>{});
     EXPECT_EQ(barShown, std::vector<int>{});
   }
+}
+
+// The caret's line and column, and whether it selects.
+struct CaretPlace {
+  int line = 0;
+  int column = 0;
+  bool selects = false;
+  friend bool operator==(const CaretPlace&, const CaretPlace&) = default;
+};
+
+CaretPlace PlaceOf(const TextEditor& input) {
+  const QTextCursor cursor = input.textCursor();
+  return {cursor.blockNumber(), cursor.positionInBlock(), cursor.hasSelection()};
+}
+
+void PrintTo(const CaretPlace& caret, std::ostream* os) {
+  *os << "(" << caret.line << ", " << caret.column << (caret.selects ? ", selecting)" : ")");
+}
+
+// Whatever replaces the input puts its caret at the start of the first line, where the view
+// is: Open once left it at the end of the file, so that Down or a typed key jumped there.
+TEST_F(MainWindow, NewInputHasItsCaretAtTheStart) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  // More lines than the display takes in at once.
+  std::vector<Bytes> lines;
+  for (int i = 0; i < 6000; ++i) lines.push_back("line%20" + std::to_string(i));
+  Bytes text;
+  for (const Bytes& line : lines) text += line + "\r\n";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("lines.txt"));
+  WriteFile(path.toStdString(), text);
+  struct Arrival {
+    const char* name;
+    std::function<void()> arrive;
+    int lines;
+  };
+  const Arrival arrivals[] = {
+      {"open",
+       [&] {
+         form.FileOpen1Accept(path);
+         ASSERT_TRUE(OpenEnds(form));
+       },
+       6001},  // the break at the end starts a line
+      {"drop", [&] { quelbrin::test::DropText(form, text); }, 6000},
+      {"clear", [&] { form.ActionClear->trigger(); }, 0},
+  };
+  for (const auto& [name, arrive, count] : arrivals) {
+    SCOPED_TRACE(name);
+    TextEditor& input = *form.InputTxt;
+    input.SetLines({"earlier", "text"});
+    input.moveCursor(QTextCursor::End);
+    arrive();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !input.DisplayPending(); }));
+    ASSERT_EQ(input.LineCount(), count);
+    const bool cleared = count == 0;
+    EXPECT_EQ(PlaceOf(input), CaretPlace());
+    EXPECT_EQ(input.verticalScrollBar()->value(), 0);
+    input.setFocus();
+    QTest::keyClick(&input, Qt::Key_Down);
+    QTest::keyClick(&input, Qt::Key_X);
+    EXPECT_EQ(input.LineBytes(cleared ? 0 : 1), cleared ? "x" : "x" + lines[1]);
+  }
+}
+
+// The caret keeps its line and column when the options change how the input is shown.
+TEST_F(MainWindow, InputCaretStaysWhenWordWrapOrTheFontChanges) {
+  TMainForm& form = Form();
+  std::vector<Bytes> lines = kEncodedLines;
+  for (int i = 0; i < 40; ++i) lines.push_back("line%20" + std::to_string(i));
+  TextEditor& input = *form.InputTxt;
+  input.SetLines(lines);
+  QTextCursor cursor(input.document()->findBlockByNumber(2));
+  cursor.setPosition(cursor.position() + 17);
+  input.setTextCursor(cursor);
+  const CaretPlace at{2, 17};
+  quelbrin::FontAndOptions settings;
+  const std::pair<bool, int> changes[] = {{false, 0}, {false, 14}, {true, 14}, {true, 9}};
+  for (const auto& [wrap, points] : changes) {
+    SCOPED_TRACE(std::to_string(wrap) + " " + std::to_string(points));
+    settings.options.linefeed = wrap;
+    settings.font.size = points;
+    form.ApplySettings(settings);
+    QApplication::processEvents();
+    ASSERT_EQ(input.WordWrap(), wrap);
+    EXPECT_EQ(PlaceOf(input), at);
+  }
+  input.setFocus();
+  QTest::keyClick(&input, Qt::Key_X);
+  EXPECT_EQ(input.LineBytes(2), lines[2].substr(0, 17) + "x" + lines[2].substr(17));
 }
 
 }  // namespace
