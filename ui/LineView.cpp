@@ -20,6 +20,7 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include "text/display_text.h"
 #include "text/line_source.h"
 #include "ui/LineViewAccessible.h"
 #include "ui/LinesMime.h"
@@ -128,7 +129,7 @@ int LineView::LineLength(std::size_t index) const {
   if (const auto it = laid_.find(index); it != laid_.end()) {
     return static_cast<int>(it->second->text.size());
   }
-  return static_cast<int>(quelbrin::DisplayLength(source_->Line(index)));
+  return static_cast<int>(quelbrin::text::DisplayLength(source_->Line(index)));
 }
 
 QString LineView::LineText(std::size_t index) const {

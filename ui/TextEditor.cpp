@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include "engine/line_split.h"
+#include "text/display_text.h"
 #include "text/line_splitter.h"
 #include "text/line_store.h"
 #include "ui/AppErrors.h"
@@ -736,7 +737,7 @@ void TextEditor::InsertLineBreak() {
   ensureCursorVisible();
 }
 
-// Spaces up to the next tab stop, counting columns as the code page's bytes.
+// Spaces up to the next tab stop, counting columns as the display text takes them.
 void TextEditor::InsertTabSpaces() {
   QTextCursor cursor = textCursor();
   const bool replace = cursor.hasSelection();
@@ -744,16 +745,10 @@ void TextEditor::InsertTabSpaces() {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
   }
-  const QString before = cursor.block().text().left(cursor.positionInBlock());
-  int column = 0;
-  for (qsizetype i = 0; i < before.size(); ++i) {
-    if (before[i] == u'\t') {
-      column = (column / kTabWidth + 1) * kTabWidth;
-    } else {
-      column += static_cast<int>(quelbrin::FromDisplayString(QStringView(before).mid(i, 1)).size());
-    }
-  }
-  cursor.insertText(QString(kTabWidth - column % kTabWidth, u' '));
+  const Bytes before = quelbrin::FromDisplayString(
+      QStringView(cursor.block().text()).left(cursor.positionInBlock()));
+  const std::size_t column = quelbrin::text::DisplayColumns(before, kTabWidth);
+  cursor.insertText(QString(static_cast<qsizetype>(kTabWidth - column % kTabWidth), u' '));
   if (replace) cursor.endEditBlock();
   setTextCursor(cursor);
   ensureCursorVisible();
