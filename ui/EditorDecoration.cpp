@@ -5,8 +5,8 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 
+#include "text/display_text.h"
 #include "text/link_finder.h"
-#include "ui/QtBytes.h"
 #include "ui/UriHighlighter.h"
 
 namespace {
@@ -35,9 +35,9 @@ QList<QTextLayout::FormatRange> EditorDecoration::BlockFormats(
   standIn.setForeground(QColor(128, 0, 0));
   standIn.setBackground(QColor(255, 224, 224));
   for (qsizetype i = 0; i < text.size(); ++i) {
-    if (!quelbrin::IsStandIn(text[i])) continue;
+    if (!quelbrin::text::IsStandIn(text[i].unicode())) continue;
     qsizetype end = i + 1;
-    while (end < text.size() && quelbrin::IsStandIn(text[end])) ++end;
+    while (end < text.size() && quelbrin::text::IsStandIn(text[end].unicode())) ++end;
     formats.append({static_cast<int>(i), static_cast<int>(end - i), standIn});
     i = end;
   }

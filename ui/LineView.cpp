@@ -1,7 +1,9 @@
 #include "ui/LineView.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -20,7 +22,9 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include "text/display_text.h"
 #include "text/line_source.h"
+#include "text/line_store.h"
 #include "ui/LineViewAccessible.h"
 #include "ui/LinesMime.h"
 #include "ui/PaneMetrics.h"
@@ -39,6 +43,10 @@ constexpr int kAppendIntervalMs = 33;
 constexpr std::size_t kMostLaidLines = 2000;
 // Width of a line that does not wrap: wide enough for the longest line the window takes.
 constexpr qreal kNoWrapWidth = 1e9;
+// With word wrap the vertical bar takes this many steps for each line, the top line's rows
+// scrolled past being their share of them: the thumb then goes through the rows of a long
+// line as it goes over lines. Fewer when the lines are too many for the bar's int.
+constexpr std::size_t kStepsPerWrappedLine = 1000;
 
 }  // namespace
 
@@ -64,6 +72,28 @@ LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent) {
     if (verticalScrollBar()->isSliderDown()) ShowScrollHint();
   });
   connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
+  // The bar's arrows and its track go by rows, as the keys do, however long the lines are.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
+    const int page = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd:
+        ScrollRows(1);
+        break;
+      case QAbstractSlider::SliderSingleStepSub:
+        ScrollRows(-1);
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        ScrollRows(page);
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        ScrollRows(-page);
+        break;
+      default:
+        return;
+    }
+    // What the action goes on to set is where the rows took the bar.
+    verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
+  });
   UpdateScrollBars();
 }
 
@@ -71,7 +101,18 @@ LineView::~LineView() = default;
 
 void LineView::SetSource(const quelbrin::text::LineSource* source) {
   source_ = source;
+  store_ = nullptr;
   Reset();
+}
+
+void LineView::SetSource(const quelbrin::text::LineStore* store) {
+  source_ = store;
+  store_ = store;
+  Reset();
+}
+
+void LineView::SetSource(std::nullptr_t) {
+  SetSource(static_cast<const quelbrin::text::LineSource*>(nullptr));
 }
 
 const quelbrin::text::LineSource* LineView::Source() const { return source_; }
@@ -128,7 +169,7 @@ int LineView::LineLength(std::size_t index) const {
   if (const auto it = laid_.find(index); it != laid_.end()) {
     return static_cast<int>(it->second->text.size());
   }
-  return static_cast<int>(quelbrin::DisplayLength(source_->Line(index)));
+  return static_cast<int>(quelbrin::text::DisplayLength(source_->Line(index)));
 }
 
 QString LineView::LineText(std::size_t index) const {
@@ -481,21 +522,79 @@ void LineView::HoldTop() {
   if (topLine_ < LineCount()) topRow_ = std::min(topRow_, RowCount(topLine_) - 1);
 }
 
+int LineView::StepsPerLine() const {
+  if (!wordWrap_) return 1;  // a line is a row
+  const std::size_t lines = std::max<std::size_t>(1, LineCount());
+  return static_cast<int>(std::clamp<std::size_t>(INT_MAX / lines, 1, kStepsPerWrappedLine));
+}
+
+int LineView::BarValue(std::size_t line, int row) const {
+  const auto steps = static_cast<std::uint64_t>(StepsPerLine());
+  std::uint64_t value = std::uint64_t{line} * steps;
+  if (row > 0 && steps > 1) {
+    value += static_cast<std::uint64_t>(row) * steps / static_cast<std::uint64_t>(RowCount(line));
+  }
+  return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
+}
+
+// The top the vertical bar's value stands for: the first row whose share of its line's steps
+// reaches the value's, so that the top gives the value back; the bar's end is the last top.
+void LineView::TopOfBar(std::size_t* line, int* row) const {
+  const QScrollBar* bar = verticalScrollBar();
+  if (bar->value() >= bar->maximum()) {
+    MaxTop(line, row);
+    return;
+  }
+  const auto steps = static_cast<std::uint64_t>(StepsPerLine());
+  const auto value = static_cast<std::uint64_t>(std::max(0, bar->value()));
+  *line = static_cast<std::size_t>(value / steps);
+  *row = 0;
+  const std::uint64_t part = value % steps;
+  if (part == 0 || *line >= LineCount()) return;
+  const auto rows = static_cast<std::uint64_t>(RowCount(*line));
+  const std::uint64_t first = (part * rows + steps - 1) / steps;
+  if (first < rows) {
+    *row = static_cast<int>(first);
+  } else {
+    ++*line;
+  }
+}
+
+// In code page 932 a character takes as many columns as bytes (its double-byte characters are
+// the wide ones, text::DisplayStep::Columns), so no line is wider in columns than the store's
+// longest line in bytes: the bar spans that before the line is on screen. Tabs, and fonts
+// whose characters are not one or two columns wide, are measured as lines are laid out.
+qreal LineView::WidestBound() const {
+  if (wordWrap_ || store_ == nullptr) return 0;
+  return static_cast<qreal>(store_->LongestLine()) * QFontMetricsF(font()).horizontalAdvance(u'0');
+}
+
 void LineView::UpdateScrollBars() {
   HoldTop();
   std::size_t maxLine = 0;
   int maxRow = 0;
   MaxTop(&maxLine, &maxRow);
   const int lineHeight = std::max(1, QFontMetrics(font()).lineSpacing());
+  const int steps = StepsPerLine();
   settingBars_ = true;
   QScrollBar* vertical = verticalScrollBar();
-  vertical->setRange(0, static_cast<int>(std::min<std::size_t>(maxLine, INT_MAX)));
-  vertical->setPageStep(std::max(1, viewport()->height() / lineHeight));
-  vertical->setSingleStep(1);
-  vertical->setValue(static_cast<int>(std::min<std::size_t>(topLine_, INT_MAX)));
+  vertical->setRange(0, BarValue(maxLine, maxRow));
+  const int pageRows = std::max(1, viewport()->height() / lineHeight);
+  vertical->setPageStep(static_cast<int>(std::min<qint64>(qint64{pageRows} * steps, INT_MAX)));
+  // A row of the top line, for the wheel over the bar.
+  vertical->setSingleStep(LineCount() > 0 ? std::max(1, steps / RowCount(topLine_)) : 1);
+  // A value between two rows' (the thumb let go there) stays while it stands for the top.
+  std::size_t barLine = 0;
+  int barRow = 0;
+  TopOfBar(&barLine, &barRow);
+  if (barLine != topLine_ || barRow != topRow_) vertical->setValue(BarValue(topLine_, topRow_));
   QScrollBar* horizontal = horizontalScrollBar();
   const int room = std::max(0, viewport()->width() - GutterWidth());
-  const int widest = wordWrap_ ? 0 : static_cast<int>(std::ceil(widest_)) + 2 * kTextOffset + 1;
+  barWidest_ = widest_;
+  const qreal text = std::max(widest_, WidestBound());
+  const int widest =
+      wordWrap_ ? 0
+                : static_cast<int>(std::min<qreal>(std::ceil(text) + 2 * kTextOffset + 1, INT_MAX));
   horizontal->setRange(0, std::max(0, widest - room));
   horizontal->setPageStep(std::max(1, room));
   horizontal->setSingleStep(std::max(1, QFontMetrics(font()).horizontalAdvance(u'0')));
@@ -509,13 +608,9 @@ void LineView::ScheduleUpdate() {
   viewport()->update();
 }
 
-void LineView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+void LineView::scrollContentsBy(int /*dx*/, int dy) {
   if (settingBars_) return;
-  const auto line = static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
-  if (line != topLine_) {
-    topLine_ = line;
-    topRow_ = 0;
-  }
+  if (dy != 0) TopOfBar(&topLine_, &topRow_);
   left_ = horizontalScrollBar()->value();
   ScheduleUpdate();
 }
@@ -648,6 +743,8 @@ void LineView::paintEvent(QPaintEvent* e) {
     painter.setPen(QColor(192, 192, 192));
     painter.drawLine(QPointF(edge, area.top()), QPointF(edge, area.bottom() + 1));
   }
+  // A line laid out wider than the horizontal bar knew widens it.
+  if (!wordWrap_ && widest_ > barWidest_ && !appendTimer_.isActive()) appendTimer_.start();
   // The gutter last, over any text scrolled under it.
   const int gutter = GutterWidth();
   painter.fillRect(QRect(0, area.top(), gutter, area.height()), colours.color(QPalette::Button));

@@ -1,8 +1,9 @@
 #pragma once
 // A read-only pane over a line source. Only the lines on screen are read, laid out and painted,
-// so a million lines cost what a screenful does: the vertical scroll bar counts lines, a line
-// wrapped to many rows scrolls a row at a time under the wheel and the keys, and every move of
-// the caret, Ctrl+End included, reads only the lines it passes on screen.
+// so a million lines cost what a screenful does: the vertical scroll bar counts lines (and the
+// rows of the top line, when wrapped), a line wrapped to many rows scrolls a row at a time under
+// the wheel and the keys, and every move of the caret, Ctrl+End included, reads only the lines
+// it passes on screen.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QColor>
@@ -27,7 +28,8 @@ class UriHighlighter;
 
 namespace quelbrin::text {
 class LineSource;
-}
+class LineStore;
+}  // namespace quelbrin::text
 
 // A short mark the gutter shows beside each line number, for a view that has one. The owner keeps
 // it and outlives the view or takes it away first.
@@ -60,6 +62,10 @@ class LineView : public QAbstractScrollArea {
 
   // The lines shown; nullptr shows none. The source outlives the view or is replaced first.
   void SetSource(const quelbrin::text::LineSource* source);
+  // A store also keeps the length of its longest line, which gives the horizontal scroll bar
+  // its width before that line is on screen.
+  void SetSource(const quelbrin::text::LineStore* store);
+  void SetSource(std::nullptr_t);
   const quelbrin::text::LineSource* Source() const;
   // The owner tells the view how its source changed: lines were added at the end (cheap, the
   // display follows a few times a second), or anything else (emptied, replaced), which puts
@@ -191,6 +197,12 @@ class LineView : public QAbstractScrollArea {
   void EnsureCaretVisible();
   void ScrollRows(int rows);
   void MaxTop(std::size_t* line, int* row) const;
+  // The vertical bar's steps for a line, its value for a top, and the top its value stands for.
+  int StepsPerLine() const;
+  int BarValue(std::size_t line, int row) const;
+  void TopOfBar(std::size_t* line, int* row) const;
+  // The width of the widest line the source may hold, before it is laid out.
+  qreal WidestBound() const;
   void HoldTop();
   void UpdateScrollBars();
   void ScheduleUpdate();
@@ -200,13 +212,15 @@ class LineView : public QAbstractScrollArea {
   void RestartBlink();
 
   const quelbrin::text::LineSource* source_ = nullptr;
+  const quelbrin::text::LineStore* store_ = nullptr;  // the source, when it is a store
   const LineTags* tags_ = nullptr;
   std::vector<std::size_t> marks_;
   // The lines laid out, those on screen and a few the caret visited; dropped when too many.
   mutable std::unordered_map<std::size_t, std::unique_ptr<Laid>> laid_;
   mutable bool laidBeyondEnd_ = false;  // an entry of laid_ stands for a line not yet come
-  // The widest line laid out so far, for the horizontal scroll bar.
+  // The widest line laid out so far, for the horizontal scroll bar beside WidestBound.
   mutable qreal widest_ = 0;
+  qreal barWidest_ = 0;  // widest_ when the bars were last set
   EditorDecoration decoration_;
   QFont gutterFont_;
   bool wordWrap_ = true;

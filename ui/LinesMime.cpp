@@ -5,26 +5,22 @@
 #include <QIODevice>
 #include <QList>
 #include <QMimeData>
-#include <array>
+#include <string_view>
 
-#include "ui/QtBytes.h"
+#include "text/display_text.h"
 
 namespace quelbrin {
 
 QString PlainText(QStringView display) {
-  // What each single byte becomes, worked out once.
-  static const std::array<QChar, 256> ofByte = [] {
-    std::array<QChar, 256> chars{};
-    for (unsigned b = 0; b < 256; ++b) {
-      const char one = static_cast<char>(b);
-      const QString text = ToQString(ByteView(&one, 1));
-      chars[b] = text.size() == 1 ? text[0] : QChar(QChar::ReplacementCharacter);
-    }
-    return chars;
-  }();
   QString text = display.toString();
   for (QChar& c : text) {
-    if (IsStandIn(c)) c = ofByte[Byte(FromDisplayString(QStringView(&c, 1))[0])];
+    const int byte = text::StandInByte(c.unicode());
+    if (byte < 0) continue;
+    // What Save As in UTF-8 writes for the byte: its character, U+FFFD where it starts none.
+    const char one = static_cast<char>(byte);
+    const text::DisplayStep step = text::StepDisplay(std::string_view(&one, 1));
+    c = step.character == text::kNoCharacter ? QChar(QChar::ReplacementCharacter)
+                                             : QChar(static_cast<char16_t>(step.character));
   }
   return text;
 }

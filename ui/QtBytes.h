@@ -13,11 +13,10 @@ QString ToQString(ByteView bytes);
 // For texts the program hands back to the engine or files: what CP932 cannot hold becomes 81 AC.
 Bytes FromQString(const QString& text);
 
-// The editors' view of a line, in which every byte stays visible and comes back:
-// C0 controls but TAB become Control Pictures (U+2400 + byte), DEL becomes U+2421, and
-// 80 (a C1 control) and every byte that starts no character become U+F700 + byte, private
-// use that the table never gives. Appends to `out`; returns whether FromDisplayString gives
-// exactly `bytes` back, which it does not for codes the table encodes otherwise (ED 40, 87 90).
+// The editors' view of a line, in which every byte stays visible and comes back: the display
+// text of text/display_text.h (its stand-ins for controls and for bytes without a character).
+// Appends to `out`; returns whether FromDisplayString gives exactly `bytes` back, which it does
+// not for codes the table encodes otherwise (ED 40, 87 90).
 bool AppendDisplayString(ByteView bytes, QString& out);
 // The length in UTF-16 units of the display string of `bytes`, without making it.
 qsizetype DisplayLength(ByteView bytes);

@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include "engine/line_split.h"
+#include "text/display_text.h"
 #include "text/line_splitter.h"
 #include "text/line_store.h"
 #include "ui/AppErrors.h"
@@ -83,7 +84,11 @@ TextEditor::TextEditor(QWidget* parent)
       flushTimer_(new QTimer(this)) {
   document()->setDocumentMargin(kTextOffset);
   setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  setLineWrapMode(WidgetWidth);
+  // Wrapped text has no use for the horizontal bar: it stays hidden and at its start.
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int most) {
+    if (WordWrap() && most > 0) horizontalScrollBar()->setMaximum(0);
+  });
+  SetWordWrap(true);
   flushTimer_->setSingleShot(true);
   flushTimer_->setInterval(kFlushIntervalMs);
   connect(flushTimer_, &QTimer::timeout, this, [this] { FlushPending(); });
@@ -436,9 +441,10 @@ void TextEditor::FlushPending(std::size_t most) {
   // come in. Qt moves a caret or an anchor that stands at the end, not the active end of a
   // selection, so that one is carried along here.
   const int endBefore = document()->characterCount() - 1;
-  const QTextCursor user = textCursor();
-  const bool selectedToEnd =
-      user.hasSelection() && user.position() == endBefore && user.anchor() < endBefore;
+  // Numbers, not a cursor: a cursor is moved by the insertion too.
+  const int anchor = textCursor().anchor();
+  const int position = textCursor().position();
+  const bool selectedToEnd = position == endBefore && anchor < endBefore;
   keptBytes_.InsertLines(
       document(), firstBlock, count, [this](std::size_t i) { return pending_.Pending(i); },
       [this](const QString& text, std::size_t longest) {
@@ -448,14 +454,21 @@ void TextEditor::FlushPending(std::size_t most) {
         end.movePosition(QTextCursor::End);
         end.insertText(text);
       });
+  // Qt carries a caret or an anchor that stands where text is inserted along with it: a
+  // caret at the start of a file still being loaded would end up at its end, while the view
+  // shows the start. Anything else the user has keeps its place.
+  QTextCursor kept(document());
+  kept.setPosition(anchor);
   if (selectedToEnd) {
-    QTextCursor grown(document());
-    grown.setPosition(user.anchor());
-    grown.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    kept.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  } else {
+    kept.setPosition(position, QTextCursor::KeepAnchor);
+  }
+  if (kept != textCursor()) {
     // Setting the cursor scrolls to it; the view stays where the user has it.
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
-    setTextCursor(grown);
+    setTextCursor(kept);
     verticalScrollBar()->setValue(vertical);
     horizontalScrollBar()->setValue(horizontal);
   }
@@ -724,7 +737,7 @@ void TextEditor::InsertLineBreak() {
   ensureCursorVisible();
 }
 
-// Spaces up to the next tab stop, counting columns as the code page's bytes.
+// Spaces up to the next tab stop, counting columns as the display text takes them.
 void TextEditor::InsertTabSpaces() {
   QTextCursor cursor = textCursor();
   const bool replace = cursor.hasSelection();
@@ -732,16 +745,10 @@ void TextEditor::InsertTabSpaces() {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
   }
-  const QString before = cursor.block().text().left(cursor.positionInBlock());
-  int column = 0;
-  for (qsizetype i = 0; i < before.size(); ++i) {
-    if (before[i] == u'\t') {
-      column = (column / kTabWidth + 1) * kTabWidth;
-    } else {
-      column += static_cast<int>(quelbrin::FromDisplayString(QStringView(before).mid(i, 1)).size());
-    }
-  }
-  cursor.insertText(QString(kTabWidth - column % kTabWidth, u' '));
+  const Bytes before = quelbrin::FromDisplayString(
+      QStringView(cursor.block().text()).left(cursor.positionInBlock()));
+  const std::size_t column = quelbrin::text::DisplayColumns(before, kTabWidth);
+  cursor.insertText(QString(static_cast<qsizetype>(kTabWidth - column % kTabWidth), u' '));
   if (replace) cursor.endEditBlock();
   setTextCursor(cursor);
   ensureCursorVisible();
@@ -799,7 +806,17 @@ void TextEditor::MoveCaretToLine(int index) {
   ensureCursorVisible();
 }
 
-void TextEditor::SetWordWrap(bool on) { setLineWrapMode(on ? WidgetWidth : NoWrap); }
+void TextEditor::SetWordWrap(bool on) {
+  // Qt's plain text layout measures the widest row of a wrapped text again, once that line
+  // narrows, with 8 pixels of room where it laid the row out with the margins' 4: at some
+  // widths it finds the text wider than the viewport and shows the horizontal bar. The bar
+  // takes height, which can bring the vertical bar, which takes width; the text is wrapped
+  // anew, narrower, which takes the horizontal bar away, then the vertical one, and round
+  // again without end. Rows wrapped to the width need no horizontal bar.
+  setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  setLineWrapMode(on ? WidgetWidth : NoWrap);
+  if (on) horizontalScrollBar()->setMaximum(0);
+}
 
 bool TextEditor::WordWrap() const { return lineWrapMode() != NoWrap; }
 

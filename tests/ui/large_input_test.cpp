@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColor>
-#include <QDropEvent>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -28,6 +27,7 @@
 #include "engine/conversion_run.h"
 #include "platform/settings_path.h"
 #include "tests/common/test_files.h"
+#include "tests/common/text_drop.h"
 #include "tests/common/unprivileged.h"
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
@@ -35,6 +35,7 @@
 #include "ui/TextEditor.h"
 
 using quelbrin::Bytes;
+using quelbrin::test::DropText;
 using namespace std::string_literals;
 
 namespace {
@@ -89,20 +90,6 @@ std::vector<Bytes> InputLines(TMainForm& form) {
   std::vector<Bytes> lines;
   for (int i = 0; i < form.InputLineCount(); ++i) lines.push_back(form.InputLine(i));
   return lines;
-}
-
-// A drop of plain text from another program onto the window's output pane.
-void DropText(TMainForm& form, const Bytes& text) {
-  QMimeData data;
-  data.setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
-  const QPoint at = form.OutputTxt->mapTo(&form, form.OutputTxt->rect().center());
-  QWindow* window = form.windowHandle();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window, &enter);
-  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window, &move);
-  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(window, &drop);
 }
 
 class LargeInput : public ::testing::Test {

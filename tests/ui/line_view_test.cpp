@@ -22,6 +22,7 @@
 #include "tests/common/mouse_input.h"
 #include "tests/common/test_bytes.h"
 #include "text/line_source.h"
+#include "text/line_store.h"
 #include "ui/LineView.h"
 #include "ui/QtBytes.h"
 #include "ui/ShellOpen.h"
@@ -183,7 +184,7 @@ TEST(LineViewKeys, AMillionLinesAreCrossedWithoutReadingThem) {
   EXPECT_EQ(view->Caret(), (Position{kLines - 1, 12})) << Describe(view->Caret());
   EXPECT_GT(view->TopLine(), kLines - 30);
   EXPECT_LE(view->TopLine() + view->ShownLineCount(), kLines);
-  EXPECT_EQ(view->verticalScrollBar()->value(), static_cast<int>(view->TopLine()));
+  EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
 
   Key(*view, Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier);
   EXPECT_EQ(view->Caret(), (Position{0, 0}));
@@ -525,6 +526,88 @@ TEST(LineViewDisplay, StandInsShowInTheirColours) {
     }
     EXPECT_EQ(found, withStandIn);
   }
+}
+
+// Word wrap on: the thumb goes through the rows of a long line, not only over lines, and the
+// caret still scrolls into view.
+TEST(LineViewDisplay, TheScrollBarReachesEveryRowOfAWrappedLine) {
+  const std::string line = Repeated("%E6%9D%B1%E4%BA%AC%E9%83%BD%20", 6834).substr(0, 205000);
+  View view({"before", line, "after"});
+  QScrollBar* bar = view->verticalScrollBar();
+  const int end = static_cast<int>(line.size());
+
+  bar->setValue(bar->maximum());
+  EXPECT_EQ(view->TopLine(), 1u);
+  EXPECT_GT(view->TopRow(), 1000) << "the line's last rows";
+  EXPECT_TRUE(view->viewport()->rect().contains(view->CaretRect({1, end})));
+  EXPECT_FALSE(view->CaretRect({2, 0}).isNull()) << "the line after it";
+
+  // Dragged down the bar, the top goes on through the line's rows.
+  std::vector<int> rows;
+  std::size_t lastLine = 0;
+  int lastRow = 0;
+  for (int step = 0; step <= 200; ++step) {
+    bar->setValue(static_cast<int>(qint64{bar->maximum()} * step / 200));
+    const std::size_t top = view->TopLine();
+    ASSERT_TRUE(top > lastLine || (top == lastLine && view->TopRow() >= lastRow)) << step;
+    lastLine = top;
+    lastRow = view->TopRow();
+    if (top == 1 && (rows.empty() || rows.back() != lastRow)) rows.push_back(lastRow);
+  }
+  EXPECT_GT(rows.size(), 80u) << "rows all along the line";
+
+  // The arrows go a row at a time.
+  bar->setValue(bar->maximum() / 2);
+  const int row = view->TopRow();
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(view->TopRow(), row + 1);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(view->TopRow(), row);
+
+  // The caret's row is scrolled to, and the bar follows it down the line.
+  int value = -1;
+  for (const Position at : {Position{1, 1000}, Position{1, 100000}, Position{1, 200000}}) {
+    view->SetSelection(at, at);
+    EXPECT_TRUE(view->viewport()->rect().contains(view->CaretRect(at))) << Describe(at);
+    EXPECT_GT(bar->value(), value) << Describe(at);
+    value = bar->value();
+  }
+  view->SetSelection({0, 2}, {0, 2});
+  EXPECT_EQ(bar->value(), 0);
+}
+
+// Word wrap off, over a store: the horizontal bar spans the store's longest line before it is
+// on screen, and grows when a line laid out is wider than its bytes (tabs).
+TEST(LineViewDisplay, TheHorizontalBarSpansTheLongestLineBeforeItIsShown) {
+  quelbrin::text::LineStore store;
+  for (int i = 0; i < 2000; ++i) {
+    store.AppendLine(i == 1500   ? std::string(3000, 'x')
+                     : i == 1800 ? std::string(500, '\t')
+                                 : "line " + std::to_string(i));
+  }
+  LineView view;
+  view.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  view.SetWordWrap(false);
+  view.SetSource(&store);
+  view.resize(400, 300);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QScrollBar* across = view.horizontalScrollBar();
+  QScrollBar* down = view.verticalScrollBar();
+  ASSERT_GT(across->maximum(), 0);
+
+  // The bar's end, then down to the line: its end is on screen.
+  across->setValue(across->maximum());
+  down->setValue(1495);
+  QApplication::processEvents();
+  EXPECT_TRUE(view.viewport()->rect().contains(view.CaretRect({1500, 3000})));
+
+  const int spanned = across->maximum();
+  down->setValue(1795);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return across->maximum() > spanned; }))
+      << "500 tabs are wider than 3000 characters";
+  across->setValue(across->maximum());
+  EXPECT_TRUE(view.viewport()->rect().contains(view.CaretRect({1800, 500})));
 }
 
 TEST(LineViewDisplay, DraggingTheScrollThumbShowsTheTopLineNumber) {

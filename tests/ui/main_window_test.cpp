@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "engine/conversion_run.h"
 #include "engine/cp932.h"
@@ -42,6 +45,7 @@
 #include "platform/system_error.h"
 #include "tests/common/editor_lines.h"
 #include "tests/common/test_files.h"
+#include "tests/common/text_drop.h"
 #include "tests/common/unprivileged.h"
 #include "tests/common/window_fixture.h"
 #include "ui/AppErrors.h"
@@ -1423,6 +1427,150 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
   EXPECT_EQ(form.OutputCodes().size(), 0u);
   EXPECT_EQ(form.OutputCodes().TagOf(0).text, QString());
   EXPECT_EQ(form.StatusToolTip(), QString()) << "cleared with the output";
+}
+
+}  // namespace
+
+namespace {
+
+// Three lines of long %XX runs (the percent-encoded UTF-8 of Japanese text), wrapped.
+const std::vector<Bytes> kEncodedLines = {
+    "%E6%9D%B1%E4%BA%AC%E9%83%BD%E6%96%B0%E5%AE%BF%E5%8C%BA%E8%A5%BF%E6%96%B0%E5%AE%BF%EF%BC%92"
+    "%E4%B8%81%E7%9B%AE%EF%BC%98%E2%88%92%EF%BC%91%20%E6%97%A5%E6%9C%AC%E8%AA%9E%E3%83%86%E3%82"
+    "%AD%E3%82%B9%E3%83%88ABC%E6%BC%A2%E5%AD%97%E3%81%8B%E3%81%AA%E3%82%AB%E3%83%8A",
+    "%EF%BD%B1%EF%BD%B2%EF%BD%B3%EF%BD%B4%EF%BD%B5%E5%8D%8A%E8%A7%92%E3%82%AB%E3%83%8A%20%E3%81"
+    "%A8%20%E5%85%A8%E8%A7%92%E8%8B%B1%E6%95%B0%EF%BC%A1%EF%BC%A2%EF%BC%A3%EF%BC%91%EF%BC%92%EF"
+    "%BC%93",
+    "q=%E6%A4%9C%E7%B4%A2%E3%80%80%E8%AA%9E%EF%BC%88%E5%85%A8%E8%A7%92%E3%82%B9%E3%83%9A%E3%83%BC"
+    "%E3%82%B9%EF%BC%89",
+};
+
+// At some widths Qt's layout found such text a few pixels wider than the input, and its two
+// scroll bars then took turns without end: the window never idle, menus and Stop seconds
+// late. Where that happened depends on the pane's height too: two heights that set it off
+// here. At every width the bars and the rows settle, the horizontal bar hidden.
+TEST_F(MainWindow, WrappedInputSettlesAtEveryWidth) {
+  TMainForm& form = Form();
+  std::vector<Bytes> lines = kEncodedLines;
+  lines.push_back("");  // as Open gives a file that ends in a break
+  form.InputTxt->SetLines(lines);
+  TextEditor& input = *form.InputTxt;
+  const auto state = [&input] {
+    return std::tuple(input.horizontalScrollBar()->isVisible(),
+                      input.verticalScrollBar()->isVisible(), input.viewport()->size(),
+                      input.document()->documentLayout()->documentSize());
+  };
+  auto* splitter = form.findChild<QSplitter*>(QStringLiteral("Splitter1"));
+  for (const int upper : {140, 160}) {
+    SCOPED_TRACE(upper);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({upper, total - upper});
+    emit splitter->splitterMoved(upper, 1);
+    std::vector<int> unsettled;
+    std::vector<int> barShown;
+    for (int width = 880; width <= 1270; ++width) {
+      form.resize(width, 600);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      const auto settled = state();
+      QApplication::processEvents();
+      const auto once = state();
+      QApplication::processEvents();
+      if (once != settled || state() != settled) unsettled.push_back(width);
+      if (input.horizontalScrollBar()->isVisible()) barShown.push_back(width);
+    }
+    EXPECT_EQ(unsettled, std::vector<int>{});
+    EXPECT_EQ(barShown, std::vector<int>{});
+  }
+}
+
+// The caret's line and column, and whether it selects.
+struct CaretPlace {
+  int line = 0;
+  int column = 0;
+  bool selects = false;
+  friend bool operator==(const CaretPlace&, const CaretPlace&) = default;
+};
+
+CaretPlace PlaceOf(const TextEditor& input) {
+  const QTextCursor cursor = input.textCursor();
+  return {cursor.blockNumber(), cursor.positionInBlock(), cursor.hasSelection()};
+}
+
+void PrintTo(const CaretPlace& caret, std::ostream* os) {
+  *os << "(" << caret.line << ", " << caret.column << (caret.selects ? ", selecting)" : ")");
+}
+
+// Whatever replaces the input puts its caret at the start of the first line, where the view
+// is: Open once left it at the end of the file, so that Down or a typed key jumped there.
+TEST_F(MainWindow, NewInputHasItsCaretAtTheStart) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  // More lines than the display takes in at once.
+  std::vector<Bytes> lines;
+  for (int i = 0; i < 6000; ++i) lines.push_back("line%20" + std::to_string(i));
+  Bytes text;
+  for (const Bytes& line : lines) text += line + "\r\n";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("lines.txt"));
+  WriteFile(path.toStdString(), text);
+  struct Arrival {
+    const char* name;
+    std::function<void()> arrive;
+    int lines;
+  };
+  const Arrival arrivals[] = {
+      {"open",
+       [&] {
+         form.FileOpen1Accept(path);
+         ASSERT_TRUE(OpenEnds(form));
+       },
+       6001},  // the break at the end starts a line
+      {"drop", [&] { quelbrin::test::DropText(form, text); }, 6000},
+      {"clear", [&] { form.ActionClear->trigger(); }, 0},
+  };
+  for (const auto& [name, arrive, count] : arrivals) {
+    SCOPED_TRACE(name);
+    TextEditor& input = *form.InputTxt;
+    input.SetLines({"earlier", "text"});
+    input.moveCursor(QTextCursor::End);
+    arrive();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !input.DisplayPending(); }));
+    ASSERT_EQ(input.LineCount(), count);
+    const bool cleared = count == 0;
+    EXPECT_EQ(PlaceOf(input), CaretPlace());
+    EXPECT_EQ(input.verticalScrollBar()->value(), 0);
+    input.setFocus();
+    QTest::keyClick(&input, Qt::Key_Down);
+    QTest::keyClick(&input, Qt::Key_X);
+    EXPECT_EQ(input.LineBytes(cleared ? 0 : 1), cleared ? "x" : "x" + lines[1]);
+  }
+}
+
+// The caret keeps its line and column when the options change how the input is shown.
+TEST_F(MainWindow, InputCaretStaysWhenWordWrapOrTheFontChanges) {
+  TMainForm& form = Form();
+  std::vector<Bytes> lines = kEncodedLines;
+  for (int i = 0; i < 40; ++i) lines.push_back("line%20" + std::to_string(i));
+  TextEditor& input = *form.InputTxt;
+  input.SetLines(lines);
+  QTextCursor cursor(input.document()->findBlockByNumber(2));
+  cursor.setPosition(cursor.position() + 17);
+  input.setTextCursor(cursor);
+  const CaretPlace at{2, 17};
+  quelbrin::FontAndOptions settings;
+  const std::pair<bool, int> changes[] = {{false, 0}, {false, 14}, {true, 14}, {true, 9}};
+  for (const auto& [wrap, points] : changes) {
+    SCOPED_TRACE(std::to_string(wrap) + " " + std::to_string(points));
+    settings.options.linefeed = wrap;
+    settings.font.size = points;
+    form.ApplySettings(settings);
+    QApplication::processEvents();
+    ASSERT_EQ(input.WordWrap(), wrap);
+    EXPECT_EQ(PlaceOf(input), at);
+  }
+  input.setFocus();
+  QTest::keyClick(&input, Qt::Key_X);
+  EXPECT_EQ(input.LineBytes(2), lines[2].substr(0, 17) + "x" + lines[2].substr(17));
 }
 
 }  // namespace
