@@ -37,6 +37,30 @@
         <source>すべてを選択(&amp;A)</source>
         <translation>Select &amp;All</translation>
     </message>
+    <message>
+        <source>元に戻す(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>やり直し(&amp;R)</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>切り取り(&amp;T)</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>貼り付け(&amp;P)</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行は入れられません。長い行は quelbrin-decode で変換してください</source>
+        <translation>Lines longer than the 1 MiB (1,048,576 bytes) the window takes cannot be put in. Convert long lines with quelbrin-decode</translation>
+    </message>
 </context>
 <context>
     <name>SaveAsDialog</name>
