@@ -27,6 +27,7 @@ void ConsoleHost::ReadInputLine(int index, Bytes& line) {
   if (index < 0) {
     line.clear();
   } else {
+    lineReadLast_ = static_cast<std::size_t>(index);
     line.assign(lines_.Line(static_cast<std::size_t>(index)));
   }
 }

@@ -59,6 +59,9 @@ class ConsoleHost final : public ConvertHost {
 
   bool MessageShown() const noexcept { return messageShown_; }
 
+  // The 1-based number of the input line the run read last (1 before it read any).
+  std::size_t LineReadLast() const noexcept { return lineReadLast_ + 1; }
+
  private:
   void WriteLine(ByteView line);
   void FlushPending(ByteView codeName);
@@ -78,6 +81,7 @@ class ConsoleHost final : public ConvertHost {
   Bytes utf8_;  // one line in UTF-8, reused from line to line
   bool hasPending_ = false;
   bool messageShown_ = false;
+  std::size_t lineReadLast_ = 0;
 };
 
 }  // namespace quelbrin::cli

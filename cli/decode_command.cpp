@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,9 +53,12 @@ int TraceInput(const DecodeOptions& options, std::string_view name, int inFd, Fd
     err.Flush();
     return kExitNoInput;
   }
-  if (input.TooLongLine() != 0) {
-    err.Append(LinePrefix(name, input.TooLongLine()));
-    err.Append(TextOf(Text::LineTooLong, std::to_string(kMaxLineLength)) + "\n");
+  if (input.Stopped() != InputBuffer::Stop::None) {
+    err.Append(LinePrefix(name, input.StopLine()));
+    err.Append(input.Stopped() == InputBuffer::Stop::LineTooLong
+                   ? TextOf(Text::LineTooLong, std::to_string(kMaxLineLength))
+                   : TextOf(Text::OutOfMemory));
+    err.Append('\n');
     err.Flush();
     return kExitRunError;
   }
@@ -137,6 +141,13 @@ int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& ou
     status = kExitIoError;
   } catch (const Exception& e) {
     host.ReportRunError(e);
+    status = kExitRunError;
+  } catch (const std::bad_alloc&) {
+    // As the streamed run says it: the lines before are written, the line is named.
+    host.Finish();
+    err.Append(LinePrefix(inputName, host.LineReadLast()));
+    err.Append(TextOf(Text::OutOfMemory));
+    err.Append('\n');
     status = kExitRunError;
   } catch (const std::exception& e) {
     host.Finish();

@@ -39,6 +39,14 @@ int InputBuffer::Reserve(std::size_t capacity) {
   return 0;
 }
 
+void InputBuffer::StopAt(Stop why, std::size_t lineStart) {
+  stop_ = why;
+  // The bytes before the line end with a break, so they count the line itself as an
+  // empty last one.
+  const std::size_t count = LoadedLines(ByteView(data_, lineStart)).Count();
+  stopLine_ = count == 0 ? 1 : count;
+}
+
 int InputBuffer::ReadAll(int fd, std::size_t maxLine) {
   std::size_t want = kMinCapacity;
   struct stat st {};
@@ -46,13 +54,23 @@ int InputBuffer::ReadAll(int fd, std::size_t maxLine) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
     want = std::max(want, static_cast<std::size_t>(st.st_size) + 1);
   }
-  if (want > capacity_) {
-    if (const int error = Reserve(want)) return error;
+  if (want > capacity_ && Reserve(want) != 0) {
+    // A guess too large for the memory at hand: reading on finds the line that does not fit.
+    if (want == kMinCapacity || Reserve(kMinCapacity) != 0) {
+      StopAt(Stop::OutOfMemory, 0);
+      return 0;
+    }
   }
   std::size_t lineStart = 0;  // where the last line read so far starts
   for (;;) {
     if (size_ == capacity_) {
-      if (const int error = Reserve(capacity_ * 2)) return error;
+      // The last line is no longer than the limit here (the read that made it longer ended
+      // the loop): past a line of the limit and one byte more, it is too long.
+      const std::size_t enough = lineStart + maxLine + 1;
+      if (Reserve(std::max(capacity_ + 1, std::min(capacity_ * 2, enough))) != 0) {
+        StopAt(Stop::OutOfMemory, lineStart);
+        return 0;
+      }
     }
     const ssize_t got = ::read(fd, data_ + size_, std::min(capacity_ - size_, kMaxRead));
     if (got < 0) {
@@ -62,13 +80,17 @@ int InputBuffer::ReadAll(int fd, std::size_t maxLine) {
     if (got == 0) return 0;
     const std::size_t from = size_;
     size_ += static_cast<std::size_t>(got);
-    if (const std::size_t end = text::LastBreakEnd(ByteView(data_ + from, size_ - from))) {
-      lineStart = from + end;
-    }
-    if (size_ - lineStart > maxLine) {
-      const std::size_t before = LoadedLines(ByteView(data_, lineStart)).Count();
-      tooLongLine_ = before == 0 ? 1 : before;
-      return 0;
+    // Every line that a break in these bytes ends may be too long, not only the last one,
+    // which may go on.
+    const ByteView all(data_, size_);
+    for (std::size_t at = from;;) {
+      const std::size_t end = text::FindBreak(all, at);
+      if (end - lineStart > maxLine) {
+        StopAt(Stop::LineTooLong, lineStart);
+        return 0;
+      }
+      if (end == size_) break;
+      at = lineStart = text::SkipBreak(all, end);
     }
   }
 }

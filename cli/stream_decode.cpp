@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -33,11 +33,12 @@ constexpr std::size_t kMaxSlots = 24;
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
 struct Settings {
-  Settings(const DecodeOptions& options, std::size_t maxLineLength)
+  Settings(const DecodeOptions& options, const StreamLimits& limits)
       : mode(options.mode),
         encoding(options.encoding),
         filter(options.filter),
-        maxLine(maxLineLength) {
+        maxLine(limits.maxLine),
+        beforeGrowing(limits.beforeGrowing) {
     if (options.prefer == Prefer::Euc) preferredCode = kCodeEuc;
     if (options.prefer == Prefer::Sjis) preferredCode = kCodeSjis;
     line.backslashX = options.backslashX;
@@ -50,6 +51,7 @@ struct Settings {
   OutputEncoding encoding;
   bool filter;
   std::size_t maxLine;
+  std::function<void(GrowingBuffer, std::size_t)> beforeGrowing;
   Bytes preferredCode;
   LineSettings line;
 };
@@ -100,9 +102,10 @@ struct Block {
   // Filled by the converter.
   Bytes output;
   std::vector<Message> messages;
-  std::size_t lines = 0;  // lines converted
-  bool ended = false;     // an error ended the run at the last line converted
-  std::string failure;    // a system failure (memory) that ends the run
+  std::size_t lines = 0;     // lines converted
+  bool ended = false;        // an error ended the run at the last line converted
+  bool outOfMemory = false;  // memory ran out at `failedLine`, which ends the run
+  std::size_t failedLine = 0;
   bool done = false;
 };
 
@@ -119,7 +122,35 @@ class BlockConverter {
     block.messages.clear();
     block.lines = 0;
     block.ended = false;
-    block.failure.clear();
+    block.outOfMemory = false;
+    outputMark_ = 0;
+    messagesMark_ = 0;
+    try {
+      ConvertLines(block);
+    } catch (const std::bad_alloc&) {
+      // The line that memory could not hold ends the run; the lines before it stay as they
+      // were converted (neither shrinking call allocates).
+      block.output.resize(outputMark_);
+      block.messages.erase(block.messages.begin() + static_cast<std::ptrdiff_t>(messagesMark_),
+                           block.messages.end());
+      block.lines = block.lines == 0 ? 0 : block.lines - 1;
+      block.failedLine = block.lines;
+      block.outOfMemory = true;
+      block.ended = true;
+    }
+  }
+
+  // Lets go of memory that one very long line left behind.
+  void Trim(std::size_t keep) {
+    if (line_.capacity() > keep) Bytes().swap(line_);
+    if (scratch_.line.capacity() > keep) Bytes().swap(scratch_.line);
+    if (scratch_.converted.capacity() > keep) Bytes().swap(scratch_.converted);
+    if (unescaped_.capacity() > keep) Bytes().swap(unescaped_);
+    if (decoded_.capacity() > keep) Bytes().swap(decoded_);
+  }
+
+ private:
+  void ConvertLines(Block& block) {
     if (block.tooLong) {
       block.messages.push_back({0, TextOf(Text::LineTooLong, std::to_string(settings_.maxLine))});
       block.ended = true;
@@ -137,30 +168,33 @@ class BlockConverter {
     }
   }
 
-  // Lets go of memory that one very long line left behind.
-  void Trim(std::size_t keep) {
-    if (line_.capacity() > keep) Bytes().swap(line_);
-    if (scratch_.line.capacity() > keep) Bytes().swap(scratch_.line);
-    if (scratch_.converted.capacity() > keep) Bytes().swap(scratch_.converted);
-    if (unescaped_.capacity() > keep) Bytes().swap(unescaped_);
-    if (decoded_.capacity() > keep) Bytes().swap(decoded_);
-  }
-
- private:
   // Converts one line; false when the run ends at it.
   bool Line(Block& block, ByteView line) {
     const std::size_t index = block.lines++;
+    outputMark_ = block.output.size();
+    messagesMark_ = block.messages.size();
     LineResult result;
     const bool codes = settings_.mode == OutputMode::Codes;
     const auto shown = [](const LineResult& r) {
       return r.kind == LineKind::Converted || r.kind == LineKind::Empty;
     };
+    const std::size_t base = block.output.size();
     if (settings_.encoding == OutputEncoding::Cp932) {
       // Straight into the block, with room for the code name and the break, so that a
       // very long line is not copied once more.
-      const std::size_t base = block.output.size();
-      block.output.reserve(base + line.size() + kNameRoom);
+      Room(block.output, base + line.size() + kNameRoom);
       result = ConvertLine(line, settings_.line, scratch_, block.output);
+    } else {
+      line_.clear();
+      Room(line_, line.size());
+      result = ConvertLine(line, settings_.line, scratch_, line_);
+    }
+    if (settings_.filter && (result.kind == LineKind::NoOutput || ReadOnlyInPart(result, line))) {
+      block.output.resize(base);
+      Unconverted(block, line, index);
+      return true;
+    }
+    if (settings_.encoding == OutputEncoding::Cp932) {
       if (shown(result)) {
         if (codes) {
           const ByteView name = result.kind == LineKind::Empty ? kNoCodeName : result.codeName;
@@ -169,26 +203,21 @@ class BlockConverter {
         }
         block.output.push_back('\n');
       }
-    } else {
-      line_.clear();
-      result = ConvertLine(line, settings_.line, scratch_, line_);
-      if (shown(result)) {
-        if (codes) {
-          block.output += result.kind == LineKind::Empty ? kNoCodeName : result.codeName;
-          block.output.push_back('\t');
-        }
-        cp932::AppendToUtf8(line_, block.output);
-        block.output.push_back('\n');
+    } else if (shown(result)) {
+      if (codes) {
+        block.output += result.kind == LineKind::Empty ? kNoCodeName : result.codeName;
+        block.output.push_back('\t');
       }
+      cp932::AppendToUtf8(line_, block.output);
+      block.output.push_back('\n');
     }
     if (settings_.filter && !shown(result)) {
-      // Input and output lines stay paired: a line in error as it came in, a line the
-      // window shows nothing for as decoded.
+      // Input and output lines stay paired: a line in error as it came in.
       if (codes) {
         block.output += kNoCodeName;
         block.output.push_back('\t');
       }
-      block.output += result.kind == LineKind::NoOutput ? Decoded(line) : line;
+      block.output += line;
       block.output.push_back('\n');
     }
     if (result.kind == LineKind::InvalidEscape || result.kind == LineKind::CutShortEscape) {
@@ -205,16 +234,50 @@ class BlockConverter {
     return true;
   }
 
-  // The percent-decoded bytes of a line that decodes without an error.
-  ByteView Decoded(ByteView line) {
+  // The run reads a line only up to its first NUL. The error it found there may lie in an
+  // escape that the NUL cut; rare enough to look for a NUL only then.
+  static bool ReadOnlyInPart(const LineResult& result, ByteView line) {
+    if (result.endedAtNul) return true;
+    return (result.kind == LineKind::InvalidEscape || result.kind == LineKind::CutShortEscape) &&
+           line.find('\0') != ByteView::npos;
+  }
+
+  // A line that the filter writes unconverted: one the window shows nothing for (binary,
+  // or with a UTF-16 byte-order mark) or one with a NUL, percent-decoded to its end, a NUL
+  // being a byte like any other; with an escape in error anywhere, as it came in.
+  void Unconverted(Block& block, ByteView line, std::size_t index) {
+    ByteView prepared = line;
     if (settings_.line.backslashX && line.find('\\') != ByteView::npos) {
       unescaped_.assign(line);
       ReplaceBackslashX(unescaped_);
-      line = unescaped_;
+      prepared = unescaped_;
     }
-    decoded_.resize(line.size());
-    decoded_.resize(PercentDecodeTo(line, decoded_.data()).count);
-    return decoded_;
+    Room(decoded_, prepared.size());
+    decoded_.resize(prepared.size());
+    const DecodeResult decoded = PercentDecodeWholeTo(prepared, decoded_.data());
+    if (settings_.mode == OutputMode::Codes) {
+      block.output += kNoCodeName;
+      block.output.push_back('\t');
+    }
+    if (decoded.error == DecodeError::None) {
+      block.output.append(decoded_.data(), decoded.count);
+    } else {
+      block.output += line;
+    }
+    block.output.push_back('\n');
+    if (decoded.error == DecodeError::InvalidEscape) {
+      AddMessage(block, index,
+                 InvalidEscapeMessage(prepared.substr(decoded.count, 3), decoded.count + 1));
+    } else if (decoded.error == DecodeError::CutShortEscape) {
+      AddMessage(block, index, CutShortEscapeMessage(decoded.count + 1));
+    }
+  }
+
+  // Room for `size` bytes in `buffer`; the test hook hears of it first when it grows.
+  void Room(Bytes& buffer, std::size_t size) {
+    if (size <= buffer.capacity()) return;
+    if (settings_.beforeGrowing) settings_.beforeGrowing(GrowingBuffer::Conversion, size);
+    buffer.reserve(size);
   }
 
   const Settings& settings_;
@@ -222,22 +285,26 @@ class BlockConverter {
   Bytes line_;  // one line's output, when it is not appended to the block as it stands
   Bytes unescaped_;
   Bytes decoded_;
+  // What the block held before the line being converted, kept if memory runs out in it.
+  std::size_t outputMark_ = 0;
+  std::size_t messagesMark_ = 0;
 };
-
-void ConvertGuarded(BlockConverter& converter, Block& block) {
-  try {
-    converter.Convert(block);
-  } catch (const std::bad_alloc&) {
-    block.failure = TextOf(Text::OutOfMemory);
-  }
-}
 
 // Threads that convert submitted blocks, in any order; the reader writes them in order.
 class ConverterPool {
  public:
-  ConverterPool(std::size_t threads, const Settings& settings) {
-    for (std::size_t i = 0; i < threads; ++i)
-      threads_.emplace_back([this, &settings] { Work(settings); });
+  // As many threads as can be started, up to `threads`; throws only when not one can be.
+  // At most `slots` blocks are submitted at once.
+  ConverterPool(std::size_t threads, std::size_t slots, const Settings& settings) : queue_(slots) {
+    threads_.reserve(threads);
+    try {
+      for (std::size_t i = 0; i < threads; ++i)
+        threads_.emplace_back([this, &settings] { Work(settings); });
+    } catch (const std::exception&) {
+      // Under a limit on memory or processes (std::system_error, std::bad_alloc): fewer
+      // threads do the same work. Never leave a started thread unjoined.
+      if (threads_.empty()) throw;
+    }
   }
   ~ConverterPool() {
     {
@@ -250,11 +317,13 @@ class ConverterPool {
   ConverterPool(const ConverterPool&) = delete;
   ConverterPool& operator=(const ConverterPool&) = delete;
 
+  // Allocates nothing: memory may be short by now.
   void Submit(Block& block) {
     {
       const std::lock_guard lock(mutex_);
       block.done = false;
-      queue_.push_back(&block);
+      queue_[(head_ + queued_) % queue_.size()] = &block;
+      ++queued_;
     }
     work_.notify_one();
   }
@@ -271,12 +340,13 @@ class ConverterPool {
       Block* block = nullptr;
       {
         std::unique_lock lock(mutex_);
-        work_.wait(lock, [this] { return quit_ || !queue_.empty(); });
+        work_.wait(lock, [this] { return quit_ || queued_ > 0; });
         if (quit_) return;
-        block = queue_.front();
-        queue_.pop_front();
+        block = queue_[head_];
+        head_ = (head_ + 1) % queue_.size();
+        --queued_;
       }
-      ConvertGuarded(converter, *block);
+      converter.Convert(*block);
       {
         const std::lock_guard lock(mutex_);
         block->done = true;
@@ -288,7 +358,9 @@ class ConverterPool {
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable done_;
-  std::deque<Block*> queue_;
+  std::vector<Block*> queue_;  // a ring of the blocks submitted and not yet taken
+  std::size_t head_ = 0;
+  std::size_t queued_ = 0;
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };
@@ -302,7 +374,7 @@ class Run {
  public:
   Run(const DecodeOptions& options, const ReadFunction& read, std::string_view inputName,
       FdWriter& out, FdWriter& err, const StreamLimits& limits)
-      : settings_(options, limits.maxLine),
+      : settings_(options, limits),
         read_(read),
         inputName_(inputName),
         out_(out),
@@ -325,7 +397,14 @@ class Run {
     while (!atEnd) {
       if (next_ - written_ == slots_.size() && !WriteNext()) return false;
       Block& block = Slot(next_);
-      Fill(block, previous, atEnd);
+      try {
+        Fill(block, previous, atEnd);
+      } catch (const std::bad_alloc&) {
+        // The line that the reader could not hold ends the run after every line before it.
+        if (!WriteAll()) return false;
+        OutOfMemoryAt(lineBase_ + 1);
+        return false;
+      }
       if (readError_ != 0) break;
       ++next_;
       // A very long line is converted alone, on this thread, once everything before it
@@ -333,15 +412,15 @@ class Run {
       const bool large = block.size > 4 * limits_.blockSize;
       // An input that fits in one block is done before threads could start.
       block.onReaderThread = threads_ == 0 || large || (atEnd && written_ + 1 == next_);
+      if (!block.onReaderThread && !pool_ && !StartPool()) block.onReaderThread = true;
       if (!block.onReaderThread) {
-        if (!pool_) pool_ = std::make_unique<ConverterPool>(threads_, settings_);
         pool_->Submit(block);
       } else {
         while (written_ + 1 < next_) {
           if (!WriteNext()) return false;
         }
         block.done = false;
-        ConvertGuarded(converter_, block);
+        converter_.Convert(block);
         block.done = true;
         if (!WriteNext()) return false;
         if (large) converter_.Trim(2 * limits_.blockSize);
@@ -360,10 +439,36 @@ class Run {
  private:
   Block& Slot(std::size_t index) { return *slots_[index % slots_.size()]; }
 
+  // False when no thread can be started: this thread converts every block then.
+  bool StartPool() {
+    try {
+      pool_ = std::make_unique<ConverterPool>(threads_, slots_.size(), settings_);
+      return true;
+    } catch (const std::exception&) {
+      // Not one thread, or not the pool itself: this thread does the work.
+    }
+    threads_ = 0;
+    return false;
+  }
+
+  // Room for `capacity` bytes of input; the test hook hears of it first when it grows.
+  void Room(RawBuffer& buffer, std::size_t capacity) {
+    if (capacity <= buffer.Capacity()) return;
+    if (limits_.beforeGrowing) limits_.beforeGrowing(GrowingBuffer::Input, capacity);
+    buffer.Reserve(capacity);
+  }
+
+  void OutOfMemoryAt(std::size_t lineNumber) {
+    err_.Append(LinePrefix(inputName_, lineNumber));
+    err_.Append(TextOf(Text::OutOfMemory));
+    err_.Append('\n');
+    ended_ = true;
+  }
+
   void Fill(Block& block, Block* previous, bool& atEnd) {
     const std::size_t carry = previous != nullptr ? previous->size - previous->end : 0;
     if (block.input.Capacity() > 4 * limits_.blockSize) block.input.Release();
-    block.input.Reserve(std::max(limits_.blockSize, 2 * carry));
+    Room(block.input, std::max(limits_.blockSize, 2 * carry));
     if (carry > 0) std::memcpy(block.input.Data(), previous->input.Data() + previous->end, carry);
     // What is left of a very long line's block is not needed any more.
     if (previous != nullptr && previous->onReaderThread &&
@@ -379,9 +484,13 @@ class Run {
     std::size_t firstBreak = text::FindBreak(ByteView(block.input.Data(), carry));
     for (;;) {
       if (block.size == block.input.Capacity()) {
-        block.end = WholeLinesEnd(block);
+        // Without a break the search from the end would cross the whole long line anew.
+        block.end = firstBreak < block.size ? WholeLinesEnd(block) : 0;
         if (block.end > 0) return;
-        block.input.Reserve(2 * block.input.Capacity());  // one line fills the buffer
+        // One line fills the buffer, and it is no longer than the limit (the read that made
+        // it longer ended the block): the buffer grows, but only up to a line of the limit
+        // and its CR LF, past which the line is too long whatever follows.
+        Room(block.input, std::min(2 * block.input.Capacity(), limits_.maxLine + 2));
       }
       // In pieces, so that an endless line is caught soon after it passes the limit.
       const std::size_t room =
@@ -425,16 +534,9 @@ class Run {
       err_.Append('\n');
       messageShown_ = true;
     }
+    if (block.outOfMemory) OutOfMemoryAt(lineBase_ + block.failedLine + 1);
     lineBase_ += block.lines;
     if (block.output.capacity() > 4 * limits_.blockSize) Bytes().swap(block.output);
-    if (!block.failure.empty()) {
-      err_.Append(kProgram);
-      err_.Append(inputName_);
-      err_.Append(": ");
-      err_.Append(block.failure);
-      err_.Append('\n');
-      ended_ = true;
-    }
     if (block.ended) ended_ = true;
     return !ended_ && !out_.Failed();
   }
@@ -481,7 +583,7 @@ Bytes LinePrefix(std::string_view inputName, std::size_t lineNumber) {
 int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::string_view inputName,
                  FdWriter& out, FdWriter& err, const StreamLimits& limits) {
   int status = kExitOk;
-  {
+  try {
     Run run(options, read, inputName, out, err, limits);
     run.Go();
     if (run.ReadError() != 0) {
@@ -504,6 +606,15 @@ int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::st
     } else if (run.MessageShown()) {
       status = kExitMessage;
     }
+  } catch (const std::bad_alloc&) {
+    // Not even the few bytes of a message about a line were left; the run's memory is
+    // given back by now.
+    err.Append(kProgram);
+    err.Append(inputName);
+    err.Append(": ");
+    err.Append(TextOf(Text::OutOfMemory));
+    err.Append('\n');
+    status = kExitRunError;
   }
   if (out.Failed() || !out.Flush()) {
     err.Append(kProgram);

@@ -20,14 +20,25 @@ inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 30;
 // Reads up to `size` bytes into `buffer`: the count, 0 at the end, or -errno.
 using ReadFunction = std::function<long(char* buffer, std::size_t size)>;
 
+// The buffers of a run that grow with the input.
+enum class GrowingBuffer {
+  Input,       // the bytes read, which hold at least one whole line
+  Conversion,  // a line's decoded or converted bytes, and a block's output
+};
+
 struct StreamLimits {
   std::size_t blockSize = std::size_t{512} << 10;  // bytes read before a block is cut
   std::size_t maxLine = kMaxLineLength;
+  // Told which buffer is about to grow and to how many bytes, before it grows; from the
+  // converting threads too. A test throws std::bad_alloc from it to run out of memory
+  // where it likes.
+  std::function<void(GrowingBuffer, std::size_t bytes)> beforeGrowing;
 };
 
-// Returns kExitOk, kExitMessage, kExitRunError, kExitNoInput (a read failed) or
-// kExitIoError. `inputName` names the input in messages ("-" for standard input). Flushes
-// `out` and `err`.
+// Returns kExitOk, kExitMessage, kExitRunError (also when a line is longer than the limit
+// or memory runs out), kExitNoInput (a read failed) or kExitIoError. `inputName` names the
+// input in messages ("-" for standard input). What came before a line that ends the run is
+// written. Flushes `out` and `err`.
 int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::string_view inputName,
                  FdWriter& out, FdWriter& err, const StreamLimits& limits = {});
 

@@ -34,6 +34,7 @@ LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch&
     return result;
   }
   out.resize(base + decoded.count);
+  result.endedAtNul = decoded.endedAtNul;
   const ByteView bytes(out.data() + base, decoded.count);
 
   // Converts the decoded bytes in place of themselves.

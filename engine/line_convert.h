@@ -37,6 +37,7 @@ struct LineResult {
   ByteView codeName;                 // Converted: one of the code names, or preferredCode
   std::size_t position = 0;          // the errors: 1-based position of the failing '%'
   char escape[3] = {};               // InvalidEscape: the escape as it stands in the line
+  bool endedAtNul = false;           // the line was read only up to its first NUL
 };
 
 // Buffers kept across lines so that the loop does not allocate.

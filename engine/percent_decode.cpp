@@ -49,16 +49,16 @@ inline std::uint16_t EscapeValue(const unsigned char* digits) noexcept {
   return kEscape[word];
 }
 
-// Kept out of line so the decoding loop keeps its registers. The line ends at its first
-// NUL; the end test comes before the digit test.
-[[gnu::noinline, gnu::cold]] DecodeResult BadEscape(ByteView line, std::size_t i) noexcept {
-  const std::size_t end = std::min(line.find('\0', i), line.size());
-  return {i + 2 >= end ? DecodeError::CutShortEscape : DecodeError::InvalidEscape, i};
+// Kept out of line so the decoding loop keeps its registers. Where a NUL ends the line,
+// the end test comes before the digit test.
+[[gnu::noinline, gnu::cold]] DecodeResult BadEscape(ByteView line, std::size_t i,
+                                                    bool nulEnds) noexcept {
+  const std::size_t end = nulEnds ? std::min(line.find('\0', i), line.size()) : line.size();
+  return {i + 2 >= end ? DecodeError::CutShortEscape : DecodeError::InvalidEscape, false, i};
 }
 
-}  // namespace
-
-DecodeResult PercentDecodeTo(ByteView line, char* out) noexcept {
+template <bool kNulEnds>
+DecodeResult Decode(ByteView line, char* out) noexcept {
   const std::size_t n = line.size();
   char* w = out;
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
@@ -77,12 +77,12 @@ DecodeResult PercentDecodeTo(ByteView line, char* out) noexcept {
         *w++ = '%';
         i += 2;
       } else {
-        return BadEscape(line, i);
+        return BadEscape(line, i, kNulEnds);
       }
     } else if (c == '+') {
       *w++ = ' ';
       ++i;
-    } else if (c == 0) {
+    } else if (kNulEnds && c == 0) {
       break;  // a NUL ends the line: nothing after it is read
     } else {
       *w++ = static_cast<char>(c);
@@ -91,14 +91,24 @@ DecodeResult PercentDecodeTo(ByteView line, char* out) noexcept {
       // ahead of i, so the word fits in the buffer.
       while (i + 8 <= n) {
         const std::uint64_t word = swar::Load8(s + i);
-        if (swar::HasByte(word, '%') || swar::HasByte(word, '+') || swar::HasZeroByte(word)) break;
+        if (swar::HasByte(word, '%') || swar::HasByte(word, '+')) break;
+        if (kNulEnds && swar::HasZeroByte(word)) break;
         std::memcpy(w, &word, sizeof word);
         w += 8;
         i += 8;
       }
     }
   }
-  return {DecodeError::None, static_cast<std::size_t>(w - out)};
+  // Only a NUL leaves the loop before the end.
+  return {DecodeError::None, i < n, static_cast<std::size_t>(w - out)};
+}
+
+}  // namespace
+
+DecodeResult PercentDecodeTo(ByteView line, char* out) noexcept { return Decode<true>(line, out); }
+
+DecodeResult PercentDecodeWholeTo(ByteView line, char* out) noexcept {
+  return Decode<false>(line, out);
 }
 
 Bytes InvalidEscapeMessage(ByteView escape, std::size_t position) {

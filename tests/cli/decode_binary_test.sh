@@ -129,11 +129,72 @@ check version-lines 5 "$("$bin" -V | wc -l)"
 check line-count 4 "$(printf 'abc\n%%G1\nx%%4\n%%00%%00\n' | "$bin" 2>/dev/null | wc -l)"
 check window-rules-count 2 "$(printf 'abc\n' | "$bin" --window-rules | wc -l)"
 
-# A reader that stops early ends the command at once by SIGPIPE, silently, as it ends cat.
+# Every line written whole: a raw NUL ends nothing in the filter (the line is decoded to its
+# end and written unconverted, as a UTF-16 one is), where the window's rules stop at it; a
+# decoded line break is written as it decodes. Each row: printf's format, the arguments, the
+# output bytes.
+while IFS='|' read -r format args want; do
+  # shellcheck disable=SC2059,SC2086  # the row's format; words for the command
+  got=$(printf "$format" | "$bin" $args 2>/dev/null | od -An -tx1 | tr -d ' \n')
+  check "whole [$format] [$args]" "$want" "$got"
+done <<'ROWS'
+ab\0cd%%41\n||6162006364410a
+\377\376a\0b\0\n||fffe610062000a
+ab\0cd\n|-c|2d0961620063640a
+a%%00b\n||6100620a
+a%%0Ab\nx\n||610a620a780a
+ab\0cd\n|--window-rules|61620a0a
+ROWS
+check "whole: an escape in error after the NUL" "quelbrin-decode: -:1: URL 表記エンコードでは許されない文字 (%G1)：位置 - 3" \
+  "$(printf 'a\0%%G1\n' | "$bin" 2>&1 >/dev/null)"
+
+# Memory: a line longer than 1 GiB, or one that the memory at hand cannot hold, ends its
+# file with one message about the line and status 2, after the lines before it, and the
+# next file is still converted; --trace says the same. Under a limit on the address space,
+# where the reader's buffer once doubled past the limit and the command aborted. A sparse
+# file makes a cheap line of 1 GiB and 1 byte.
+(
+  cd "$dir" || exit 1
+  printf 'ok%%41\n' >ok2.txt
+  truncate -s 1073741825 long.txt && printf '\n%%41\n' >>long.txt
+  printf 'a%%41\n' >mid.txt && truncate -s $((5 + 300 * 1048576)) mid.txt && printf '\nb\n' >>mid.txt
+) || fail=1
+too_long="1073741824 バイトより長い行です"
+no_memory="メモリが足りません"
+limited() {  # KiB of address space, the arguments: "status|output bytes|messages"
+  kib=$1
+  shift
+  (cd "$dir" && exec prlimit --as=$((kib * 1024)) "$bin" "$@") >"$dir/out" 2>"$dir/err"
+  echo "$?|$(od -An -tx1 "$dir/out" | tr -d ' \n')|$(cat "$dir/err")"
+}
+check "memory: /dev/zero, then a file" "2|6f6b410a|quelbrin-decode: /dev/zero:1: $too_long" \
+  "$(limited 2097152 /dev/zero ok2.txt)"
+check "memory: a line of 1 GiB and 1 byte" "2||quelbrin-decode: long.txt:1: $too_long" \
+  "$(limited 2097152 long.txt)"
+check "memory: a line of 1 GiB and 1 byte, traced" "2|quelbrin-decode: long.txt:1: $too_long" \
+  "$(limited 2097152 --trace long.txt | cut -d '|' -f 1,3)"
+check "memory: a line beyond the memory, then a file" \
+  "2|61410a6f6b410a|quelbrin-decode: mid.txt:2: $no_memory" "$(limited 262144 mid.txt ok2.txt)"
+check "memory: a line beyond the memory, traced" "2|quelbrin-decode: mid.txt:2: $no_memory" \
+  "$(limited 524288 --trace mid.txt | cut -d '|' -f 1,3)"
+rm -f "$dir/long.txt" "$dir/mid.txt"
+
 big=$dir/big.txt
-yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
-statusfile=$dir/status
 errfile=$dir/err
+yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
+
+# Threads that cannot be started, each asking for a stack as large as the stack limit beyond
+# the address space left: one thread or none does the same work, where a thread refused once
+# aborted the command.
+"$bin" -j1 "$big" >"$dir/one.out"
+for kib in 900000 1500000; do
+  prlimit --as=$((kib * 1024)) --stack=1024000000 "$bin" -j8 "$big" >"$dir/threads.out" 2>"$errfile"
+  check "threads refused under $kib KiB: status" 0 $?
+  cmp -s "$dir/one.out" "$dir/threads.out" || check "threads refused under $kib KiB: output" same differs
+done
+
+# A reader that stops early ends the command at once by SIGPIPE, silently, as it ends cat.
+statusfile=$dir/status
 { "$bin" "$big" 2>"$errfile"; echo $? >"$statusfile"; } | head -c 10 >/dev/null
 check broken-pipe 141 "$(cat "$statusfile")"
 check broken-pipe-message "" "$(cat "$errfile")"

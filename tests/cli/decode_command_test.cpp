@@ -124,7 +124,8 @@ const OutputCase kInCodePage932[] = {
      "\xff\xfe"
      "a\n\0\0\nz\n"s},                                  // BOM, binary: decoded only
     {{"--window-rules"}, "%FF%FEa\n%00%00\nz", "z\n"},  // the window shows nothing for them
-    {{}, "ab\0cd"s, "ab\n"},                            // NUL stays in its line and ends it
+    {{}, "ab\0cd%41"s, "ab\0cdA\n"s},                   // a NUL ends nothing: whole, unconverted
+    {{"--window-rules"}, "ab\0cd"s, "ab\n"},            // the window's run stops at the NUL
     {{}, "a%0Db%0Ac", "a\rb\nc\n"},                     // decoded breaks stay in the line
 };
 INSTANTIATE_TEST_SUITE_P(WritesEachOutputLineInCodePage932, CommandOutput,

@@ -70,6 +70,31 @@ TEST(LineConvert, GivesEachKindOfResultAsAValue) {
   }
 }
 
+// The command's filter writes a line that the run reads only up to its NUL otherwise, so
+// the result says so; a NUL that decoding makes ends nothing.
+TEST(LineConvert, SaysWhenALineWasReadOnlyUpToItsNul) {
+  const struct {
+    Bytes line;
+    LineKind kind;
+    bool endedAtNul;
+  } cases[] = {
+      {Bytes("ab\0cd", 5), LineKind::Converted, true},
+      {Bytes("\\x41\0", 5), LineKind::Converted, true},
+      {Bytes("%FF%FEa\0b\0", 11), LineKind::NoOutput, true},
+      {Bytes("\0", 1), LineKind::NoOutput, true},  // nothing before it: no text
+      {"a%00b", LineKind::NoOutput, false},
+      {"a%0Ab", LineKind::Converted, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToHex(c.line));
+    LineScratch scratch;
+    Bytes out;
+    const LineResult r = ConvertLine(c.line, {true, kCodeEuc}, scratch, out);
+    EXPECT_EQ(r.kind, c.kind);
+    EXPECT_EQ(r.endedAtNul, c.endedAtNul);
+  }
+}
+
 TEST(LineConvert, ErrorMessagesAreTheOnesTheDecoderRaises) {
   for (const Bytes& line : {Bytes("ab%G1"), Bytes("%4g"), Bytes("%"), Bytes("x%4")}) {
     LineScratch scratch;

@@ -117,6 +117,77 @@ TEST(PercentDecode, ErrorKindsStayDistinct) {
       EWebBrokerException);
 }
 
+// A line with a NUL read both ways: up to the NUL as the run reads it (which says that it
+// stopped there), and to its end as the command's filter reads it.
+struct NulCase {
+  std::string line;
+  DecodeResult toNul;  // PercentDecodeTo
+  std::string toNulBytes;
+  DecodeResult whole;  // PercentDecodeWholeTo
+  std::string wholeBytes;
+};
+
+void PrintTo(const NulCase& c, std::ostream* os) { *os << "line " << ToHex(c.line); }
+
+using namespace std::string_literals;
+constexpr DecodeError kNone = DecodeError::None;
+
+const NulCase kNulCases[] = {
+    {"ab\0%41"s, {kNone, true, 2}, "ab", {kNone, false, 4}, "ab\0A"s},
+    {"\0"s, {kNone, true, 0}, "", {kNone, false, 1}, "\0"s},
+    // A NUL inside a run of plain bytes that is copied a word at a time.
+    {"abcdefgh\0ijklmnopq+r"s,
+     {kNone, true, 8},
+     "abcdefgh",
+     {kNone, false, 20},
+     "abcdefgh\0ijklmnopq r"s},
+    {"%FF%FEa\0b\0"s,
+     {kNone, true, 3},
+     Hex("FF FE 61"),
+     {kNone, false, 6},
+     Hex("FF FE 61 00 62 00")},
+    // An escape after the NUL fails only when it is read.
+    {"a\0%G1"s, {kNone, true, 1}, "a", {DecodeError::InvalidEscape, false, 2}, ""},
+    {"ab\0%"s, {kNone, true, 2}, "ab", {DecodeError::CutShortEscape, false, 3}, ""},
+    // A NUL in an escape's digits: the end of the line, or a character that is no digit.
+    {"%4\0"
+     "1"s,
+     {DecodeError::CutShortEscape, false, 0},
+     "",
+     {DecodeError::InvalidEscape, false, 0},
+     ""},
+    // Decoded NULs end nothing, either way.
+    {"%00%41", {kNone, false, 2}, "\0A"s, {kNone, false, 2}, "\0A"s},
+    {"plain", {kNone, false, 5}, "plain", {kNone, false, 5}, "plain"},
+};
+
+class LineWithANul : public ::testing::TestWithParam<NulCase> {};
+
+TEST_P(LineWithANul, EndsThereForTheRunAndNotForTheFilter) {
+  const NulCase& c = GetParam();
+  const auto check = [&c](DecodeResult (*decode)(ByteView, char*) noexcept,
+                          const DecodeResult& want, const std::string& bytes) {
+    std::string out(c.line.size(), '?');
+    const DecodeResult got = decode(c.line, out.data());
+    EXPECT_EQ(got.error, want.error);
+    EXPECT_EQ(got.endedAtNul, want.endedAtNul);
+    EXPECT_EQ(got.count, want.count);
+    if (got.error == kNone) {
+      EXPECT_EQ(ToHex(out.substr(0, got.count)), ToHex(bytes));
+    }
+  };
+  {
+    SCOPED_TRACE("PercentDecodeTo");
+    check(PercentDecodeTo, c.toNul, c.toNulBytes);
+  }
+  {
+    SCOPED_TRACE("PercentDecodeWholeTo");
+    check(PercentDecodeWholeTo, c.whole, c.wholeBytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PercentDecode, LineWithANul, ::testing::ValuesIn(kNulCases));
+
 TEST(ErrorBoxText, AppendsFullStopAfterLettersDigitsAndJapanese) {
   EXPECT_EQ(ErrorBoxText("abc"), "abc.");
   EXPECT_EQ(ErrorBoxText("- 1"), "- 1.");
