@@ -443,6 +443,14 @@ void LineView::SelectAll() {
   CaretChanged(hadSelection);
 }
 
+QTextCharFormat LineView::CharacterFormat(Position at) const {
+  if (at.line >= LineCount()) return {};
+  for (const QTextLayout::FormatRange& range : Layout(at.line).layout->formats()) {
+    if (at.column >= range.start && at.column < range.start + range.length) return range.format;
+  }
+  return {};
+}
+
 bool LineView::IsSelected(Position at) const {
   const auto [start, end] = std::minmax(anchor_, caret_);
   return at >= start && at < end;
@@ -848,7 +856,8 @@ void LineView::SetWordWrap(bool on) {
   widest_ = 0;
   left_ = 0;
   topRow_ = 0;
-  ScheduleUpdate();
+  // The caret stays where it was, and in sight.
+  EnsureCaretVisible();
 }
 
 void LineView::SetHighlighter(UriHighlighter* highlighter) {
@@ -897,7 +906,7 @@ void LineView::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) {
     ForgetLayouts();
     widest_ = 0;
-    ScheduleUpdate();
+    EnsureCaretVisible();
   }
 }
 

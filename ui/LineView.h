@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QString>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QVector>
 #include <compare>
@@ -163,6 +164,8 @@ class LineView : public QAbstractScrollArea {
   bool CharacterAt(const QPoint& viewportPos, Position* at) const;
   // The link the highlighter marks at a character; false without a highlighter.
   bool LinkAt(Position at, UriLink* link, QString* linkText) const;
+  // The format a character is drawn in (links, stand-ins), the selection aside.
+  QTextCharFormat CharacterFormat(Position at) const;
   // Whether a character lies inside the selection.
   bool IsSelected(Position at) const;
   // How many lines, from TopLine() on, show at least a row on screen.

@@ -602,6 +602,34 @@ TEST(EditableViewDrag, TextFromOtherProgramsIsLeftToTheWindowUnlessAsked) {
   EXPECT_EQ(editor.Text(), Lines{"adroppedbc"});
 }
 
+// A change of word wrap or font keeps the caret where it was, and shows it.
+TEST(EditableViewDisplay, TheCaretStaysWhereItWasThroughWrapAndFont) {
+  Lines lines;
+  for (int i = 0; i < 300; ++i) lines.push_back("line " + std::to_string(i) + std::string(80, 'x'));
+  Editor editor(lines);
+  editor->SetSelection({200, 30}, {200, 30});
+  const std::vector<std::function<void()>> changes = {
+      [&] { editor->SetWordWrap(false); },
+      [&] { editor->SetWordWrap(true); },
+      [&] {
+        QFont font = editor->font();
+        font.setPointSize(font.pointSize() * 2);
+        editor->setFont(font);
+      },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    editor->SetSelection({0, 0}, {0, 0});
+    editor->SetSelection({200, 30}, {200, 30});
+    changes[i]();
+    EXPECT_EQ(editor->Caret(), (Position{200, 30}));
+    EXPECT_FALSE(editor->CaretRect({200, 30}).isNull()) << "on screen";
+    Type(*editor, "!");
+    EXPECT_EQ(editor.Text()[200].substr(29, 3), "x!x");
+    editor->Undo();
+  }
+}
+
 // --- Menu and accessibility ------------------------------------------------------------------
 
 TEST(EditableViewMenu, OffersTheEditCommandsWhenTheyApply) {

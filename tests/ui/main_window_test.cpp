@@ -49,7 +49,6 @@
 #include "ui/LineView.h"
 #include "ui/Main.h"
 #include "ui/QtBytes.h"
-#include "ui/TextEditor.h"
 #include "ui/options.h"
 
 #include <sys/stat.h>
@@ -64,6 +63,7 @@ namespace {
 
 Bytes ReadFile(const QString& path) { return quelbrin::test::ReadFile(path.toStdString()); }
 using quelbrin::test::Lines;
+using quelbrin::test::SetInput;
 using quelbrin::test::WriteFile;
 
 // The pane that holds the keyboard focus, if one does.
@@ -107,7 +107,8 @@ TEST_F(MainWindow, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Quelbrin"));
   EXPECT_EQ(form.size(), QSize(415, 353));
   EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("Panel1"))->height(), 125);
-  EXPECT_EQ(form.InputTxt->LineCount(), 0);
+  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{""});
+  EXPECT_TRUE(form.InputTxt->IsEditable());
   EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_TRUE(form.ActionConv->isEnabled());
   EXPECT_FALSE(form.ActionStop->isEnabled());
@@ -185,14 +186,16 @@ TEST_F(MainWindow, ClearFollowsTheInput) {
 
   form.AppendOutput("x");
   form.ActionClear->trigger();
-  EXPECT_EQ(form.InputTxt->LineCount(), 0);
+  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{""});
+  EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{0, 0}));
+  EXPECT_FALSE(form.InputTxt->CanUndo()) << "Clear empties the history as Open does";
   EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_FALSE(form.ActionClear->isEnabled());
 }
 
 TEST_F(MainWindow, ConvertShowsStatusAndProgressThenReturnsToIdle) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"q=%E3%81%82%E3%81%84", "", "abc"});
+  SetInput(form, {"q=%E3%81%82%E3%81%84", "", "abc"});
   bool sawProgress = false;
   QRect progressGeometry;
   bool running = false;
@@ -217,7 +220,7 @@ TEST_F(MainWindow, CtrlEnterConvertsWithoutInsertingABreak) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
   form.InputTxt->setFocus();
-  form.InputTxt->SetLines({"%E3%81%82%E3%81%84"});
+  SetInput(form, {"%E3%81%82%E3%81%84"});
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
     form.ClearOutput();
     QTest::keyClick(form.InputTxt, key, Qt::ControlModifier);
@@ -238,7 +241,7 @@ TEST_F(MainWindow, EmptyInputWarns) {
 
 TEST_F(MainWindow, CutShortEscapeIsShownInTheErrorBox) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"a", "b%4", "c"});
+  SetInput(form, {"a", "b%4", "c"});
   form.ActionConv->trigger();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
@@ -254,11 +257,13 @@ struct CaretLine {
   int line;
   bool wholeLineSelected;
 };
-CaretLine CaretOf(const TextEditor& editor) {
-  const QTextCursor cursor = editor.textCursor();
-  const QTextBlock block = cursor.block();
-  return {block.blockNumber(), cursor.selectionStart() == block.position() &&
-                                   cursor.selectionEnd() == block.position() + block.length() - 1};
+CaretLine CaretOf(const LineView& view) {
+  const LineView::Position caret = view.Caret();
+  const LineView::Position anchor = view.Anchor();
+  const auto [start, end] = std::minmax(anchor, caret);
+  return {static_cast<int>(caret.line),
+          start == LineView::Position{caret.line, 0} &&
+              end == LineView::Position{caret.line, view.LineLength(caret.line)}};
 }
 
 struct ErrorLineCase {
@@ -275,7 +280,7 @@ class ErrorLine : public MainWindow, public ::testing::WithParamInterface<ErrorL
 TEST_P(ErrorLine, IsSelectedOnceItsBoxIsClosed) {
   const ErrorLineCase& c = GetParam();
   TMainForm& form = Form();
-  form.InputTxt->SetLines(c.input);
+  SetInput(form, c.input);
   std::vector<CaretLine> atBox;
   quelbrin::SetMessageHandler([&](quelbrin::MessageKind kind, const QString& text) {
     messages_.push_back({kind, text});
@@ -292,7 +297,8 @@ TEST_P(ErrorLine, IsSelectedOnceItsBoxIsClosed) {
   const CaretLine after = CaretOf(*form.InputTxt);
   EXPECT_EQ(after.line, c.errorLines.back());
   EXPECT_TRUE(after.wholeLineSelected);
-  EXPECT_EQ(form.InputTxt->MarkedLines(), c.errorLines);
+  EXPECT_EQ(form.InputTxt->MarkedLines(),
+            std::vector<std::size_t>(c.errorLines.begin(), c.errorLines.end()));
 }
 
 using quelbrin::MessageKind;
@@ -310,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, ErrorLine, ::testing::ValuesIn(kErrorLines)
 struct MarkClearingCase {
   const char* name;
   std::function<void(TMainForm&)> action;
-  std::vector<int> marksAfter;
+  std::vector<std::size_t> marksAfter;
 };
 
 class ErrorMarks : public MainWindow, public ::testing::WithParamInterface<MarkClearingCase> {};
@@ -322,10 +328,10 @@ TEST_P(ErrorMarks, LastUntilTheNextRunClearOrAnEdit) {
   QApplication::setActiveWindow(&form);
   form.InputTxt->setFocus();
   EXPECT_FALSE(form.FileNextError1->isEnabled());
-  form.InputTxt->SetLines({"ok", "%G1", "c", "%G2", "e"});
+  SetInput(form, {"ok", "%G1", "c", "%G2", "e"});
   form.InputTxtChange();
   form.ActionConv->trigger();
-  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<int>{1, 3}));
+  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<std::size_t>{1, 3}));
   EXPECT_TRUE(form.FileNextError1->isEnabled());
 
   GetParam().action(form);
@@ -352,7 +358,7 @@ const MarkClearingCase kMarkClearings[] = {
     {"Clear", [](TMainForm& form) { form.ActionClear->trigger(); }, {}},
     {"Typing", [](TMainForm& form) { QTest::keyClicks(form.InputTxt, QStringLiteral("x")); }, {}},
     {"Deleting", [](TMainForm& form) { QTest::keyClick(form.InputTxt, Qt::Key_Delete); }, {}},
-    {"ReplacingTheLines", [](TMainForm& form) { form.InputTxt->SetLines({"a"}); }, {}},
+    {"ReplacingTheLines", [](TMainForm& form) { SetInput(form, {"a"}); }, {}},
 };
 INSTANTIATE_TEST_SUITE_P(MainWindow, ErrorMarks, ::testing::ValuesIn(kMarkClearings),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -361,35 +367,33 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, ErrorMarks, ::testing::ValuesIn(kMarkCleari
 TEST_F(MainWindow, NextErrorLineGoesToTheNextMarkAfterTheCaretAndWrapsAround) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
-  form.InputTxt->SetLines({"ok", "%G1", "c", "%G2", "e"});
+  SetInput(form, {"ok", "%G1", "c", "%G2", "e"});
   form.ActionConv->trigger();
-  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<int>{1, 3}));
+  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<std::size_t>{1, 3}));
   const struct {
-    int from;
-    int to;
+    std::size_t from;
+    std::size_t to;
   } kCases[] = {{0, 1}, {1, 3}, {2, 3}, {3, 1}, {4, 1}};
   for (const auto& c : kCases) {
-    form.InputTxt->MoveCaretToLine(c.from);
-    form.InputTxt->moveCursor(QTextCursor::EndOfBlock);
+    const int end = form.InputTxt->LineLength(c.from);
+    form.InputTxt->SetSelection({c.from, end}, {c.from, end});
     form.OutputTxt->setFocus();  // the command serves the input from either pane
     QTest::keyClick(form.OutputTxt, Qt::Key_F8);
-    const QTextCursor cursor = form.InputTxt->textCursor();
-    EXPECT_EQ(cursor.blockNumber(), c.to) << "from " << c.from;
-    EXPECT_EQ(cursor.positionInBlock(), 0) << "from " << c.from;
-    EXPECT_FALSE(cursor.hasSelection()) << "from " << c.from;
+    EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{c.to, 0})) << "from " << c.from;
+    EXPECT_FALSE(form.InputTxt->HasSelection()) << "from " << c.from;
     EXPECT_EQ(QApplication::focusWidget(), form.InputTxt) << "from " << c.from;
   }
 
   // Without marks the key does nothing.
-  form.InputTxt->SetLines({"ok", "c", "e"});
-  form.InputTxt->MoveCaretToLine(2);
+  SetInput(form, {"ok", "c", "e"});
+  form.InputTxt->SetSelection({2, 0}, {2, 0});
   QTest::keyClick(form.InputTxt, Qt::Key_F8);
-  EXPECT_EQ(form.InputTxt->textCursor().blockNumber(), 2);
+  EXPECT_EQ(form.InputTxt->Caret().line, 2u);
 }
 
 TEST_F(MainWindow, StopAndClearDuringARun) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"a", "b", "c", "d"});
+  SetInput(form, {"a", "b", "c", "d"});
   form.InputTxtChange();
   QTimer::singleShot(0, &form, [&] { form.ActionStop->trigger(); });
   form.ActionConv->trigger();
@@ -413,7 +417,7 @@ std::vector<Bytes> StoreLines(const quelbrin::text::LineStore& store) {
 // and is emptied wherever the output is.
 TEST_F(MainWindow, OutputLinesFollowTheOutput) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"%82%A0", "", "a%0Db", "%E3%81%82"});
+  SetInput(form, {"%82%A0", "", "a%0Db", "%E3%81%82"});
   form.InputTxtChange();
   form.ActionConv->trigger();
   EXPECT_EQ(StoreLines(form.OutputLines()), Lines(*form.OutputTxt));
@@ -441,14 +445,14 @@ TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
   const QString path = dir.filePath(QStringLiteral("all.txt"));
   WriteFile(path.toStdString(), data);
 
-  form.InputTxt->SetLines({"%41"});
+  SetInput(form, {"%41"});
   form.ActionConv->trigger();
   ASSERT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII"));
 
   form.FileOpen1Accept(path);
   EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(data));
-  EXPECT_EQ(form.InputTxt->LineBytes(form.InputTxt->LineCount() - 1), "")
-      << "a trailing break adds an empty line";
+  EXPECT_EQ(Lines(*form.InputTxt).back(), "") << "a trailing break adds an empty line";
+  EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{0, 0})) << "Open starts at line 1";
   EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII")) << "status is left alone";
   EXPECT_TRUE(form.ActionClear->isEnabled());
@@ -479,7 +483,7 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
-    form.InputTxt->SetLines({"kept"});
+    SetInput(form, {"kept"});
     form.InputTxtChange();
     form.ClearOutput();
     form.AppendOutput("output");
@@ -497,12 +501,12 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
 
 TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"kept"});
+  SetInput(form, {"kept"});
   form.AppendOutput("output");
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("long.txt"));
   WriteFile(path.toStdString(),
-            "short\r\n" + Bytes(TextEditor::kMaxLineBytes + 1, 'a') + "\r\nshort");
+            "short\r\n" + Bytes(LineView::kMaxLineBytes + 1, 'a') + "\r\nshort");
   quelbrin::Guarded([&] { form.FileOpen1Accept(path); });
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].second,
@@ -543,7 +547,7 @@ bool OpenEnds(TMainForm& form) {
 TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
   TMainForm& form = Form();
   const LargeFile large("large.txt");
-  form.InputTxt->SetLines({"kept"});
+  SetInput(form, {"kept"});
   form.AppendOutput("output");
 
   form.FileOpen1Accept(large.path);
@@ -590,7 +594,7 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
   WriteFile(small.toStdString(), "one\ntwo");
   const QString saved = large.dir.filePath(QStringLiteral("saved.txt"));
   const QString longLine = large.dir.filePath(QStringLiteral("long.txt"));
-  WriteFile(longLine.toStdString(), large.bytes + Bytes(TextEditor::kMaxLineBytes + 1, 'a'));
+  WriteFile(longLine.toStdString(), large.bytes + Bytes(LineView::kMaxLineBytes + 1, 'a'));
 
   enum class Input { Kept, File, Small, Empty };
   const struct {
@@ -645,7 +649,7 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& form = Form();
-    form.InputTxt->SetLines({"kept"});
+    SetInput(form, {"kept"});
     form.InputTxtChange();
     form.ClearOutput();
     form.AppendOutput("output");
@@ -669,7 +673,7 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
         EXPECT_EQ(Lines(*form.InputTxt), (std::vector<Bytes>{"one", "two"}));
         break;
       case Input::Empty:
-        EXPECT_EQ(form.InputTxt->LineCount(), 0);
+        EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{""});
         break;
     }
     if (std::string(c.name) == "Convert") {
@@ -694,7 +698,7 @@ TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
   form.FileSaveAs1Accept(path);
   EXPECT_EQ(ReadFile(path), "") << "an empty output gives an empty file";
 
-  form.InputTxt->SetLines({"%82%A0", "", "a%0Db%80"});
+  SetInput(form, {"%82%A0", "", "a%0Db%80"});
   form.ActionConv->trigger();
   form.FileSaveAs1Accept(path);
   EXPECT_EQ(ReadFile(path), Bytes("\x82\xa0\r\n\r\na\rb\x80"));
@@ -911,13 +915,13 @@ namespace {
 TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
-  form.InputTxt->SetLines({"abc"});
+  SetInput(form, {"abc"});
   form.AppendOutput("out");
   QApplication::processEvents();
 
   form.InputTxt->setFocus();
   QApplication::processEvents();
-  form.InputTxt->selectAll();
+  form.InputTxt->SelectAll();
   QApplication::processEvents();
   EXPECT_TRUE(form.EditCut1->isEnabled());
   EXPECT_TRUE(form.EditCopy1->isEnabled());
@@ -925,7 +929,7 @@ TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
   EXPECT_TRUE(form.EditSelectAll1->isEnabled());
   EXPECT_FALSE(form.EditUndo1->isEnabled()) << "nothing typed yet";
   form.EditDelete1->trigger();
-  EXPECT_EQ(form.InputTxt->TextBytes(), "");
+  EXPECT_EQ(quelbrin::test::TextOf(*form.InputTxt), "");
   EXPECT_TRUE(form.EditUndo1->isEnabled());
 
   form.OutputTxt->setFocus();
@@ -938,7 +942,7 @@ TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
 
 TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"a", "b", "c"});
+  SetInput(form, {"a", "b", "c"});
   QTimer::singleShot(0, &form, [&] { form.close(); });
   form.ActionConv->trigger();
   EXPECT_FALSE(form.isVisible());
@@ -960,7 +964,7 @@ class LongOutput : public MainWindow {
     QApplication::setActiveWindow(&form);
     std::vector<Bytes> input;
     for (int i = 0; i < kLines; ++i) input.push_back("line%20" + std::to_string(i));
-    form.InputTxt->SetLines(input);
+    SetInput(form, input);
     form.ActionConv->trigger();
     form.OutputTxt->setFocus();
     return form;
@@ -1068,7 +1072,7 @@ TEST_F(MainWindow, EditMenuFromTheKeyboardServesTheEditorThatHadTheFocus) {
   QTest::keyClick(form.InputTxt, Qt::Key_Home, Qt::ShiftModifier);
   QTest::keyClick(form.InputTxt, Qt::Key_E, Qt::AltModifier);
   QTest::keyClick(menu, Qt::Key_D);
-  EXPECT_EQ(form.InputTxt->TextBytes(), "");
+  EXPECT_EQ(quelbrin::test::TextOf(*form.InputTxt), "");
 }
 
 }  // namespace
@@ -1210,7 +1214,7 @@ class DuringARun : public MainWindow {
   void RunChoosing(const std::vector<Bytes>& input, QAction* command,
                    const std::function<void(QDialog*)>& answer) {
     TMainForm& form = Form();
-    form.InputTxt->SetLines(input);
+    SetInput(form, input);
     form.InputTxtChange();
     bool enabled = false;
     bool answered = false;
@@ -1366,7 +1370,7 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
   TMainForm& form = Form();
   std::vector<Bytes> input;
   for (const TaggedLine& row : kTaggedLines) input.push_back(row.input);
-  form.InputTxt->SetLines(input);
+  SetInput(form, input);
   form.InputTxtChange();
   quelbrin::SetPreferredCode(true);
   form.ActionConv->trigger();
@@ -1403,7 +1407,7 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
 
   // Without a preference the undecided line shows no code, so it gets no tag.
   quelbrin::PreferredCode.clear();
-  form.InputTxt->SetLines({"%A4%A2", "%82%A0", "%A4%A2"});
+  SetInput(form, {"%A4%A2", "%82%A0", "%A4%A2"});
   form.InputTxtChange();
   form.ActionConv->trigger();
   ASSERT_EQ(form.OutputTxt->LineCount(), 3u);
