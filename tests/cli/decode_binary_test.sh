@@ -26,14 +26,18 @@ check utf-8 "q=あい" "$(printf 'q=%%E3%%81%%82%%E3%%81%%84' | "$bin" --encodin
 # UTF-8 when the locale's character set is UTF-8, code page 932 for C, POSIX or a locale
 # that is not installed; --encoding over any of them. Each row: the bytes of "あ" and LF, the
 # environment, the arguments.
+# A build machine may lack the ja_JP.UTF-8 locale (a clean chroot has only C.UTF-8): then
+# setlocale fails for it, as for any locale that is not installed.
+if locale -a 2>/dev/null | grep -qiE '^ja_JP\.utf-?8$'; then ja_utf8=e381820a; else ja_utf8=82a00a; fi
 while IFS='|' read -r want settings args; do
+  [ "$want" = ja ] && want=$ja_utf8
   # shellcheck disable=SC2086  # words for env and for the command
   got=$(printf '%%E3%%81%%82' | env -i $settings "$bin" $args | od -An -tx1 | tr -d ' \n')
   check "locale [$settings] [$args]" "$want" "$got"
 done <<'ROWS'
 e381820a|LC_ALL=C.UTF-8|
 e381820a|LC_ALL=C.utf8|
-e381820a|LANG=ja_JP.UTF-8|
+ja|LANG=ja_JP.UTF-8|
 e381820a|LANG=C LC_CTYPE=C.UTF-8|
 e381820a|LANG=C LC_ALL=C.UTF-8|
 e381820a|LC_ALL= LANG=C.UTF-8|
@@ -104,11 +108,13 @@ check "74 over 66" 74 $?
 
 # Several files in turn: output line for line, each file's last line ended at its own end,
 # and one message line for each error, "quelbrin-decode: FILE:N: MESSAGE", numbered per file.
+# The system's reason is Japanese only where glibc's Japanese messages are installed.
+reason=$(cd "$dir" && "$bin" missing.txt 2>&1 >/dev/null | sed 's/^quelbrin-decode: missing\.txt: //')
 out=$(cd "$dir" && printf '%%41\n%%G3' | "$bin" bad.txt missing.txt - cut.txt 2>err.txt)
 check "files: status" 66 $?
 check "files: output" "$(printf 'a%%G1\nb\nA\n%%G3\nc\nx%%4\n%%G2')" "$out"
 check "files: messages" "quelbrin-decode: bad.txt:1: URL 表記エンコードでは許されない文字 (%G1)：位置 - 2
-quelbrin-decode: missing.txt: そのようなファイルやディレクトリはありません
+quelbrin-decode: missing.txt: $reason
 quelbrin-decode: -:2: URL 表記エンコードでは許されない文字 (%G3)：位置 - 1
 quelbrin-decode: cut.txt:2: URL 表記用エンコード（%XX）文字列のエラー：位置 - 2
 quelbrin-decode: cut.txt:3: URL 表記エンコードでは許されない文字 (%G2)：位置 - 1" "$(cat "$dir/err.txt")"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the two Debian packages as scripts/dev package does, runs lintian on them and checks
-# what they hold: the programs without RUNPATH, the manual pages, the menu entry, the icons,
-# the AppStream record and the dependencies (none on Qt for the command). As root it then
-# installs them, uses them as a normal user and removes them again.
+# Builds the Debian source package and the two packages as scripts/dev package does, runs
+# lintian on all of them and checks what they hold: the source without build output, the
+# programs without RUNPATH, the manual pages, the shell completions, the menu entry, the
+# icons, the AppStream record and the dependencies (none on Qt for the command). As root it
+# then installs them, uses them as a normal user, runs debian/tests with autopkgtest and
+# removes them again.
 # usage: package_test.sh SOURCE_DIR VERSION
 set -euo pipefail
 source_dir=$1
@@ -24,14 +26,34 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
 window=$work/out/quelbrin_${version}_$arch.deb
 command=$work/out/quelbrin-decode_${version}_$arch.deb
-for deb in "$window" "$command"; do
-  [ -f "$deb" ] || { ls "$work/out" >&2; fail "no package $(basename "$deb")"; }
+dsc=$work/out/quelbrin_$version.dsc
+tarball=$work/out/quelbrin_$version.tar.xz
+changes=$work/out/quelbrin_${version}_$arch.changes
+for file in "$window" "$command" "$dsc" "$tarball" "$changes" \
+    "$work/out/quelbrin_${version}_$arch.buildinfo" \
+    "$work/out/quelbrin-dbgsym_${version}_$arch.deb" \
+    "$work/out/quelbrin-decode-dbgsym_${version}_$arch.deb"; do
+  [ -f "$file" ] || { ls "$work/out" >&2; fail "no $(basename "$file")"; }
 done
 
-# Not an error, a warning or a hardening tag of any severity.
-lintian --pedantic --display-info --tag-display-limit 0 "$window" "$command" >"$work/lintian.txt" 2>&1 || true
+# The source package and every binary one the .changes lists: not an error, a warning or a
+# hardening tag of any severity.
+lintian --pedantic --display-info --tag-display-limit 0 "$changes" >"$work/lintian.txt" 2>&1 || true
 cat "$work/lintian.txt"
 if grep -E '^[EW]: |hardening' "$work/lintian.txt"; then fail "lintian"; fi
+
+# ---- The source package: the sources and debian/, no build output ----
+tar -tf "$tarball" | sed 's|^[^/]*/||' >"$work/source.txt"
+for file in CMakeLists.txt debian/control debian/tests/control data/completion/bash/quelbrin-decode \
+    tests/package/package_test.sh scripts/build_in_chroot; do
+  grep -qxF "$file" "$work/source.txt" || fail "the source package lacks $file"
+done
+if grep -E '^(\.git|build[^/]*|obj-[^/]*|debian/(tmp|\.debhelper|quelbrin[^/]*))/' "$work/source.txt"; then
+  fail "the source package holds build output"
+fi
+# The Build-Depends the unit tests need, kept out of a nocheck build.
+grep -qE '^Build-Depends:.*libgtest-dev <!nocheck>' "$dsc" || fail "the .dsc: $(grep ^Build-Depends "$dsc")"
+grep -qx 'Testsuite: autopkgtest' "$dsc" || fail "the .dsc names no autopkgtest"
 
 field() { dpkg-deb -f "$1" "$2"; }
 names() { tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | sed '/^$/d'; }
@@ -43,11 +65,13 @@ has_dependency() {  # has_dependency DEB FIELD PACKAGE
 root=$work/decode
 dpkg-deb -x "$command" "$root"
 expected="usr/bin/quelbrin-decode
+usr/share/bash-completion/completions/quelbrin-decode
 usr/share/doc/quelbrin-decode/changelog.gz
 usr/share/doc/quelbrin-decode/copyright
 usr/share/lintian/overrides/quelbrin-decode
 usr/share/man/ja/man1/quelbrin-decode.1.gz
-usr/share/man/man1/quelbrin-decode.1.gz"
+usr/share/man/man1/quelbrin-decode.1.gz
+usr/share/zsh/vendor-completions/_quelbrin-decode"
 actual=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || fail "quelbrin-decode holds: $actual"
 echo '%41' | "$root/usr/bin/quelbrin-decode" | grep -qx A || fail "the packaged quelbrin-decode does not decode"
@@ -66,10 +90,14 @@ for file in \
     usr/bin/quelbrin usr/share/man/man1/quelbrin.1.gz usr/share/man/ja/man1/quelbrin.1.gz \
     usr/share/applications/jp.example.quelbrin.desktop \
     usr/share/metainfo/jp.example.quelbrin.metainfo.xml \
-    usr/share/icons/hicolor/scalable/apps/quelbrin.svg usr/share/doc/quelbrin/copyright; do
+    usr/share/icons/hicolor/scalable/apps/quelbrin.svg usr/share/doc/quelbrin/copyright \
+    usr/share/bash-completion/completions/quelbrin usr/share/zsh/vendor-completions/_quelbrin; do
   [ -f "$root/$file" ] || fail "quelbrin lacks /$file"
 done
-if [ -e "$root/usr/bin/quelbrin-decode" ]; then fail "quelbrin holds quelbrin-decode too"; fi
+for file in usr/bin/quelbrin-decode usr/share/bash-completion/completions/quelbrin-decode \
+    usr/share/zsh/vendor-completions/_quelbrin-decode; do
+  if [ -e "$root/$file" ]; then fail "quelbrin holds /$file of quelbrin-decode too"; fi
+done
 for size in 16 22 24 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x${size}/apps/quelbrin.png
   [ -f "$png" ] || fail "no ${size}x${size} icon"
@@ -91,8 +119,12 @@ for key in 'Name' 'Name\[ja\]' 'Comment' 'Comment\[ja\]'; do
   grep -q "^$key=" "$entry" || fail "the menu entry has no $key"
 done
 desktop-file-validate "$entry" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
+appstreamcli validate --pedantic --no-net "$root/usr/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
   fail "appstreamcli validate"
+for line in '<project_license>MIT</project_license>' '<url type="homepage">https://quelbrin.example.jp/</url>'; do
+  grep -qF "$line" "$root/usr/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
+    fail "the AppStream record lacks $line"
+done
 grep -q '<id>jp.example.quelbrin</id>' "$root/usr/share/metainfo/jp.example.quelbrin.metainfo.xml" ||
   fail "AppStream id"
 for tag in name summary; do
@@ -125,6 +157,15 @@ as_user() { runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.U
 [ "$(printf 'q=%%E3%%81%%82%%E3%%81%%84\n' | as_user quelbrin-decode --encoding=utf-8)" = 'q=あい' ] ||
   fail "the installed quelbrin-decode does not decode"
 as_user man -w quelbrin-decode >/dev/null || fail "man quelbrin-decode finds no page"
+# Each shell finds the completions by the program's name where it looks for them: bash's
+# loader in bash-completion's folder, zsh's compinit in its default fpath.
+for program in quelbrin-decode quelbrin; do
+  loaded=$(as_user bash -c '. /usr/share/bash-completion/bash_completion
+    _completion_loader "$1"; complete -p "$1"' sh "$program")
+  [ "$loaded" = "complete -F _${program//-/_} $program" ] || fail "bash loads for $program: $loaded"
+  [ "$(as_user zsh -f -c 'autoload -Uz compinit; compinit -u -D; print -r -- $_comps[$1]' zsh "$program")" = "_$program" ] ||
+    fail "zsh's compinit finds no completion for $program"
+done
 ini=$home/.config/quelbrin/quelbrin.ini
 [ "$(as_user quelbrin --settings-path)" = "$ini" ] || fail "the installed window keeps its settings elsewhere"
 printf '%%41\n' >"$home/in.txt"
@@ -137,6 +178,9 @@ as_user xvfb-run -a sh -c '
   xdotool key ctrl+q
   wait $!' sh "$home/in.txt" || fail "the installed window did not start and end cleanly"
 [ -f "$ini" ] || fail "no settings in $ini"
+# debian/tests, as autopkgtest runs them on the packages just installed.
+autopkgtest --no-built-binaries "$dsc" -- null >"$work/autopkgtest.txt" 2>&1 ||
+  { cat "$work/autopkgtest.txt" >&2; fail "autopkgtest"; }
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq quelbrin quelbrin-decode >/dev/null
 installed=
 for program in /usr/bin/quelbrin /usr/bin/quelbrin-decode; do

@@ -249,7 +249,9 @@ TEST_F(MemIniFileTest, NoFileGivesDefaults) {
 
 TEST_F(MemIniFileTest, UnopenableFileRaisesOpenError) {
   WriteFile(path_, "[Form]\r\nTop=1\r\n");
-  ::chmod(path_.c_str(), 0600);
+  // No one's to read but root's: not its owner's when the tests run without root's rights,
+  // as a package build does, nor the unprivileged child's of a run as root.
+  ::chmod(path_.c_str(), 0000);
   const std::optional<Bytes> message = RunUnprivileged([this]() -> Bytes {
     try {
       MemIniFile reader(path_);

@@ -98,7 +98,9 @@ TEST_P(CopyOfTheProgram, InstalledOrInAClosedFolderUsesTheConfigurationFolder) {
   const std::string executable = (c.installed ? bin : other) + "/quelbrin";
   test::WriteFile(executable, "");
   if (c.fileBeside) test::WriteFile(executable + ".ini", "[Form]\r\n");
-  ::chmod((c.installed ? bin : other).c_str(), c.writable ? 0777 : 0755);
+  // Closed to its owner too, for a run without root's rights, as a package build's.
+  const std::string folder = c.installed ? bin : other;
+  ::chmod(folder.c_str(), c.writable ? 0777 : 0555);
   const std::string xdg = c.xdg == nullptr                   ? ""
                           : std::string(c.xdg) == "relative" ? "relative/conf"
                                                              : root / c.xdg;
@@ -110,6 +112,7 @@ TEST_P(CopyOfTheProgram, InstalledOrInAClosedFolderUsesTheConfigurationFolder) {
     return ChooseSettingsPath(
         {executable, root / "bin-link", c.xdg ? xdg.c_str() : nullptr, home.c_str()});
   });
+  ::chmod(folder.c_str(), 0755);  // for the owner to remove it
   if (!chosen) GTEST_SKIP() << "cannot drop root's rights here";
   const std::string expected = c.where == kBeside ? executable + ".ini" : root / c.config;
   EXPECT_EQ(*chosen, expected) << c.what;
