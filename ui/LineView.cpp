@@ -1150,7 +1150,9 @@ void LineView::wheelEvent(QWheelEvent* e) {
 void LineView::timerEvent(QTimerEvent* e) {
   if (e->timerId() == blink_.timerId()) {
     caretShown_ = !caretShown_;
-    viewport()->update();
+    // Only the caret's row is painted again: the idle window's only work.
+    const QRect caret = CaretRect(caret_);
+    if (!caret.isNull()) viewport()->update(0, caret.top(), viewport()->width(), caret.height());
     return;
   }
   if (e->timerId() != autoScroll_.timerId()) {
