@@ -1,15 +1,15 @@
 // Times Open, Convert and Save As of one file in the real window with the default settings
 // (word wrap and link highlighting on), and the longest wait for input in each: a timer asks
 // to run every 10 ms, and the longest gap between two of its runs is the longest that input
-// would have waited. The first figure of each phase is until the display has every line; "every
-// line in" is when the editor held them all (Convert and Save As see every line from then on).
+// would have waited. The first figure of each phase is until the window has settled; "every
+// line in" is when the input held them all (Convert and Save As see every line from then on).
 // Prints figures; asserts nothing.
 //   open_bench FILE
 //   open_bench --help
-// With --to-end, times Open until Ctrl+End in the input pane puts the caret on the file's last
-// line, and prints the peak memory; with --editor too, a file of any size goes into the editor,
-// as files did before the read-only view for large ones.
-//   open_bench --to-end [--editor] FILE
+// With --to-end, times Open until Ctrl+End in the input, a character typed at the start of the
+// last line and that line read back with it, then the paint of one more key typed there, and
+// prints the peak memory.
+//   open_bench --to-end FILE
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -25,7 +25,6 @@
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
 #include "ui/Main.h"
-#include "ui/TextEditor.h"
 
 namespace {
 
@@ -63,42 +62,34 @@ class InputWait {
   qint64 longestNs_ = 0;
 };
 
-// Lets the window finish what it does after a command: a file still being read, pending
-// lines, layout, painting. `in` is set to the time the last line was in the editor (Open
-// reads a large file in turns; the input's display takes its lines in slices after that; the
-// output's view, null here, shows its lines as they come).
-void Settle(TMainForm& form, TextEditor* editor, const QElapsedTimer& since, double& in) {
+// Lets the window finish what it does after a command: a file still being read, layout,
+// painting. `in` is set to the time the last line was in the input (Open reads a large file in
+// turns).
+void Settle(TMainForm& form, const QElapsedTimer& since, double& in) {
   QApplication::processEvents();
   while (form.OpenPending()) QApplication::processEvents();
   in = static_cast<double>(since.nsecsElapsed()) / 1e9;
-  while (editor && editor->DisplayPending()) QApplication::processEvents();
   form.repaint();
   QApplication::processEvents();
 }
 
 constexpr char kUsage[] =
-    "usage: open_bench [--to-end [--editor]] FILE\n"
+    "usage: open_bench [--to-end] FILE\n"
     "Opens FILE in the window, converts it and saves the output with Save As, and prints the\n"
     "time, the longest wait for input and the peak memory of each. With --to-end, times Open\n"
-    "until Ctrl+End reaches the last input line; --editor puts a file of any size into the\n"
-    "editor.\n";
+    "until a character typed at the start of the last input line reads back from it, and the\n"
+    "paint of one more key there.\n";
 
-// The input pane's caret line and line count, whichever pane shows the input.
-bool CaretOnLastLine(QWidget* pane) {
-  if (auto* editor = qobject_cast<TextEditor*>(pane)) {
-    return editor->textCursor().blockNumber() + 1 == editor->LineCount();
-  }
-  if (auto* view = qobject_cast<LineView*>(pane)) {
-    return view->LineCount() > 0 && view->Caret().line + 1 == view->LineCount();
-  }
-  return false;
+void Key(QWidget* pane, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(pane, &press);
 }
 
-// Open, then Ctrl+End in the input pane as often as it takes to reach the last line: the user's
-// wait for the end of a file.
-int ToEnd(const QString& path, bool editor) {
+// Open, Ctrl+End and Home in the input, a character typed there and the last line read back
+// with it: the user's wait for an edit at the end of a file. Then one more key, until its line
+// is painted.
+int ToEnd(const QString& path) {
   TMainForm form;
-  if (editor) form.SetLargeInputBytes(SIZE_MAX);
   form.show();
   form.InputTxt->setFocus();
   QApplication::processEvents();
@@ -107,21 +98,27 @@ int ToEnd(const QString& path, bool editor) {
   form.FileOpen1Accept(path);
   while (form.OpenPending()) QApplication::processEvents();
   const double openS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-  QWidget* pane = QApplication::focusWidget();
-  int presses = 0;
-  while (!CaretOnLastLine(pane)) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-    QApplication::sendEvent(pane, &press);
-    ++presses;
-    QApplication::processEvents();
-  }
-  form.repaint();
-  std::printf("open              %7.2f s (%s)\n", openS, pane->metaObject()->className());
-  std::printf("ctrl+end at last  %7.2f s after Open began (%d presses)\n",
-              static_cast<double>(timer.nsecsElapsed()) / 1e9, presses);
+  LineView* input = form.InputTxt;
+  Key(input, Qt::Key_End, Qt::ControlModifier);
+  Key(input, Qt::Key_Home, Qt::NoModifier);
+  Key(input, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  const int last = form.InputLineCount() - 1;
+  const bool typed = form.InputLine(last).starts_with('x');
+  const double editedS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  input->viewport()->repaint();
+  QApplication::processEvents();
+  QElapsedTimer key;
+  key.start();
+  Key(input, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+  input->viewport()->repaint();
+  const double keyMs = static_cast<double>(key.nsecsElapsed()) / 1e6;
+  std::printf("open              %7.2f s\n", openS);
+  std::printf("typed at line %d  %7.2f s after Open began%s\n", last + 1, editedS,
+              typed ? "" : " (NOT READ BACK)");
+  std::printf("next key painted  %7.2f ms\n", keyMs);
   std::printf("peak memory       %ld MB\n", PeakRssMb());
   form.hide();
-  return 0;
+  return typed && form.InputLine(last).starts_with("xy") ? 0 : 1;
 }
 
 }  // namespace
@@ -133,14 +130,13 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  const bool toEnd = first == "--to-end" && argc >= 3 && argc <= 4 &&
-                     (argc == 3 || QByteArray(argv[2]) == "--editor");
+  const bool toEnd = first == "--to-end" && argc == 3;
   if (!toEnd && (argc != 2 || first.isEmpty() || first.startsWith('-'))) {
     std::fputs(kUsage, stderr);
     return 2;
   }
   QApplication app(argc, argv);
-  if (toEnd) return ToEnd(QString::fromLocal8Bit(argv[argc - 1]), argc == 4);
+  if (toEnd) return ToEnd(QString::fromLocal8Bit(argv[2]));
   const QString path = QString::fromLocal8Bit(argv[1]);
   const QString saved = QDir::temp().filePath(QStringLiteral("open_bench-saved.txt"));
   bool failed = false;
@@ -154,7 +150,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   InputWait wait;
   QElapsedTimer timer;
-  auto phase = [&](const char* name, const auto& command, TextEditor* editor) {
+  auto phase = [&](const char* name, const auto& command) {
     QApplication::processEvents();
     wait.Reset();
     timer.start();
@@ -162,21 +158,18 @@ int main(int argc, char** argv) {
     quelbrin::Guarded(command);
     const double commandS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     double inS = 0;
-    Settle(form, editor, timer, inS);
+    Settle(form, timer, inS);
     std::printf(
         "%-10s %7.2f s (command %.2f s, every line in %.2f s)   longest input wait %7.1f ms"
         "   peak memory %ld MB\n",
         name, static_cast<double>(timer.nsecsElapsed()) / 1e9, commandS, inS, wait.LongestMs(),
         PeakRssMb());
   };
-  phase(
-      "open", [&] { form.FileOpen1Accept(path); }, form.InputTxt);
+  phase("open", [&] { form.FileOpen1Accept(path); });
   if (failed) return 1;
-  std::printf("           %d lines in the input\n", form.InputTxt->LineCount());
-  phase(
-      "convert", [&] { form.ActionConvExecute(); }, nullptr);
-  phase(
-      "save as", [&] { form.FileSaveAs1Accept(saved); }, nullptr);
+  std::printf("           %d lines in the input\n", form.InputLineCount());
+  phase("convert", [&] { form.ActionConvExecute(); });
+  phase("save as", [&] { form.FileSaveAs1Accept(saved); });
   QFile::remove(saved);
   form.hide();
   return failed ? 1 : 0;

@@ -24,9 +24,8 @@
 #include "engine/conversion_run.h"
 #include "engine/line_split.h"
 #include "tests/common/line_list_host.h"
-#include "ui/LineView.h"
+#include "text/line_store.h"
 #include "ui/Main.h"
-#include "ui/TextEditor.h"
 
 namespace {
 
@@ -109,8 +108,8 @@ class CheckingHost : public quelbrin::LineListHost {
   explicit CheckingHost(TMainForm& form) : LineListHost(kNoLines), form_(form) {}
   bool identical = true;
   int count = 0;
-  int InputLineCount() override { return form_.InputTxt->LineCount(); }
-  void ReadInputLine(int i, quelbrin::Bytes& line) override { line = form_.InputTxt->LineBytes(i); }
+  int InputLineCount() override { return form_.InputLineCount(); }
+  void ReadInputLine(int i, quelbrin::Bytes& line) override { form_.ReadInputLine(i, line); }
   void ClearOutput() override { count = 0; }
   void AppendOutput(quelbrin::ByteView line) override {
     const auto k = static_cast<std::size_t>(count);
@@ -154,7 +153,7 @@ int LongLine(int kilobytes) {
     QApplication::processEvents();
     QElapsedTimer timer;
     timer.start();
-    form.InputTxt->paste();
+    form.InputTxt->Paste();
     QApplication::processEvents();
     form.InputTxt->viewport()->repaint();
     seconds[highlight][0] = Seconds(timer);
@@ -163,7 +162,7 @@ int LongLine(int kilobytes) {
     QApplication::processEvents();
     form.OutputTxt->viewport()->repaint();
     seconds[highlight][1] = Seconds(timer);
-    if (form.InputTxt->LineBytes(0) !=
+    if (form.InputLine(0) !=
         quelbrin::ByteView(line.constData(), static_cast<std::size_t>(line.size()))) {
       std::fprintf(stderr, "the pasted line differs\n");
       return 1;
@@ -218,9 +217,13 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   QElapsedTimer timer;
   timer.start();
-  form.InputTxt->SetLines(lines);
+  {
+    quelbrin::text::LineStore store;
+    for (const quelbrin::Bytes& line : lines) store.AppendLine(line);
+    std::vector<quelbrin::Bytes>().swap(lines);  // from here on the window holds the only copy
+    form.LoadInput(std::move(store));
+  }
   const double loadS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-  std::vector<quelbrin::Bytes>().swap(lines);  // from here on the window holds the only copy
 
   // The floor: the host's per-line calls with no conversion at all.
   timer.restart();

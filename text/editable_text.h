@@ -15,9 +15,9 @@
 //
 // Lines are as long as they come: the model takes any length (a line longer than a store's chunk
 // gets a chunk of its own), and line numbers and counts are std::size_t. The window's limit of
-// 1 MiB a line (TextEditor::kMaxLineBytes; the command's is 1 GiB) is for the view to hold an
-// edit to, as the editor does today. An edit rewrites the lines it touches whole, so typing into
-// a line adds that line's bytes to the store of added lines each time: cheap within that limit.
+// 1 MiB a line (LineView::kMaxLineBytes; the command's is 1 GiB) is for the view to hold an
+// edit to. An edit rewrites the lines it touches whole, so typing into a line adds that line's
+// bytes to the store of added lines each time: cheap within that limit.
 // The added store only grows until Load or Clear, also by the lines of steps Redo dropped.
 #include <cstddef>
 #include <cstdint>

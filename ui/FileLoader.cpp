@@ -8,8 +8,8 @@
 #include "platform/file_errors.h"
 #include "platform/text_file.h"
 #include "ui/AppErrors.h"
+#include "ui/LineView.h"
 #include "ui/QtBytes.h"
-#include "ui/TextEditor.h"
 
 using quelbrin::ByteView;
 
@@ -46,7 +46,7 @@ bool FileLoader::Read(qint64 turnMs) {
     const std::size_t n = reader_->Read(block_.data(), block_.size());
     if (n == 0) return true;
     lines_.AppendText(ByteView(block_.data(), n));
-    if (lines_.LongestLine() > TextEditor::kMaxLineBytes) {
+    if (lines_.LongestLine() > LineView::kMaxLineBytes) {
       throw quelbrin::EFOpenError(
           quelbrin::FromQString(tr("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
                                    "(1,048,576 バイト) を超える行があります。"

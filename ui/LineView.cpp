@@ -144,6 +144,10 @@ void LineView::LinesAppended() {
 }
 
 void LineView::Reset() {
+  EndRun();
+  typedLine_.reset();
+  preedit_.clear();
+  dropCaret_.reset();
   appendTimer_.stop();
   autoScroll_.stop();
   press_ = PressMode::None;
@@ -203,6 +207,7 @@ const LineView::Laid& LineView::Layout(std::size_t line) const {
   }
   QTextLayout& layout = *laid->layout;
   layout.setTextOption(option);
+  if (!preedit_.isEmpty() && line == caret_.line) layout.setPreeditArea(caret_.column, preedit_);
   layout.setCacheEnabled(true);
   if (decoration_.Highlighter()) laid->links = FindLinks(laid->text);
   layout.setFormats(decoration_.BlockFormats(laid->text, laid->links));
@@ -442,6 +447,11 @@ void LineView::MoveCaret(Position to, bool keepAnchor) {
 }
 
 void LineView::CaretChanged(bool hadSelection) {
+  if (!editing_) {
+    // The caret moved by itself: a run of typing ends, and the line typed into is trimmed.
+    TrimTypedLine();
+    EndRun();
+  }
   RestartBlink();
   viewport()->update();
   if (HasSelection() != hadSelection) emit CopyAvailable(HasSelection());
@@ -472,6 +482,14 @@ void LineView::SelectAll() {
   anchor_ = {};
   caret_ = End();
   CaretChanged(hadSelection);
+}
+
+QTextCharFormat LineView::CharacterFormat(Position at) const {
+  if (at.line >= LineCount()) return {};
+  for (const QTextLayout::FormatRange& range : Layout(at.line).layout->formats()) {
+    if (at.column >= range.start && at.column < range.start + range.length) return range.format;
+  }
+  return {};
 }
 
 bool LineView::IsSelected(Position at) const {
@@ -732,9 +750,19 @@ void LineView::paintEvent(QPaintEvent* e) {
         const int to = line == end.line ? end.column : static_cast<int>(laid.text.size());
         if (to > from) selections.append({from, to - from, selected});
       }
+      if (!preedit_.isEmpty() && line == caret_.line) {
+        QTextCharFormat composing;
+        composing.setFontUnderline(true);
+        selections.append({caret_.column, static_cast<int>(preedit_.size()), composing});
+      }
       laid.layout->draw(&painter, QPointF(left, y), selections, area);
-      if (line == caret_.line && caretShown_ && hasFocus())
-        laid.layout->drawCursor(&painter, QPointF(left, y), caret_.column, 1);
+      if (line == caret_.line && caretShown_ && hasFocus()) {
+        // Within the text being composed, where the input method puts its caret.
+        const int column = caret_.column + (preedit_.isEmpty() ? 0 : preeditCaret_);
+        laid.layout->drawCursor(&painter, QPointF(left, y), column, 1);
+      }
+      if (dropCaret_ && line == dropCaret_->line)
+        laid.layout->drawCursor(&painter, QPointF(left, y), dropCaret_->column, 1);
     }
     y += laid.height;
   }
@@ -882,9 +910,28 @@ void LineView::CopySelection() {
 
 QMenu* LineView::CreateStandardContextMenu(QWidget* parent) {
   auto* menu = new QMenu(parent);
+  if (editable_) {
+    QAction* undo = menu->addAction(tr("元に戻す(&U)"), this, &LineView::Undo);
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setEnabled(CanUndo());
+    QAction* redo = menu->addAction(tr("やり直し(&R)"), this, &LineView::Redo);
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setEnabled(CanRedo());
+    menu->addSeparator();
+    QAction* cut = menu->addAction(tr("切り取り(&T)"), this, &LineView::Cut);
+    cut->setShortcut(QKeySequence::Cut);
+    cut->setEnabled(HasSelection());
+  }
   QAction* copy = menu->addAction(tr("コピー(&C)"), this, &LineView::CopySelection);
   copy->setShortcut(QKeySequence::Copy);
   copy->setEnabled(HasSelection());
+  if (editable_) {
+    QAction* paste = menu->addAction(tr("貼り付け(&P)"), this, &LineView::Paste);
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setEnabled(CanPaste());
+    QAction* remove = menu->addAction(tr("削除"), this, &LineView::DeleteSelection);
+    remove->setEnabled(HasSelection());
+  }
   menu->addSeparator();
   QAction* all = menu->addAction(tr("すべてを選択(&A)"), this, &LineView::SelectAll);
   all->setShortcut(QKeySequence::SelectAll);
@@ -906,7 +953,8 @@ void LineView::SetWordWrap(bool on) {
   widest_ = 0;
   left_ = 0;
   topRow_ = 0;
-  ScheduleUpdate();
+  // The caret stays where it was, and in sight.
+  EnsureCaretVisible();
 }
 
 void LineView::SetHighlighter(UriHighlighter* highlighter) {
@@ -955,7 +1003,7 @@ void LineView::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) {
     ForgetLayouts();
     widest_ = 0;
-    ScheduleUpdate();
+    EnsureCaretVisible();
   }
 }
 
@@ -997,6 +1045,7 @@ void LineView::keyPressEvent(QKeyEvent* e) {
       {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Move::Kind::PageDown},
       {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Move::Kind::PageUp},
   };
+  if (editable_ && EditKey(e)) return;
   if (e == QKeySequence::Copy) {
     CopySelection();
     return;
@@ -1163,13 +1212,25 @@ void LineView::mouseDoubleClickEvent(QMouseEvent* e) {
   doubleClickPos_ = pos;
 }
 
-// A copy: the output gives its text away and keeps it.
+// A copy out of a read-only view; a move out of an editable one (the text leaves unless it was
+// dropped back into the view, whose drop moved it).
 void LineView::StartSelectionDrag() {
   mightDrag_ = false;
   press_ = PressMode::None;
   auto* drag = new QDrag(viewport());
   drag->setMimeData(CreateMimeDataFromSelection());
-  drag->exec(Qt::CopyAction, Qt::CopyAction);
+  if (!editable_) {
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    return;
+  }
+  const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  if (action == Qt::MoveAction && drag->target() != viewport()) DeleteSelection();
+}
+
+bool LineView::focusNextPrevChild(bool next) {
+  // Tab is typed into an editable view, as into Qt's editors.
+  if (editable_) return false;
+  return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void LineView::wheelEvent(QWheelEvent* e) {
@@ -1186,7 +1247,9 @@ void LineView::wheelEvent(QWheelEvent* e) {
 void LineView::timerEvent(QTimerEvent* e) {
   if (e->timerId() == blink_.timerId()) {
     caretShown_ = !caretShown_;
-    viewport()->update();
+    // Only the caret's row is painted again: the idle window's only work.
+    const QRect caret = CaretRect(caret_);
+    if (!caret.isNull()) viewport()->update(0, caret.top(), viewport()->width(), caret.height());
     return;
   }
   if (e->timerId() != autoScroll_.timerId()) {

@@ -1,15 +1,17 @@
 #pragma once
-// A read-only pane over a line source. Only the lines on screen are read, laid out and painted,
-// so a million lines cost what a screenful does: the vertical scroll bar counts lines (and the
-// rows of the top line, when wrapped), a line wrapped to many rows scrolls a row at a time under
-// the wheel and the keys, and every move of the caret, Ctrl+End included, reads only the lines
-// it passes on screen.
+// A pane over a line source: read only over any source, or the editor of an editable text. Only
+// the lines on screen are read, laid out and painted, so a million lines cost what a screenful
+// does: the vertical scroll bar counts lines (and the rows of the top line, when wrapped), a line
+// wrapped to many rows scrolls a row at a time under the wheel and the keys, and every move of
+// the caret, Ctrl+End included, reads only the lines it passes on screen. An edit changes the
+// lines it touches in the text and lays out again only what is on screen.
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QString>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QVector>
 #include <compare>
@@ -17,6 +19,9 @@
 #include <memory>
 #include <unordered_map>
 #include <vector>
+
+#include <optional>
+#include <string_view>
 
 #include "text/link_finder.h"
 #include "ui/EditorDecoration.h"
@@ -27,6 +32,7 @@ class QTextLayout;
 class UriHighlighter;
 
 namespace quelbrin::text {
+class EditableText;
 class LineSource;
 class LineStore;
 }  // namespace quelbrin::text
@@ -95,6 +101,44 @@ class LineView : public QAbstractScrollArea {
   // Copy and Select All, for a context menu the owner shows; the caller owns it.
   QMenu* CreateStandardContextMenu(QWidget* parent);
 
+  // --- Editing ---------------------------------------------------------------------------
+  // Makes the view the editor of `text` (its source too), or read only again with nullptr. The
+  // text outlives the view or is taken away first. After the owner loads or clears the text
+  // itself it calls Reset.
+  void SetEditableText(quelbrin::text::EditableText* text);
+  quelbrin::text::EditableText* EditableText() const { return editable_; }
+  bool IsEditable() const { return editable_ != nullptr; }
+
+  // The longest line the view lets an edit make, in bytes (a longer one takes Qt minutes to lay
+  // out): 1 MiB. Longer lines are for quelbrin-decode; Open still shows them.
+  static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+  // What the user is told when an edit that would make a longer line is refused.
+  static QString LongLineRefusal();
+  // Whether `bytes` put in place of the selection keeps every line within kMaxLineBytes.
+  bool TakesBytes(std::string_view bytes) const;
+
+  // The edits the window's commands and the context menu make; each one step for Undo. Text
+  // that would make a line too long is refused with the application's error box.
+  void InsertBytes(std::string_view bytes);  // in place of the selection, caret after it
+  void Paste();  // the window's exact bytes when the clipboard has them, else its text
+  void Cut();
+  void DeleteSelection();
+  void Undo();
+  void Redo();
+  bool CanUndo() const;
+  bool CanRedo() const;
+  // Whether the clipboard holds something Paste takes.
+  bool CanPaste() const;
+  // Text dragged from outside the panes is left to the widgets around the view (the window's
+  // drop target) when on, the default; when off the view inserts it itself. Dragging text
+  // within or between the panes is editing either way.
+  void SetPassExternalDrops(bool on) { passExternalDrops_ = on; }
+  // Moves the selection to `at`, as a drag within the view drops it: one step. Nothing when
+  // `at` lies within the selection.
+  void MoveSelectionTo(Position at);
+  // Where the caret is, the caret's line and the selection in it, for the input method.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
   // nullptr: a gutter of line numbers only.
   void SetTags(const LineTags* tags);
   const LineTags* Tags() const { return tags_; }
@@ -125,6 +169,8 @@ class LineView : public QAbstractScrollArea {
   bool CharacterAt(const QPoint& viewportPos, Position* at) const;
   // The link the highlighter marks at a character; false without a highlighter.
   bool LinkAt(Position at, UriLink* link, QString* linkText) const;
+  // The format a character is drawn in (links, stand-ins), the selection aside.
+  QTextCharFormat CharacterFormat(Position at) const;
   // Whether a character lies inside the selection.
   bool IsSelected(Position at) const;
   // How many lines, from TopLine() on, show at least a row on screen.
@@ -136,6 +182,11 @@ class LineView : public QAbstractScrollArea {
   void CaretMoved();
   // After the marks changed (MarkLine, ClearMarks, Reset).
   void MarksChanged();
+  // After every change the user makes to an editable text (typing, deleting, pasting,
+  // cutting, dragging, Undo, Redo, the trim of trailing spaces); never for Reset.
+  void Changed();
+  void UndoAvailable(bool yes);
+  void RedoAvailable(bool yes);
 
  protected:
   void paintEvent(QPaintEvent* e) override;
@@ -153,6 +204,13 @@ class LineView : public QAbstractScrollArea {
   void focusOutEvent(QFocusEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
   void scrollContentsBy(int dx, int dy) override;
+  bool focusNextPrevChild(bool next) override;
+  bool event(QEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dragLeaveEvent(QDragLeaveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
 
  private:
   // A line laid out for the current font and width.
@@ -210,6 +268,41 @@ class LineView : public QAbstractScrollArea {
   void ExtendDragTo(const QPoint& viewportPos);
   void StartSelectionDrag();
   void RestartBlink();
+
+  // Editing (LineViewEditing.cpp). What a typed key or the input method did last, for the
+  // steps of Undo: a run of typing, or of deleting, is one step, as in Qt's editors.
+  enum class Run { None, Typing, Deleting, Break };
+  friend class LineViewAccessible;
+  quelbrin::text::EditableText* editable_ = nullptr;
+  bool EditKey(QKeyEvent* e);
+  // The byte place of a view position, and back.
+  std::size_t ByteOffset(Position at) const;
+  Position ViewPosition(std::size_t line, std::size_t offset) const;
+  // Replaces the text from `from` to `to` with `bytes` as one step (or part of the run `run`),
+  // refusing lines too long; false when nothing changed.
+  bool Edit(Position from, Position to, std::string_view bytes, Run run = Run::None);
+  void EndRun();
+  // Lines `first` to `last` changed, to the end when lines moved (SIZE_MAX).
+  void AfterChange(std::size_t first, std::size_t last, Position caret, const QString& shownBefore);
+  void TrimTypedLine();
+  void InsertLineBreak();
+  void InsertTabSpaces();
+  void DeleteBackward(bool word);
+  void DeleteForward(bool word);
+  // The bytes a drop or a paste carries, or nothing when it carries no text.
+  static std::optional<std::string> BytesOf(const QMimeData* data);
+  bool TakesDrop(const QDropEvent* e) const;
+  Run run_ = Run::None;
+  // The line typed into, trimmed of trailing spaces when the caret leaves it.
+  std::optional<std::size_t> typedLine_;
+  bool trimming_ = false;
+  bool editing_ = false;  // set while an edit moves the caret
+  bool passExternalDrops_ = true;
+  // The input method's text being composed at the caret, and its caret within it.
+  QString preedit_;
+  int preeditCaret_ = 0;
+  // Where a drag over the view would drop, while one is over it.
+  std::optional<Position> dropCaret_;
 
   const quelbrin::text::LineSource* source_ = nullptr;
   const quelbrin::text::LineStore* store_ = nullptr;  // the source, when it is a store

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/QtBytes.h"
+
 namespace {
 
 QAccessibleInterface* ForLineView(const QString& className, QObject* object) {
@@ -28,12 +30,15 @@ LineView* LineViewAccessible::View() const { return static_cast<LineView*>(widge
 
 void* LineViewAccessible::interface_cast(QAccessible::InterfaceType type) {
   if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+  if (type == QAccessible::EditableTextInterface && View()->IsEditable())
+    return static_cast<QAccessibleEditableTextInterface*>(this);
   return QAccessibleWidget::interface_cast(type);
 }
 
 QAccessible::State LineViewAccessible::state() const {
   QAccessible::State state = QAccessibleWidget::state();
-  state.readOnly = true;
+  state.readOnly = !View()->IsEditable();
+  state.editable = View()->IsEditable();
   state.multiLine = true;
   state.selectableText = true;
   return state;
@@ -66,8 +71,7 @@ LineView::Position LineViewAccessible::PositionOf(int offset) const {
   return at;
 }
 
-QString LineViewAccessible::ShownText() const {
-  const LineView* view = View();
+QString LineViewAccessible::ShownText(const LineView* view) {
   QString text;
   const std::size_t top = view->TopLine();
   const std::size_t shown = view->ShownLineCount();
@@ -151,4 +155,19 @@ QString LineViewAccessible::attributes(int offset, int* startOffset, int* endOff
   *startOffset = 0;
   *endOffset = std::max(offset, characterCount());
   return QString();
+}
+
+void LineViewAccessible::deleteText(int startOffset, int endOffset) {
+  replaceText(startOffset, endOffset, {});
+}
+
+void LineViewAccessible::insertText(int offset, const QString& text) {
+  replaceText(offset, offset, text);
+}
+
+void LineViewAccessible::replaceText(int startOffset, int endOffset, const QString& text) {
+  LineView* view = View();
+  if (!view->IsEditable()) return;
+  view->SetSelection(PositionOf(startOffset), PositionOf(endOffset));
+  view->InsertBytes(quelbrin::FromDisplayString(text));
 }

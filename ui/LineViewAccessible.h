@@ -1,17 +1,22 @@
 #pragma once
 // What a screen reader learns of a line view: its name (the pane's label), and as its text
-// the lines on screen, with the caret and the selection within them.
+// the lines on screen, with the caret and the selection within them. An editable view takes
+// insertions, deletions and replacements of that text as the user's edits.
 #include <QAccessibleWidget>
 
 #include "ui/LineView.h"
 
-class LineViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class LineViewAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
  public:
   explicit LineViewAccessible(LineView* view);
   // Makes every line view answer through this class; once is enough.
   static void Install();
   // The offset of a place in the text offered (the lines on screen), held within it.
   static int OffsetOf(const LineView* view, LineView::Position at);
+  // The text offered: the lines on screen, LF between them.
+  static QString ShownText(const LineView* view);
 
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::State state() const override;
@@ -31,8 +36,12 @@ class LineViewAccessible : public QAccessibleWidget, public QAccessibleTextInter
   void scrollToSubstring(int startIndex, int endIndex) override;
   QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
+  void deleteText(int startOffset, int endOffset) override;
+  void insertText(int offset, const QString& text) override;
+  void replaceText(int startOffset, int endOffset, const QString& text) override;
+
  private:
   LineView* View() const;
   LineView::Position PositionOf(int offset) const;
-  QString ShownText() const;
+  QString ShownText() const { return ShownText(View()); }
 };

@@ -36,7 +36,6 @@
 #include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
 #include "ui/RunStatus.h"
-#include "ui/TextEditor.h"
 #include "ui/URLDropTarget.h"
 #include "ui/UriHighlighter.h"
 #include "ui/UriOpener.h"
@@ -56,24 +55,6 @@ constexpr unsigned kLinesPerClockLook = 16;
 
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
-
-// How long the read-only input's bar says why a key did nothing.
-constexpr int kRefusalShownMs = 4000;
-
-// A key that would change the text in an editor: the read-only input refuses it.
-bool TypesText(const QKeyEvent* key) {
-  if (key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)) return true;
-  if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) return false;
-  switch (key->key()) {
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      return true;
-    default:
-      return !key->text().isEmpty() && key->text().front().isPrint();
-  }
-}
 
 quelbrin::FontSettings FontSettingsOf(const QFont& font) {
   return {quelbrin::FromQString(font.family()), font.pointSize()};
@@ -143,32 +124,6 @@ TMainForm::TMainForm(QWidget* parent)
   ActionClear = ui_->ActionClear;
   ActionAbout = ui_->ActionAbout;
 
-  // The read-only input and its bar take the editor's place in the upper pane when shown.
-  LargeInputBar = new QFrame(ui_->Panel1);
-  LargeInputBar->setObjectName(QStringLiteral("LargeInputBar"));
-  LargeInputBar->setFrameShape(QFrame::StyledPanel);
-  LargeInputBar->setAutoFillBackground(true);
-  LargeInputBar->setBackgroundRole(QPalette::ToolTipBase);
-  LargeInputMessage = new QLabel(LargeInputBar);
-  LargeInputMessage->setForegroundRole(QPalette::ToolTipText);
-  LargeInputEdit = new QPushButton(tr("編集する(&W)"), LargeInputBar);
-  auto* barLayout = new QHBoxLayout(LargeInputBar);
-  barLayout->setContentsMargins(4, 2, 4, 2);
-  barLayout->addWidget(LargeInputMessage, 1);
-  barLayout->addWidget(LargeInputEdit);
-  LargeInputTxt = new LineView(ui_->Panel1);
-  LargeInputTxt->setObjectName(QStringLiteral("LargeInputTxt"));
-  ui_->Panel1Layout->insertWidget(1, LargeInputBar);
-  ui_->Panel1Layout->insertWidget(2, LargeInputTxt);
-  LargeInputBar->hide();
-  LargeInputTxt->hide();
-  LargeInputTxt->installEventFilter(this);
-  largeMessageTimer_.setSingleShot(true);
-  largeMessageTimer_.setInterval(kRefusalShownMs);
-  connect(&largeMessageTimer_, &QTimer::timeout, this, [this] { ShowLargeInputMessage(false); });
-  connect(LargeInputEdit, &QPushButton::clicked, this,
-          [this] { Guarded([this] { LargeInputEditExecute(); }); });
-
   for (QAction* action : actions()) action->setShortcutContext(Qt::WindowShortcut);
   ActionConv->setShortcuts(
       {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
@@ -183,41 +138,33 @@ TMainForm::TMainForm(QWidget* parent)
   menuFont.setPixelSize(12);
   ui_->ActionMainMenuBar1->setFont(menuFont);
 
-  // Editors: the designed font, the shared link highlighter and one opener each.
+  // Panes: the designed font, the shared link highlighter and one opener each.
   QFont editorFont(QStringLiteral("ＭＳ ゴシック"));
   editorFont.setPointSize(10);
   editorFont.setStyleHint(QFont::TypeWriter);
   SynURISyn1 = new UriHighlighter(this);
-  for (QAbstractScrollArea* pane : {static_cast<QAbstractScrollArea*>(InputTxt),
-                                    static_cast<QAbstractScrollArea*>(LargeInputTxt),
-                                    static_cast<QAbstractScrollArea*>(OutputTxt)}) {
+  for (LineView* pane : {InputTxt, OutputTxt}) {
     pane->setFont(editorFont);
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pane, &QWidget::customContextMenuRequested, this,
             [this, pane](const QPoint& pos) { PopupMenu1->exec(pane->mapToGlobal(pos)); });
   }
-  InputTxt->SetWordWrap(true);
-  LargeInputTxt->SetWordWrap(true);
-  OutputTxt->SetWordWrap(true);
-  InputTxt->SetHighlighter(SynURISyn1);
-  LargeInputTxt->SetHighlighter(SynURISyn1);
-  OutputTxt->SetHighlighter(SynURISyn1);
-  InputTxt->SetInsertTaker([this](const QMimeData* source) { return TakeLargeInsert(source); });
+  InputTxt->SetEditableText(&inputText_);
   OutputTxt->SetSource(&outputLines_);
   OutputTxt->SetTags(&outputCodes_);
-  connect(InputTxt, &QPlainTextEdit::copyAvailable, this, [this] { UpdateEditActions(); });
-  connect(InputTxt, &QPlainTextEdit::undoAvailable, this, [this] { UpdateEditActions(); });
-  connect(OutputTxt, &LineView::CopyAvailable, this, [this] { UpdateEditActions(); });
-  connect(LargeInputTxt, &LineView::CopyAvailable, this, [this] { UpdateEditActions(); });
+  for (LineView* pane : {InputTxt, OutputTxt}) {
+    pane->SetWordWrap(true);
+    pane->SetHighlighter(SynURISyn1);
+    connect(pane, &LineView::CopyAvailable, this, [this] { UpdateEditActions(); });
+  }
+  connect(InputTxt, &LineView::UndoAvailable, this, [this] { UpdateEditActions(); });
   // A screen reader names each pane by the label above it.
   InputTxt->setAccessibleName(ui_->Label1->text());
-  LargeInputTxt->setAccessibleName(ui_->Label1->text());
   OutputTxt->setAccessibleName(ui_->Label2->text());
   ui_->Label1->setBuddy(InputTxt);
   ui_->Label2->setBuddy(OutputTxt);
   SynURIOpener1 = new UriOpener(InputTxt, SynURISyn1, this);
   SynURIOpener2 = new UriOpener(OutputTxt, SynURISyn1, this);
-  new UriOpener(LargeInputTxt, SynURISyn1, this);
   SynURISyn1->SetVisitedSource(SynURIOpener2->Visited());
 
   PopupMenu1 = new QMenu(this);
@@ -277,8 +224,7 @@ TMainForm::TMainForm(QWidget* parent)
           [this] { Guarded([this] { ActionConvExecute(); }); });
   connect(ActionStop, &QAction::triggered, this, [this] { ActionStopExecute(); });
   connect(FileNextError1, &QAction::triggered, this, [this] { FileNextError1Execute(); });
-  connect(InputTxt, &TextEditor::MarksChanged, this, &TMainForm::UpdateNextError);
-  connect(LargeInputTxt, &LineView::MarksChanged, this, &TMainForm::UpdateNextError);
+  connect(InputTxt, &LineView::MarksChanged, this, &TMainForm::UpdateNextError);
   connect(ActionOptions, &QAction::triggered, this,
           [this] { Guarded([this] { ActionOptionsExecute(); }); });
   connect(ActionAbout, &QAction::triggered, this,
@@ -286,45 +232,32 @@ TMainForm::TMainForm(QWidget* parent)
   connect(ActionClear, &QAction::triggered, this,
           [this] { Guarded([this] { ActionClearExecute(); }); });
   connect(FileExit1, &QAction::triggered, this, &QWidget::close);
-  connect(InputTxt, &TextEditor::Changed, this, [this] { Guarded([this] { InputTxtChange(); }); });
+  connect(InputTxt, &LineView::Changed, this, [this] { Guarded([this] { InputTxtChange(); }); });
 
   // The output is read-only: of the edit commands only Copy and Select All reach it.
   connect(EditUndo1, &QAction::triggered, this, [this] {
-    QWidget* pane = FocusedPane();
-    if (pane == InputTxt) InputTxt->Undo();
-    // Undoing the paste that made the input too large: the editor still holds what it had.
-    if (pane == LargeInputTxt && largeUndo_) LeaveLargeInput();
+    if (FocusedPane() == InputTxt) InputTxt->Undo();
   });
   connect(EditCut1, &QAction::triggered, this, [this] {
-    if (FocusedPane() == InputTxt) InputTxt->cut();
+    if (FocusedPane() == InputTxt) InputTxt->Cut();
   });
   connect(EditCopy1, &QAction::triggered, this, [this] {
-    QWidget* pane = FocusedPane();
+    LineView* pane = FocusedPane();
     if (!pane) return;
-    const BusyCursor busy;  // a whole long output takes a moment
-    if (pane == InputTxt) {
-      InputTxt->CopySelection();
-    } else if (pane == LargeInputTxt) {
-      LargeInputTxt->CopySelection();
-    } else {
-      OutputTxt->CopySelection();
-    }
+    const BusyCursor busy;  // a whole long text takes a moment
+    pane->CopySelection();
   });
   connect(EditPaste1, &QAction::triggered, this, [this] {
-    if (FocusedPane() == InputTxt) InputTxt->paste();
+    if (FocusedPane() == InputTxt) InputTxt->Paste();
   });
   connect(EditDelete1, &QAction::triggered, this, [this] {
-    if (FocusedPane() == InputTxt && !InputTxt->isReadOnly())
-      InputTxt->textCursor().removeSelectedText();
+    if (FocusedPane() == InputTxt) InputTxt->DeleteSelection();
   });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
-    QWidget* pane = FocusedPane();
-    if (pane == InputTxt) InputTxt->selectAll();
-    if (pane == LargeInputTxt) LargeInputTxt->SelectAll();
-    if (pane == OutputTxt) OutputTxt->SelectAll();
+    if (LineView* pane = FocusedPane()) pane->SelectAll();
   });
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (QWidget* pane = PaneOf(now)) lastFocusedPane_ = pane;
+    if (LineView* pane = PaneOf(now)) lastFocusedPane_ = pane;
     UpdateEditActions();
   });
   connect(ui_->MenuEdit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
@@ -337,26 +270,26 @@ TMainForm::TMainForm(QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
-  fileLoader_.Cancel();           // gives back the busy pointer of a file still being read
-  OutputTxt->SetSource(nullptr);  // its lines go before the view does
-  LargeInputTxt->SetSource(nullptr);
+  fileLoader_.Cancel();  // gives back the busy pointer of a file still being read
+  // The panes' lines go before the views do.
+  OutputTxt->SetSource(nullptr);
+  InputTxt->SetEditableText(nullptr);
   // Child widgets give up the focus as they are destroyed, after this window has stopped
   // being one: nothing of it may answer that.
   disconnect(qApp, nullptr, this, nullptr);
   disconnect(QApplication::clipboard(), nullptr, this, nullptr);
 }
 
-QWidget* TMainForm::PaneOf(QWidget* widget) const {
-  for (QWidget* pane : {static_cast<QWidget*>(InputTxt), static_cast<QWidget*>(LargeInputTxt),
-                        static_cast<QWidget*>(OutputTxt)}) {
+LineView* TMainForm::PaneOf(QWidget* widget) const {
+  for (LineView* pane : {InputTxt, OutputTxt}) {
     if (widget && (widget == pane || pane->isAncestorOf(widget))) return pane;
   }
   return nullptr;
 }
 
-QWidget* TMainForm::FocusedPane() const {
+LineView* TMainForm::FocusedPane() const {
   QWidget* focus = QApplication::focusWidget();
-  if (QWidget* pane = PaneOf(focus)) return pane;
+  if (LineView* pane = PaneOf(focus)) return pane;
   // A menu opened from the keyboard takes the focus from the pane the user is working in;
   // its commands still belong to that pane.
   if (focus && (focus == ui_->ActionMainMenuBar1 || qobject_cast<QMenu*>(focus)))
@@ -365,19 +298,15 @@ QWidget* TMainForm::FocusedPane() const {
 }
 
 void TMainForm::UpdateEditActions() {
-  QWidget* pane = FocusedPane();
+  LineView* pane = FocusedPane();
   const bool input = pane == InputTxt;
-  const bool large = pane == LargeInputTxt;
-  const bool selection = input   ? InputTxt->textCursor().hasSelection()
-                         : large ? LargeInputTxt->HasSelection()
-                                 : pane && OutputTxt->HasSelection();
-  const bool writable = input && !InputTxt->isReadOnly();
+  const bool selection = pane && pane->HasSelection();
   const QMimeData* clip = QApplication::clipboard()->mimeData();
-  EditUndo1->setEnabled((writable && InputTxt->CanUndo()) || (large && largeUndo_));
-  EditCut1->setEnabled(selection && !large);
+  EditUndo1->setEnabled(input && InputTxt->CanUndo());
+  EditCut1->setEnabled(selection);
   EditCopy1->setEnabled(selection);
-  EditDelete1->setEnabled(selection && !large);
-  EditPaste1->setEnabled(writable && clip && clip->hasText());
+  EditDelete1->setEnabled(selection);
+  EditPaste1->setEnabled(input && clip && clip->hasText());
   EditSelectAll1->setEnabled(pane != nullptr);
 }
 
@@ -391,7 +320,8 @@ void TMainForm::EmptyOutput() {
 void TMainForm::FormCreate() {
   setWindowTitle(quelbrin::ApplicationTitle());
   quelbrin::ResetStatus(*this);
-  InputTxt->EmptyCompletely();
+  inputText_.Clear();
+  InputTxt->Reset();
   EmptyOutput();
 
   // Each key defaults to what the window has now; Top and Left have no default, so that a
@@ -452,23 +382,20 @@ void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
   // Face, then size; everything else about each editor's font stays. An empty face names
   // no font, and Qt cannot hold a size below one point: either keeps what the editor has.
   // A size larger than any window shows no text: the panes take the largest they show.
-  const std::pair<QWidget*, const quelbrin::FontSettings*> fonts[] = {{InputTxt, &inputFont},
-                                                                      {OutputTxt, &outputFont}};
+  const std::pair<LineView*, const quelbrin::FontSettings*> fonts[] = {{InputTxt, &inputFont},
+                                                                       {OutputTxt, &outputFont}};
   for (const auto& [pane, setting] : fonts) {
     QFont font = pane->font();
     if (!setting->name.empty()) font.setFamily(quelbrin::ToQString(setting->name));
     if (setting->size > 0) font.setPointSize(std::min(setting->size, quelbrin::kMaxFontPoints));
     pane->setFont(font);
   }
-  LargeInputTxt->setFont(InputTxt->font());
   quelbrin::SetPreferredCode(options.codePriority);
   quelbrin::ConvertBackslashX = options.linkChecker;
-  InputTxt->SetWordWrap(options.linefeed);
-  LargeInputTxt->SetWordWrap(options.linefeed);
-  OutputTxt->SetWordWrap(options.linefeed);
-  InputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
-  LargeInputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
-  OutputTxt->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
+  for (LineView* pane : {InputTxt, OutputTxt}) {
+    pane->SetWordWrap(options.linefeed);
+    pane->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
+  }
 }
 
 int TMainForm::UpperPaneHeight() const { return upperPaneHeight_; }
@@ -518,7 +445,6 @@ void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
   if (OpenPending()) fileLoader_.Continue(-1);
   InputTxt->ClearMarks();
-  LargeInputTxt->ClearMarks();
   failedLine_ = -1;
   try {
     quelbrin::RunConversion(*this);
@@ -535,42 +461,32 @@ void TMainForm::ActionConvExecute() {
 void TMainForm::ActionStopExecute() { quelbrin::StopRequested = true; }
 
 void TMainForm::FileNextError1Execute() {
-  if (largeInput_) {
-    const std::vector<std::size_t>& marks = LargeInputTxt->MarkedLines();
-    if (marks.empty()) return;
-    const std::size_t line = NextMark(marks, LargeInputTxt->Caret().line);
-    LargeInputTxt->SetSelection({line, 0}, {line, 0});
-    LargeInputTxt->setFocus();
-    return;
-  }
-  const std::vector<int>& marks = InputTxt->MarkedLines();
+  const std::vector<std::size_t>& marks = InputTxt->MarkedLines();
   if (marks.empty()) return;
-  InputTxt->MoveCaretToLine(NextMark(marks, InputTxt->textCursor().blockNumber()));
+  const std::size_t line = NextMark(marks, InputTxt->Caret().line);
+  InputTxt->SetSelection({line, 0}, {line, 0});
   InputTxt->setFocus();
 }
 
-void TMainForm::UpdateNextError() {
-  FileNextError1->setEnabled(largeInput_ ? !LargeInputTxt->MarkedLines().empty()
-                                         : !InputTxt->MarkedLines().empty());
-}
+void TMainForm::UpdateNextError() { FileNextError1->setEnabled(!InputTxt->MarkedLines().empty()); }
 
 void TMainForm::ActionClearExecute() {
   fileLoader_.Cancel();  // a file still being read does not come in after Clear
   quelbrin::ResetStatus(*this);
-  LeaveLargeInput();
-  InputTxt->EmptyCompletely();
+  LoadInput(quelbrin::text::LineStore());
   EmptyOutput();
-  ActionClear->setEnabled(false);
 }
 
 void TMainForm::InputTxtChange() {
-  if (largeInput_) {
-    ActionClear->setEnabled(true);
-    return;
-  }
-  // The joined text is empty exactly when there is no line or one empty line.
-  const int count = InputTxt->LineCount();
-  ActionClear->setEnabled(!(count == 0 || (count == 1 && InputTxt->LineBytes(0).empty())));
+  // The joined text is empty exactly when there is one empty line.
+  ActionClear->setEnabled(!(inputText_.LineCount() == 1 && inputText_.Line(0).empty()));
+}
+
+void TMainForm::LoadInput(quelbrin::text::LineStore lines) {
+  inputText_.Load(std::move(lines));
+  InputTxt->Reset();
+  InputTxtChange();
+  UpdateEditActions();
 }
 
 void TMainForm::ActionOptionsExecute() {
@@ -598,16 +514,9 @@ bool TMainForm::OpenPending() const { return fileLoader_.Pending(); }
 // The file Open read, whole: into the input, the output emptied.
 void TMainForm::FinishOpen(const QString& fileName, quelbrin::text::LineStore lines,
                            bool sizeChanged) {
-  if (IsLarge(lines)) {
-    InputTxt->EmptyCompletely();
-    ShowLargeInput(std::move(lines), false);
-  } else {
-    LeaveLargeInput();
-    InputTxt->LoadLines(lines);
-  }
+  LoadInput(std::move(lines));
   const QString path = QFileInfo(fileName).absoluteFilePath();
   lastFolder_ = QFileInfo(fileName).absolutePath();
-  InputTxtChange();
   EmptyOutput();
   // What was read stays: it may be all the user wanted, and Open again reads it afresh.
   if (sizeChanged) {
@@ -641,170 +550,29 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding
 void TMainForm::URLDropTarget1Drop() {
   if (!URLDropTarget1->DroppedTextDelivered())
     return;  // a drop without text keeps what the user typed
+  // Up to the first NUL, split at CR LF, CR and LF; a final break adds no line.
   const ByteView dropped =
       ByteView(URLDropTarget1->DroppedText).substr(0, URLDropTarget1->DroppedText.find('\0'));
-  if (TextEditor::LongestLine(dropped) > TextEditor::kMaxLineBytes) {
-    throw quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal()));
+  quelbrin::text::LineStore lines({quelbrin::text::FinalBreak::EndsLastLine, true});
+  lines.AppendText(dropped);
+  lines.EndText();
+  if (lines.LongestLine() > LineView::kMaxLineBytes) {
+    throw quelbrin::Exception(quelbrin::FromQString(LineView::LongLineRefusal()));
   }
   fileLoader_.Cancel();  // the drop replaces the input, also a file still being read into it
-  if (dropped.size() > largeInputBytes_) {
-    // Split as the editor splits a text written into it.
-    quelbrin::text::LineStore lines({quelbrin::text::FinalBreak::EndsLastLine, true});
-    lines.AppendText(dropped);
-    lines.EndText();
-    if (IsLarge(lines)) {
-      InputTxt->EmptyCompletely();
-      ShowLargeInput(std::move(lines), false);
-      InputTxtChange();
-      return;
-    }
-  }
-  LeaveLargeInput();
-  InputTxt->SetTextBytes(URLDropTarget1->DroppedText);
-  InputTxtChange();
-}
-
-bool TMainForm::IsLarge(const quelbrin::text::LineStore& lines) const {
-  return lines.ByteCount() + lines.LineCount() > largeInputBytes_;
-}
-
-void TMainForm::ShowLargeInput(quelbrin::text::LineStore lines, bool undoable) {
-  const bool hadFocus = InputTxt->hasFocus() || lastFocusedPane_ == InputTxt;
-  LargeInputTxt->SetSource(nullptr);
-  largeLines_ = std::move(lines);
-  LargeInputTxt->SetSource(&largeLines_);
-  LargeInputTxt->Reset();
-  largeUndo_ = undoable;
-  ShowLargeInputMessage(false);
-  LargeInputEdit->setEnabled(!running_);
-  if (!largeInput_) ShowInputPane(true, hadFocus);
-  InputTxtChange();
-  UpdateEditActions();
-}
-
-void TMainForm::LeaveLargeInput() {
-  if (!largeInput_) return;
-  const bool hadFocus = LargeInputTxt->hasFocus() || lastFocusedPane_ == LargeInputTxt;
-  largeInput_ = false;
-  largeUndo_ = false;
-  LargeInputTxt->SetSource(nullptr);
-  largeLines_.Clear();
-  ShowInputPane(false, hadFocus);
-  InputTxtChange();
-  UpdateEditActions();
-}
-
-void TMainForm::ShowInputPane(bool large, bool hadFocus) {
-  QWidget* shown = large ? static_cast<QWidget*>(LargeInputTxt) : InputTxt;
-  QWidget* hidden = large ? static_cast<QWidget*>(InputTxt) : LargeInputTxt;
-  largeInput_ = large;
-  LargeInputBar->setVisible(large);
-  shown->show();
-  hidden->hide();
-  ui_->Label1->setBuddy(shown);
-  if (lastFocusedPane_ == hidden) lastFocusedPane_ = shown;
-  if (hadFocus) shown->setFocus();
-  UpdateNextError();
-}
-
-// A paste or drop into the editor that would make its text too large puts the result in the
-// read-only view instead, the editor's text kept behind it for Undo.
-bool TMainForm::TakeLargeInsert(const QMimeData* source) {
-  const QString linesType = QString::fromLatin1(quelbrin::kLinesMimeType);
-  // At most two bytes a character: a paste well within the size costs nothing more.
-  const bool exact = source->hasFormat(linesType);
-  const std::size_t most = exact               ? source->data(linesType).size()
-                           : source->hasText() ? 2 * static_cast<std::size_t>(source->text().size())
-                                               : 0;
-  if (2 * InputTxt->ByteCountEstimate() + static_cast<std::size_t>(InputTxt->LineCount()) + most <=
-      largeInputBytes_) {
-    return false;
-  }
-  std::vector<Bytes> lines;
-  if (!quelbrin::LinesFromMimeData(source, &lines)) {
-    const Bytes text = quelbrin::FromDisplayString(source->text());
-    quelbrin::text::LineReader reader(text);
-    for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
-    lines.emplace_back(reader.Rest());
-  }
-  quelbrin::text::LineStore result;
-  InputTxt->TextWithInsert(lines, result);
-  if (!IsLarge(result)) return false;
-  if (result.LongestLine() > TextEditor::kMaxLineBytes) {
-    quelbrin::ShowErrorBox(
-        quelbrin::Exception(quelbrin::FromQString(TextEditor::LongLineRefusal())));
-    return true;
-  }
-  ShowLargeInput(std::move(result), true);
-  return true;
-}
-
-void TMainForm::RefuseTyping() {
-  ShowLargeInputMessage(true);
-  largeMessageTimer_.start();
-}
-
-// The bar's message, or in bold for a while the reason a key did nothing.
-void TMainForm::ShowLargeInputMessage(bool refusal) {
-  if (!refusal) largeMessageTimer_.stop();
-  LargeInputMessage->setText(
-      refusal ? tr("読み取り専用のため入力できません。編集するには「編集する」を押してください。")
-              : tr("大きいテキストのため読み取り専用で表示しています。"));
-  QFont font = LargeInputMessage->font();
-  font.setBold(refusal);
-  LargeInputMessage->setFont(font);
+  LoadInput(std::move(lines));
 }
 
 void TMainForm::SelectInputLine(int line) {
-  if (!largeInput_) {
-    InputTxt->SelectLine(line);
-    return;
-  }
-  if (line < 0 || static_cast<std::size_t>(line) >= largeLines_.LineCount()) return;
+  if (line < 0 || static_cast<std::size_t>(line) >= inputText_.LineCount()) return;
   const auto k = static_cast<std::size_t>(line);
-  LargeInputTxt->SetSelection({k, 0}, {k, LargeInputTxt->LineLength(k)});
-}
-
-void TMainForm::LargeInputEditExecute() {
-  if (!largeInput_ || running_) return;
-  const int count = static_cast<int>(largeLines_.LineCount());
-  QProgressDialog progress(tr("テキストをエディターに移しています…"), tr("キャンセル"), 0, count,
-                           this);
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  progress.setValue(0);
-  // The editor's text behind the view, which a cancel puts back: after a paste, what Undo of
-  // the paste goes back to.
-  std::vector<Bytes> before = InputTxt->Lines();
-  const bool undoable = std::exchange(largeUndo_, false);
-  InputTxt->LoadLines(largeLines_);
-  for (;;) {
-    // The editor takes its lines in slices between events, each sized to keep input moving.
-    QApplication::processEvents();
-    if (progress.wasCanceled()) {
-      InputTxt->SetLines(before);
-      largeUndo_ = undoable;
-      UpdateEditActions();
-      return;
-    }
-    if (!InputTxt->DisplayPending()) break;
-    progress.setValue(InputTxt->document()->blockCount());
-  }
-  progress.setValue(count);
-  // After a paste, loading the lines stands for it in the editor's history; after Open or a
-  // drop the history starts here, as when a file is opened into the editor.
-  if (undoable) InputTxt->SetLinesBeforeLoad(std::move(before));
-  for (const std::size_t line : LargeInputTxt->MarkedLines()) {
-    InputTxt->MarkLine(static_cast<int>(line));
-  }
-  LeaveLargeInput();
-  InputTxt->setFocus();
+  InputTxt->SetSelection({k, 0}, {k, InputTxt->LineLength(k)});
 }
 
 // ConvertHost
 
 int TMainForm::InputLineCount() {
-  return largeInput_ ? static_cast<int>(largeLines_.LineCount()) : InputTxt->LineCount();
+  return static_cast<int>(std::min<std::size_t>(inputText_.LineCount(), INT_MAX));
 }
 
 Bytes TMainForm::InputLine(int index) {
@@ -814,10 +582,8 @@ Bytes TMainForm::InputLine(int index) {
 }
 
 void TMainForm::ReadInputLine(int index, Bytes& line) {
-  if (!largeInput_) {
-    line = InputTxt->LineBytes(index);
-  } else if (index >= 0 && static_cast<std::size_t>(index) < largeLines_.LineCount()) {
-    line.assign(largeLines_.Line(static_cast<std::size_t>(index)));
+  if (index >= 0 && static_cast<std::size_t>(index) < inputText_.LineCount()) {
+    line.assign(inputText_.Line(static_cast<std::size_t>(index)));
   } else {
     line.clear();
   }
@@ -843,15 +609,6 @@ QString TMainForm::StatusToolTip() const { return runStatus_->ToolTip(); }
 void TMainForm::SetStatusText(ByteView text) { runStatus_->SetText(text); }
 
 void TMainForm::SplitStatusPanels() { runStatus_->SplitPanels(); }
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == LargeInputTxt && event->type() == QEvent::KeyPress &&
-      TypesText(static_cast<QKeyEvent*>(event))) {
-    RefuseTyping();
-    return true;
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -892,11 +649,7 @@ void TMainForm::PumpEvents() {
 
 void TMainForm::LineFailed(int index) {
   failedLine_ = index;
-  if (!largeInput_) {
-    InputTxt->MarkLine(index);
-  } else if (index >= 0) {
-    LargeInputTxt->MarkLine(static_cast<std::size_t>(index));
-  }
+  if (index >= 0) InputTxt->MarkLine(static_cast<std::size_t>(index));
 }
 
 void TMainForm::ShowError(ByteView text) {
@@ -914,5 +667,4 @@ void TMainForm::SetRunning(bool running) {
   runStatus_->SetRunning(running);
   ActionConv->setEnabled(!running);
   ActionStop->setEnabled(running);
-  LargeInputEdit->setEnabled(!running);
 }

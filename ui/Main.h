@@ -1,14 +1,14 @@
 #pragma once
-// The main window: the two editors, the commands, the status bar, and the host the
-// conversion run drives.
+// The main window: the two panes, the commands, the status bar, and the host the conversion
+// run drives.
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QTimer>
 #include <memory>
 
 #include "engine/conversion_run.h"
 #include "engine/line_split.h"
 #include "platform/settings.h"
+#include "text/editable_text.h"
 #include "text/line_store.h"
 #include "ui/CodeTags.h"
 #include "ui/FileLoader.h"
@@ -17,15 +17,10 @@ namespace Ui {
 class TMainForm;
 }
 class QAction;
-class QFrame;
 class QMenu;
-class QMimeData;
-class QPushButton;
 class QProgressBar;
-class QLabel;
 class LineView;
 class RunStatus;
-class TextEditor;
 class UriHighlighter;
 class UriOpener;
 class TOptionsDlg;
@@ -38,7 +33,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   ~TMainForm() override;
 
   // Parts other windows reach (the options dialog applies fonts, wrap and highlighting).
-  TextEditor* InputTxt = nullptr;
+  // The input: the output's view, made editable, over the input's text (InputText).
+  LineView* InputTxt = nullptr;
   // The read-only output: a view over the lines the run appends.
   LineView* OutputTxt = nullptr;
   UriHighlighter* SynURISyn1 = nullptr;
@@ -46,13 +42,6 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   UriOpener* SynURIOpener2 = nullptr;
   TURLDropTarget* URLDropTarget1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;  // only while a conversion runs
-  // Text too large for the editor shows in this read-only view over its lines, under a bar
-  // that says so and offers to edit it all the same; both are hidden while the editor shows
-  // the input.
-  LineView* LargeInputTxt = nullptr;
-  QFrame* LargeInputBar = nullptr;
-  QLabel* LargeInputMessage = nullptr;
-  QPushButton* LargeInputEdit = nullptr;
 
   QAction* FileOpen1 = nullptr;
   QAction* FileSaveAs1 = nullptr;
@@ -70,16 +59,11 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QAction* ActionClear = nullptr;
   QAction* ActionAbout = nullptr;
 
-  // Text of more than this many bytes (its lines' bytes and one for each line break) that comes
-  // in by Open, a drop or a paste shows in the read-only view: the editor takes about a second
-  // per 3 MB before its last line can be reached, and several times the text's size in memory.
-  static constexpr std::size_t kLargeInputBytes = std::size_t{8} << 20;
-  void SetLargeInputBytes(std::size_t bytes) { largeInputBytes_ = bytes; }
-  // True while the read-only view shows the input.
-  bool LargeInput() const { return largeInput_; }
-  // Moves the read-only view's text into the editor behind a progress dialog; cancelling it
-  // leaves the view as it was.
-  void LargeInputEditExecute();
+  // The input's lines as the run reads them: what Open or a drop loaded, as the user edited it.
+  const quelbrin::text::EditableText& InputText() const { return inputText_; }
+  // Replaces the input with `lines` as Open and a drop do: no step of history (it is cleared),
+  // the marks gone, the caret at the start.
+  void LoadInput(quelbrin::text::LineStore lines);
 
   // Status panel 0 (left) as the user sees it.
   QString StatusText() const;
@@ -141,7 +125,6 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
@@ -153,8 +136,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // Next Error is enabled exactly while the pane that shows the input has marks.
   void UpdateNextError();
   // The pane (InputTxt or OutputTxt) the edit commands serve, or nullptr.
-  QWidget* FocusedPane() const;
-  QWidget* PaneOf(QWidget* widget) const;
+  LineView* FocusedPane() const;
+  LineView* PaneOf(QWidget* widget) const;
   void EmptyOutput();
   // Tells the output view of the lines a run appended since it was last told.
   void ShowAppendedOutput();
@@ -162,17 +145,6 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
   void FinishOpen(const QString& fileName, quelbrin::text::LineStore lines, bool sizeChanged);
-  bool IsLarge(const quelbrin::text::LineStore& lines) const;
-  // Shows `lines` in the read-only view; with `undoable`, Undo goes back to the editor's text,
-  // which stays as it was behind the view.
-  void ShowLargeInput(quelbrin::text::LineStore lines, bool undoable);
-  // Back to the editor, forgetting the read-only view's lines.
-  void LeaveLargeInput();
-  // The editor or the read-only view as the input pane, with the label's buddy and the focus.
-  void ShowInputPane(bool large, bool hadFocus);
-  bool TakeLargeInsert(const QMimeData* source);
-  void RefuseTyping();
-  void ShowLargeInputMessage(bool refusal);
   void SelectInputLine(int line);
 
   std::unique_ptr<Ui::TMainForm> ui_;
@@ -188,14 +160,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // Open's reading of a file, a block at a time.
   FileLoader fileLoader_;
   // The pane that had the focus last, which the edit commands serve while a menu has it.
-  QWidget* lastFocusedPane_ = nullptr;
+  LineView* lastFocusedPane_ = nullptr;
+  quelbrin::text::EditableText inputText_;
   quelbrin::text::LineStore outputLines_;
-  quelbrin::text::LineStore largeLines_;
-  bool largeInput_ = false;
-  bool largeUndo_ = false;
-  std::size_t largeInputBytes_ = kLargeInputBytes;
-  // Puts the bar's message back after it said why typing did nothing.
-  QTimer largeMessageTimer_;
   CodeTags outputCodes_;
   // The status bar's panels and progress, which show the codes above.
   std::unique_ptr<RunStatus> runStatus_;

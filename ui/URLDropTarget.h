@@ -1,7 +1,7 @@
 #pragma once
 // The main window's drop target: text dragged from another program onto any part of the
 // window is fetched in the display code page and reported to the owner. The editors leave
-// such drags to the window (TextEditor passes them on); drags that start inside this
+// such drags to the window (the input passes them on); drags that start inside this
 // program, such as moving selected text in an editor, are the editors' own.
 #include <QObject>
 #include <functional>

@@ -8,7 +8,6 @@
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
 #include "ui/ShellOpen.h"
-#include "ui/TextEditor.h"
 #include "ui/UriHighlighter.h"
 #include "ui/VisitedLinks.h"
 
@@ -19,18 +18,10 @@ constexpr int kClickSlop = 4;
 
 }  // namespace
 
-UriOpener::UriOpener(TextEditor* editor, UriHighlighter* highlighter, QObject* parent)
-    : UriOpener(editor, editor, nullptr, highlighter, parent) {}
-
 UriOpener::UriOpener(LineView* view, UriHighlighter* highlighter, QObject* parent)
-    : UriOpener(view, nullptr, view, highlighter, parent) {}
-
-UriOpener::UriOpener(QAbstractScrollArea* pane, TextEditor* editor, LineView* view,
-                     UriHighlighter* highlighter, QObject* parent)
     : QObject(parent),
-      pane_(pane),
-      paneObject_(pane),
-      editor_(editor),
+      pane_(view),
+      paneObject_(view),
       view_(view),
       highlighter_(highlighter),
       visited_(new VisitedLinks(this)) {
@@ -42,29 +33,16 @@ UriOpener::UriOpener(QAbstractScrollArea* pane, TextEditor* editor, LineView* vi
 
 bool UriOpener::IsVisited(const QString& linkText) const { return visited_->Contains(linkText); }
 
-bool UriOpener::PaneAlive() const {
-  return editor_ ? qobject_cast<TextEditor*>(paneObject_) != nullptr
-                 : qobject_cast<LineView*>(paneObject_) != nullptr;
-}
+bool UriOpener::PaneAlive() const { return qobject_cast<LineView*>(paneObject_) != nullptr; }
 
 bool UriOpener::LinkUnder(const QPoint& viewportPos, UriLink* link, QString* linkText) const {
   if (!highlighter_) return false;
-  if (editor_) {
-    if (editor_->Highlighter() != highlighter_) return false;
-    return editor_->LinkAt(editor_->CharacterAt(viewportPos), link, linkText);
-  }
   LineView::Position at;
   return view_->Highlighter() == highlighter_ && view_->CharacterAt(viewportPos, &at) &&
          view_->LinkAt(at, link, linkText);
 }
 
 bool UriOpener::SelectedUnder(const QPoint& viewportPos) const {
-  if (editor_) {
-    const int position = editor_->CharacterAt(viewportPos);
-    const QTextCursor cursor = editor_->textCursor();
-    return position >= 0 && cursor.hasSelection() && position >= cursor.selectionStart() &&
-           position < cursor.selectionEnd();
-  }
   LineView::Position at;
   return view_->CharacterAt(viewportPos, &at) && view_->IsSelected(at);
 }

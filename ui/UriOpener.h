@@ -1,6 +1,6 @@
 #pragma once
-// Opens the link under a Ctrl+click in one pane (an editor or a line view), and shows the
-// hand pointer while Ctrl is held over a link.
+// Opens the link under a Ctrl+click in one pane, and shows the hand pointer while Ctrl is held
+// over a link.
 #include <QCursor>
 #include <QObject>
 #include <QPoint>
@@ -8,7 +8,6 @@
 
 class LineView;
 class QAbstractScrollArea;
-class TextEditor;
 class UriHighlighter;
 class VisitedLinks;
 struct UriLink;
@@ -16,9 +15,8 @@ struct UriLink;
 class UriOpener : public QObject {
   Q_OBJECT
  public:
-  // Opens only links that `highlighter` marks in `editor`, so nothing while the editor
-  // is without it.
-  UriOpener(TextEditor* editor, UriHighlighter* highlighter, QObject* parent = nullptr);
+  // Opens only links that `highlighter` marks in `view`, so nothing while the view is
+  // without it.
   UriOpener(LineView* view, UriHighlighter* highlighter, QObject* parent = nullptr);
   // The links opened in this pane, which a highlighter may draw as visited.
   VisitedLinks* Visited() const { return visited_; }
@@ -28,9 +26,7 @@ class UriOpener : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  UriOpener(QAbstractScrollArea* pane, TextEditor* editor, LineView* view,
-            UriHighlighter* highlighter, QObject* parent);
-  // Whether the pane is still the editor or view it was made for (not while it is destroyed).
+  // Whether the pane is still the view it was made for (not while it is destroyed).
   bool PaneAlive() const;
   // The link under a viewport point, where the pane shows this opener's highlighter.
   bool LinkUnder(const QPoint& viewportPos, UriLink* link, QString* linkText) const;
@@ -42,8 +38,6 @@ class UriOpener : public QObject {
 
   QAbstractScrollArea* pane_;
   QObject* paneObject_;
-  // One of the two, the other null.
-  TextEditor* editor_;
   LineView* view_;
   UriHighlighter* highlighter_;
   VisitedLinks* visited_;

@@ -37,6 +37,30 @@
         <source>すべてを選択(&amp;A)</source>
         <translation>Select &amp;All</translation>
     </message>
+    <message>
+        <source>元に戻す(&amp;U)</source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>やり直し(&amp;R)</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>切り取り(&amp;T)</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>貼り付け(&amp;P)</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>削除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行は入れられません。長い行は quelbrin-decode で変換してください</source>
+        <translation>Lines longer than the 1 MiB (1,048,576 bytes) the window takes cannot be put in. Convert long lines with quelbrin-decode</translation>
+    </message>
 </context>
 <context>
     <name>SaveAsDialog</name>
@@ -282,26 +306,6 @@
         <source>ファイル &quot;%1&quot; は読み込みの間に大きさが変わりました。読み込んだ内容は途中で書き換えられたものかもしれません。</source>
         <translation>The file &quot;%1&quot; changed size while it was read. What was read may have changed part way through.</translation>
     </message>
-    <message>
-        <source>編集する(&amp;W)</source>
-        <translation>Edit any&amp;way</translation>
-    </message>
-    <message>
-        <source>読み取り専用のため入力できません。編集するには「編集する」を押してください。</source>
-        <translation>This text is read-only: nothing can be typed into it. Press &quot;Edit anyway&quot; to edit it.</translation>
-    </message>
-    <message>
-        <source>大きいテキストのため読み取り専用で表示しています。</source>
-        <translation>This text is large, so it is shown read-only.</translation>
-    </message>
-    <message>
-        <source>テキストをエディターに移しています…</source>
-        <translation>Moving the text into the editor…</translation>
-    </message>
-    <message>
-        <source>キャンセル</source>
-        <translation>Cancel</translation>
-    </message>
 </context>
 <context>
     <name>TOptionsDlg</name>
@@ -352,13 +356,6 @@
     <message>
         <source>「\x」 を 「%」 に置き換える</source>
         <translation>Read &quot;\x&quot; as &quot;%&quot;</translation>
-    </message>
-</context>
-<context>
-    <name>TextEditor</name>
-    <message>
-        <source>ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行は入れられません。長い行は quelbrin-decode で変換してください</source>
-        <translation>Lines longer than the 1 MiB (1,048,576 bytes) the window takes cannot be put in. Convert long lines with quelbrin-decode</translation>
     </message>
 </context>
 <context>

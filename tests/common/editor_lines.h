@@ -1,20 +1,15 @@
 #pragma once
-// The bytes of every line an editor holds, lines still waiting for the display included, or
-// a view shows.
+// The bytes of every line a view shows, the input's included, and the input set as Open sets
+// it.
+#include <utility>
 #include <vector>
 
 #include "engine/bytes.h"
 #include "text/line_source.h"
+#include "text/line_store.h"
 #include "ui/LineView.h"
-#include "ui/TextEditor.h"
 
 namespace quelbrin::test {
-
-inline std::vector<Bytes> Lines(const TextEditor& editor) {
-  std::vector<Bytes> lines;
-  for (int i = 0; i < editor.LineCount(); ++i) lines.push_back(editor.LineBytes(i));
-  return lines;
-}
 
 inline std::vector<Bytes> Lines(const LineView& view) {
   std::vector<Bytes> lines;
@@ -22,6 +17,22 @@ inline std::vector<Bytes> Lines(const LineView& view) {
     for (std::size_t i = 0; i < source->LineCount(); ++i) lines.emplace_back(source->Line(i));
   }
   return lines;
+}
+
+// The lines joined by CR LF, none after the last.
+inline Bytes TextOf(const LineView& view) {
+  const std::vector<Bytes> lines = Lines(view);
+  Bytes text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\r\n" : "") + lines[i];
+  return text;
+}
+
+// Replaces the window's input with `lines`, as Open does: no step of history.
+template <typename Form>
+void SetInput(Form& form, const std::vector<Bytes>& lines) {
+  quelbrin::text::LineStore store;
+  for (const Bytes& line : lines) store.AppendLine(line);
+  form.LoadInput(std::move(store));
 }
 
 }  // namespace quelbrin::test

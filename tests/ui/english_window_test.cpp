@@ -19,6 +19,7 @@
 
 #include "engine/conversion_run.h"
 #include "platform/settings_path.h"
+#include "tests/common/editor_lines.h"
 #include "tests/common/test_files.h"
 #include "tests/common/test_rows.h"
 #include "tests/common/unprivileged.h"
@@ -26,7 +27,6 @@
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
 #include "ui/Main.h"
-#include "ui/TextEditor.h"
 #include "ui/about.h"
 #include "ui/options.h"
 
@@ -98,7 +98,7 @@ struct WindowCase {
 const WindowCase kWindows[] = {
     {"MainWindowWithItsMenus",
      [](TMainForm& form, const QString&) {
-       form.InputTxt->SetLines({"q=%E3%81%82"});
+       quelbrin::test::SetInput(form, {"q=%E3%81%82"});
        form.ActionConv->trigger();  // the status bar names the code found
        return std::unique_ptr<QWidget>();
      },
@@ -147,12 +147,12 @@ const MessageCase kMessages[] = {
     {"EmptyInput", [](TMainForm& form, const QString&) { form.ActionConv->trigger(); }},
     {"InvalidEscape",
      [](TMainForm& form, const QString&) {
-       form.InputTxt->SetLines({"a%G1"});
+       quelbrin::test::SetInput(form, {"a%G1"});
        form.ActionConv->trigger();
      }},
     {"CutShortEscape",
      [](TMainForm& form, const QString&) {
-       form.InputTxt->SetLines({"b%4"});
+       quelbrin::test::SetInput(form, {"b%4"});
        form.ActionConv->trigger();
      }},
     {"OpenMissingFile",
@@ -167,13 +167,13 @@ const MessageCase kMessages[] = {
      [](TMainForm& form, const QString& folder) {
        const QString path = folder + QStringLiteral("/long.txt");
        quelbrin::test::WriteFile(path.toStdString(),
-                                 quelbrin::Bytes(TextEditor::kMaxLineBytes + 1, 'a'));
+                                 quelbrin::Bytes(LineView::kMaxLineBytes + 1, 'a'));
        quelbrin::Guarded([&] { form.FileOpen1Accept(path); });
      }},
     {"PasteLongLine",
      [](TMainForm& form, const QString&) {
-       QApplication::clipboard()->setText(QString(TextEditor::kMaxLineBytes + 1, u'a'));
-       form.InputTxt->paste();
+       QApplication::clipboard()->setText(QString(LineView::kMaxLineBytes + 1, u'a'));
+       form.InputTxt->Paste();
      }},
     {"SaveOverFolder",
      [](TMainForm& form, const QString& folder) {
@@ -181,7 +181,7 @@ const MessageCase kMessages[] = {
      }},
     {"SaveUtf8WithReplacedBytes",
      [](TMainForm& form, const QString& folder) {
-       form.InputTxt->SetLines({"%82%A0%82", "%A0%80%FD%FF%81%20"});
+       quelbrin::test::SetInput(form, {"%82%A0%82", "%A0%80%FD%FF%81%20"});
        form.ActionConv->trigger();
        quelbrin::Guarded([&] {
          form.FileSaveAs1Accept(folder + QStringLiteral("/out.txt"), TMainForm::SaveEncoding::Utf8);

@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
@@ -21,12 +22,13 @@
 #include "engine/cp932.h"
 #include "tests/common/mouse_input.h"
 #include "tests/common/test_bytes.h"
+#include "text/editable_text.h"
 #include "text/line_source.h"
 #include "text/line_store.h"
 #include "ui/LineView.h"
+#include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
 #include "ui/ShellOpen.h"
-#include "ui/TextEditor.h"
 #include "ui/UriHighlighter.h"
 #include "ui/UriOpener.h"
 
@@ -356,8 +358,9 @@ struct CopyCase {
 };
 
 // Lines with bytes that have no character, controls, a lone lead byte and a tab: the view's
-// copy is the text the output editor's copy gives, and its stand-ins give back every byte.
-TEST(LineViewCopy, GivesTheOutputEditorsTextWithEveryByteComingBack) {
+// copy is the text Qt's own editor copies of the same display text, and its stand-ins give
+// back every byte.
+TEST(LineViewCopy, GivesQtsEditorsTextWithEveryByteComingBack) {
   const std::vector<std::string> lines = {std::string("a\0b\x1B", 4),
                                           "\x80\x82\xA0\xA0\xFD",
                                           "\x82\xA0\x82\xA2 x\x7F",
@@ -370,10 +373,14 @@ TEST(LineViewCopy, GivesTheOutputEditorsTextWithEveryByteComingBack) {
       {"across lines, backwards", {3, 2}, {0, 1}},
       {"whole middle lines", {1, 0}, {4, 0}},
   };
-  TextEditor editor;
+  QPlainTextEdit editor;
   editor.setReadOnly(true);
-  std::vector<quelbrin::Bytes> bytes(lines.begin(), lines.end());
-  editor.SetLines(bytes);
+  QString display;
+  for (const std::string& line : lines) {
+    if (!display.isEmpty() || &line != &lines.front()) display += u'\n';
+    quelbrin::AppendDisplayString(line, display);
+  }
+  editor.setPlainText(display);
   View view(lines);
   for (const CopyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,13 +393,14 @@ TEST(LineViewCopy, GivesTheOutputEditorsTextWithEveryByteComingBack) {
             c.caret.column,
         QTextCursor::KeepAnchor);
     editor.setTextCursor(cursor);
-    editor.CopySelection();
+    editor.copy();
     const QString fromEditor = QApplication::clipboard()->text();
     QApplication::clipboard()->clear();
 
     view->SetSelection(c.anchor, c.caret);
     view->CopySelection();
-    EXPECT_EQ(QApplication::clipboard()->text(), fromEditor);
+    // Other programs get each stand-in's character, as Save As in UTF-8 writes it.
+    EXPECT_EQ(QApplication::clipboard()->text(), quelbrin::PlainText(fromEditor));
   }
   view->SelectAll();
   const QStringList copied = view->SelectedText().split(u'\n');
@@ -435,11 +443,19 @@ TEST(LineViewCopy, OtherProgramsGetPlainTextAndTheInputEveryByte) {
     view->CopySelection();
     const QString plain = QApplication::clipboard()->text();
     EXPECT_EQ(plain, AsSavedInUtf8(c.pasted)) << "no stand-in reaches other programs";
-    TextEditor input;
-    input.paste();
-    ASSERT_EQ(input.LineCount(), static_cast<int>(c.pasted.size()));
-    for (std::size_t i = 0; i < c.pasted.size(); ++i) {
-      EXPECT_EQ(ToHex(input.LineBytes(static_cast<int>(i))), ToHex(c.pasted[i])) << i;
+    // The input takes every byte back; a CR or LF byte inside a line breaks it there, as
+    // Open breaks a file's lines.
+    quelbrin::text::EditableText text;
+    LineView input;
+    input.SetEditableText(&text);
+    input.Paste();
+    quelbrin::text::LineStore expected;
+    for (std::size_t i = 0; i < c.pasted.size(); ++i)
+      expected.AppendText((i > 0 ? "\r\n" : "") + c.pasted[i]);
+    expected.EndText();
+    ASSERT_EQ(text.LineCount(), std::max<std::size_t>(1, expected.LineCount()));
+    for (std::size_t i = 0; i < expected.LineCount(); ++i) {
+      EXPECT_EQ(ToHex(text.Line(i)), ToHex(expected.Line(i))) << i;
     }
   }
   view->SelectAll();

@@ -45,7 +45,6 @@
 #include "platform/system_error.h"
 #include "tests/common/editor_lines.h"
 #include "tests/common/test_files.h"
-#include "tests/common/text_drop.h"
 #include "tests/common/unprivileged.h"
 #include "tests/common/window_fixture.h"
 #include "ui/AppErrors.h"
@@ -53,7 +52,6 @@
 #include "ui/LineView.h"
 #include "ui/Main.h"
 #include "ui/QtBytes.h"
-#include "ui/TextEditor.h"
 #include "ui/options.h"
 
 #include <sys/stat.h>
@@ -68,6 +66,7 @@ namespace {
 
 Bytes ReadFile(const QString& path) { return quelbrin::test::ReadFile(path.toStdString()); }
 using quelbrin::test::Lines;
+using quelbrin::test::SetInput;
 using quelbrin::test::WriteFile;
 
 // The pane that holds the keyboard focus, if one does.
@@ -111,7 +110,8 @@ TEST_F(MainWindow, FirstStartWithoutSettingsFile) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Quelbrin"));
   EXPECT_EQ(form.size(), QSize(415, 353));
   EXPECT_EQ(form.findChild<QWidget*>(QStringLiteral("Panel1"))->height(), 125);
-  EXPECT_EQ(form.InputTxt->LineCount(), 0);
+  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{""});
+  EXPECT_TRUE(form.InputTxt->IsEditable());
   EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_TRUE(form.ActionConv->isEnabled());
   EXPECT_FALSE(form.ActionStop->isEnabled());
@@ -189,14 +189,16 @@ TEST_F(MainWindow, ClearFollowsTheInput) {
 
   form.AppendOutput("x");
   form.ActionClear->trigger();
-  EXPECT_EQ(form.InputTxt->LineCount(), 0);
+  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{""});
+  EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{0, 0}));
+  EXPECT_FALSE(form.InputTxt->CanUndo()) << "Clear empties the history as Open does";
   EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_FALSE(form.ActionClear->isEnabled());
 }
 
 TEST_F(MainWindow, ConvertShowsStatusAndProgressThenReturnsToIdle) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"q=%E3%81%82%E3%81%84", "", "abc"});
+  SetInput(form, {"q=%E3%81%82%E3%81%84", "", "abc"});
   bool sawProgress = false;
   QRect progressGeometry;
   bool running = false;
@@ -221,7 +223,7 @@ TEST_F(MainWindow, CtrlEnterConvertsWithoutInsertingABreak) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
   form.InputTxt->setFocus();
-  form.InputTxt->SetLines({"%E3%81%82%E3%81%84"});
+  SetInput(form, {"%E3%81%82%E3%81%84"});
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
     form.ClearOutput();
     QTest::keyClick(form.InputTxt, key, Qt::ControlModifier);
@@ -242,7 +244,7 @@ TEST_F(MainWindow, EmptyInputWarns) {
 
 TEST_F(MainWindow, CutShortEscapeIsShownInTheErrorBox) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"a", "b%4", "c"});
+  SetInput(form, {"a", "b%4", "c"});
   form.ActionConv->trigger();
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
@@ -258,11 +260,13 @@ struct CaretLine {
   int line;
   bool wholeLineSelected;
 };
-CaretLine CaretOf(const TextEditor& editor) {
-  const QTextCursor cursor = editor.textCursor();
-  const QTextBlock block = cursor.block();
-  return {block.blockNumber(), cursor.selectionStart() == block.position() &&
-                                   cursor.selectionEnd() == block.position() + block.length() - 1};
+CaretLine CaretOf(const LineView& view) {
+  const LineView::Position caret = view.Caret();
+  const LineView::Position anchor = view.Anchor();
+  const auto [start, end] = std::minmax(anchor, caret);
+  return {static_cast<int>(caret.line),
+          start == LineView::Position{caret.line, 0} &&
+              end == LineView::Position{caret.line, view.LineLength(caret.line)}};
 }
 
 struct ErrorLineCase {
@@ -279,7 +283,7 @@ class ErrorLine : public MainWindow, public ::testing::WithParamInterface<ErrorL
 TEST_P(ErrorLine, IsSelectedOnceItsBoxIsClosed) {
   const ErrorLineCase& c = GetParam();
   TMainForm& form = Form();
-  form.InputTxt->SetLines(c.input);
+  SetInput(form, c.input);
   std::vector<CaretLine> atBox;
   quelbrin::SetMessageHandler([&](quelbrin::MessageKind kind, const QString& text) {
     messages_.push_back({kind, text});
@@ -296,7 +300,8 @@ TEST_P(ErrorLine, IsSelectedOnceItsBoxIsClosed) {
   const CaretLine after = CaretOf(*form.InputTxt);
   EXPECT_EQ(after.line, c.errorLines.back());
   EXPECT_TRUE(after.wholeLineSelected);
-  EXPECT_EQ(form.InputTxt->MarkedLines(), c.errorLines);
+  EXPECT_EQ(form.InputTxt->MarkedLines(),
+            std::vector<std::size_t>(c.errorLines.begin(), c.errorLines.end()));
 }
 
 using quelbrin::MessageKind;
@@ -314,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, ErrorLine, ::testing::ValuesIn(kErrorLines)
 struct MarkClearingCase {
   const char* name;
   std::function<void(TMainForm&)> action;
-  std::vector<int> marksAfter;
+  std::vector<std::size_t> marksAfter;
 };
 
 class ErrorMarks : public MainWindow, public ::testing::WithParamInterface<MarkClearingCase> {};
@@ -326,10 +331,10 @@ TEST_P(ErrorMarks, LastUntilTheNextRunClearOrAnEdit) {
   QApplication::setActiveWindow(&form);
   form.InputTxt->setFocus();
   EXPECT_FALSE(form.FileNextError1->isEnabled());
-  form.InputTxt->SetLines({"ok", "%G1", "c", "%G2", "e"});
+  SetInput(form, {"ok", "%G1", "c", "%G2", "e"});
   form.InputTxtChange();
   form.ActionConv->trigger();
-  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<int>{1, 3}));
+  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<std::size_t>{1, 3}));
   EXPECT_TRUE(form.FileNextError1->isEnabled());
 
   GetParam().action(form);
@@ -356,7 +361,7 @@ const MarkClearingCase kMarkClearings[] = {
     {"Clear", [](TMainForm& form) { form.ActionClear->trigger(); }, {}},
     {"Typing", [](TMainForm& form) { QTest::keyClicks(form.InputTxt, QStringLiteral("x")); }, {}},
     {"Deleting", [](TMainForm& form) { QTest::keyClick(form.InputTxt, Qt::Key_Delete); }, {}},
-    {"ReplacingTheLines", [](TMainForm& form) { form.InputTxt->SetLines({"a"}); }, {}},
+    {"ReplacingTheLines", [](TMainForm& form) { SetInput(form, {"a"}); }, {}},
 };
 INSTANTIATE_TEST_SUITE_P(MainWindow, ErrorMarks, ::testing::ValuesIn(kMarkClearings),
                          [](const auto& row) { return std::string(row.param.name); });
@@ -365,35 +370,33 @@ INSTANTIATE_TEST_SUITE_P(MainWindow, ErrorMarks, ::testing::ValuesIn(kMarkCleari
 TEST_F(MainWindow, NextErrorLineGoesToTheNextMarkAfterTheCaretAndWrapsAround) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
-  form.InputTxt->SetLines({"ok", "%G1", "c", "%G2", "e"});
+  SetInput(form, {"ok", "%G1", "c", "%G2", "e"});
   form.ActionConv->trigger();
-  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<int>{1, 3}));
+  ASSERT_EQ(form.InputTxt->MarkedLines(), (std::vector<std::size_t>{1, 3}));
   const struct {
-    int from;
-    int to;
+    std::size_t from;
+    std::size_t to;
   } kCases[] = {{0, 1}, {1, 3}, {2, 3}, {3, 1}, {4, 1}};
   for (const auto& c : kCases) {
-    form.InputTxt->MoveCaretToLine(c.from);
-    form.InputTxt->moveCursor(QTextCursor::EndOfBlock);
+    const int end = form.InputTxt->LineLength(c.from);
+    form.InputTxt->SetSelection({c.from, end}, {c.from, end});
     form.OutputTxt->setFocus();  // the command serves the input from either pane
     QTest::keyClick(form.OutputTxt, Qt::Key_F8);
-    const QTextCursor cursor = form.InputTxt->textCursor();
-    EXPECT_EQ(cursor.blockNumber(), c.to) << "from " << c.from;
-    EXPECT_EQ(cursor.positionInBlock(), 0) << "from " << c.from;
-    EXPECT_FALSE(cursor.hasSelection()) << "from " << c.from;
+    EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{c.to, 0})) << "from " << c.from;
+    EXPECT_FALSE(form.InputTxt->HasSelection()) << "from " << c.from;
     EXPECT_EQ(QApplication::focusWidget(), form.InputTxt) << "from " << c.from;
   }
 
   // Without marks the key does nothing.
-  form.InputTxt->SetLines({"ok", "c", "e"});
-  form.InputTxt->MoveCaretToLine(2);
+  SetInput(form, {"ok", "c", "e"});
+  form.InputTxt->SetSelection({2, 0}, {2, 0});
   QTest::keyClick(form.InputTxt, Qt::Key_F8);
-  EXPECT_EQ(form.InputTxt->textCursor().blockNumber(), 2);
+  EXPECT_EQ(form.InputTxt->Caret().line, 2u);
 }
 
 TEST_F(MainWindow, StopAndClearDuringARun) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"a", "b", "c", "d"});
+  SetInput(form, {"a", "b", "c", "d"});
   form.InputTxtChange();
   QTimer::singleShot(0, &form, [&] { form.ActionStop->trigger(); });
   form.ActionConv->trigger();
@@ -417,7 +420,7 @@ std::vector<Bytes> StoreLines(const quelbrin::text::LineStore& store) {
 // and is emptied wherever the output is.
 TEST_F(MainWindow, OutputLinesFollowTheOutput) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"%82%A0", "", "a%0Db", "%E3%81%82"});
+  SetInput(form, {"%82%A0", "", "a%0Db", "%E3%81%82"});
   form.InputTxtChange();
   form.ActionConv->trigger();
   EXPECT_EQ(StoreLines(form.OutputLines()), Lines(*form.OutputTxt));
@@ -445,14 +448,14 @@ TEST_F(MainWindow, OpenKeepsEveryByteAndEmptiesOutput) {
   const QString path = dir.filePath(QStringLiteral("all.txt"));
   WriteFile(path.toStdString(), data);
 
-  form.InputTxt->SetLines({"%41"});
+  SetInput(form, {"%41"});
   form.ActionConv->trigger();
   ASSERT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII"));
 
   form.FileOpen1Accept(path);
   EXPECT_EQ(Lines(*form.InputTxt), quelbrin::SplitLoadedLines(data));
-  EXPECT_EQ(form.InputTxt->LineBytes(form.InputTxt->LineCount() - 1), "")
-      << "a trailing break adds an empty line";
+  EXPECT_EQ(Lines(*form.InputTxt).back(), "") << "a trailing break adds an empty line";
+  EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{0, 0})) << "Open starts at line 1";
   EXPECT_EQ(form.OutputTxt->LineCount(), 0u);
   EXPECT_EQ(form.StatusText(), QStringLiteral("文字コード：ASCII")) << "status is left alone";
   EXPECT_TRUE(form.ActionClear->isEnabled());
@@ -483,7 +486,7 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
-    form.InputTxt->SetLines({"kept"});
+    SetInput(form, {"kept"});
     form.InputTxtChange();
     form.ClearOutput();
     form.AppendOutput("output");
@@ -501,12 +504,12 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
 
 TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"kept"});
+  SetInput(form, {"kept"});
   form.AppendOutput("output");
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("long.txt"));
   WriteFile(path.toStdString(),
-            "short\r\n" + Bytes(TextEditor::kMaxLineBytes + 1, 'a') + "\r\nshort");
+            "short\r\n" + Bytes(LineView::kMaxLineBytes + 1, 'a') + "\r\nshort");
   quelbrin::Guarded([&] { form.FileOpen1Accept(path); });
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].second,
@@ -547,7 +550,7 @@ bool OpenEnds(TMainForm& form) {
 TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
   TMainForm& form = Form();
   const LargeFile large("large.txt");
-  form.InputTxt->SetLines({"kept"});
+  SetInput(form, {"kept"});
   form.AppendOutput("output");
 
   form.FileOpen1Accept(large.path);
@@ -594,7 +597,7 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
   WriteFile(small.toStdString(), "one\ntwo");
   const QString saved = large.dir.filePath(QStringLiteral("saved.txt"));
   const QString longLine = large.dir.filePath(QStringLiteral("long.txt"));
-  WriteFile(longLine.toStdString(), large.bytes + Bytes(TextEditor::kMaxLineBytes + 1, 'a'));
+  WriteFile(longLine.toStdString(), large.bytes + Bytes(LineView::kMaxLineBytes + 1, 'a'));
 
   enum class Input { Kept, File, Small, Empty };
   const struct {
@@ -649,7 +652,7 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TMainForm& form = Form();
-    form.InputTxt->SetLines({"kept"});
+    SetInput(form, {"kept"});
     form.InputTxtChange();
     form.ClearOutput();
     form.AppendOutput("output");
@@ -673,7 +676,7 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
         EXPECT_EQ(Lines(*form.InputTxt), (std::vector<Bytes>{"one", "two"}));
         break;
       case Input::Empty:
-        EXPECT_EQ(form.InputTxt->LineCount(), 0);
+        EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{""});
         break;
     }
     if (std::string(c.name) == "Convert") {
@@ -698,7 +701,7 @@ TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
   form.FileSaveAs1Accept(path);
   EXPECT_EQ(ReadFile(path), "") << "an empty output gives an empty file";
 
-  form.InputTxt->SetLines({"%82%A0", "", "a%0Db%80"});
+  SetInput(form, {"%82%A0", "", "a%0Db%80"});
   form.ActionConv->trigger();
   form.FileSaveAs1Accept(path);
   EXPECT_EQ(ReadFile(path), Bytes("\x82\xa0\r\n\r\na\rb\x80"));
@@ -915,13 +918,13 @@ namespace {
 TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
-  form.InputTxt->SetLines({"abc"});
+  SetInput(form, {"abc"});
   form.AppendOutput("out");
   QApplication::processEvents();
 
   form.InputTxt->setFocus();
   QApplication::processEvents();
-  form.InputTxt->selectAll();
+  form.InputTxt->SelectAll();
   QApplication::processEvents();
   EXPECT_TRUE(form.EditCut1->isEnabled());
   EXPECT_TRUE(form.EditCopy1->isEnabled());
@@ -929,7 +932,7 @@ TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
   EXPECT_TRUE(form.EditSelectAll1->isEnabled());
   EXPECT_FALSE(form.EditUndo1->isEnabled()) << "nothing typed yet";
   form.EditDelete1->trigger();
-  EXPECT_EQ(form.InputTxt->TextBytes(), "");
+  EXPECT_EQ(quelbrin::test::TextOf(*form.InputTxt), "");
   EXPECT_TRUE(form.EditUndo1->isEnabled());
 
   form.OutputTxt->setFocus();
@@ -942,7 +945,7 @@ TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
 
 TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
   TMainForm& form = Form();
-  form.InputTxt->SetLines({"a", "b", "c"});
+  SetInput(form, {"a", "b", "c"});
   QTimer::singleShot(0, &form, [&] { form.close(); });
   form.ActionConv->trigger();
   EXPECT_FALSE(form.isVisible());
@@ -964,7 +967,7 @@ class LongOutput : public MainWindow {
     QApplication::setActiveWindow(&form);
     std::vector<Bytes> input;
     for (int i = 0; i < kLines; ++i) input.push_back("line%20" + std::to_string(i));
-    form.InputTxt->SetLines(input);
+    SetInput(form, input);
     form.ActionConv->trigger();
     form.OutputTxt->setFocus();
     return form;
@@ -1072,7 +1075,7 @@ TEST_F(MainWindow, EditMenuFromTheKeyboardServesTheEditorThatHadTheFocus) {
   QTest::keyClick(form.InputTxt, Qt::Key_Home, Qt::ShiftModifier);
   QTest::keyClick(form.InputTxt, Qt::Key_E, Qt::AltModifier);
   QTest::keyClick(menu, Qt::Key_D);
-  EXPECT_EQ(form.InputTxt->TextBytes(), "");
+  EXPECT_EQ(quelbrin::test::TextOf(*form.InputTxt), "");
 }
 
 }  // namespace
@@ -1214,7 +1217,7 @@ class DuringARun : public MainWindow {
   void RunChoosing(const std::vector<Bytes>& input, QAction* command,
                    const std::function<void(QDialog*)>& answer) {
     TMainForm& form = Form();
-    form.InputTxt->SetLines(input);
+    SetInput(form, input);
     form.InputTxtChange();
     bool enabled = false;
     bool answered = false;
@@ -1370,7 +1373,7 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
   TMainForm& form = Form();
   std::vector<Bytes> input;
   for (const TaggedLine& row : kTaggedLines) input.push_back(row.input);
-  form.InputTxt->SetLines(input);
+  SetInput(form, input);
   form.InputTxtChange();
   quelbrin::SetPreferredCode(true);
   form.ActionConv->trigger();
@@ -1407,7 +1410,7 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
 
   // Without a preference the undecided line shows no code, so it gets no tag.
   quelbrin::PreferredCode.clear();
-  form.InputTxt->SetLines({"%A4%A2", "%82%A0", "%A4%A2"});
+  SetInput(form, {"%A4%A2", "%82%A0", "%A4%A2"});
   form.InputTxtChange();
   form.ActionConv->trigger();
   ASSERT_EQ(form.OutputTxt->LineCount(), 3u);
@@ -1445,20 +1448,21 @@ const std::vector<Bytes> kEncodedLines = {
     "%E3%82%B9%EF%BC%89",
 };
 
-// At some widths Qt's layout found such text a few pixels wider than the input, and its two
-// scroll bars then took turns without end: the window never idle, menus and Stop seconds
-// late. Where that happened depends on the pane's height too: two heights that set it off
-// here. At every width the bars and the rows settle, the horizontal bar hidden.
+// At some widths the old editor's layout found such text a few pixels wider than the input,
+// and its two scroll bars then took turns without end: the window never idle, menus and Stop
+// seconds late. Where that happened depended on the pane's height too: two heights that set it
+// off. At every width the bars and the view settle, the horizontal bar hidden while wrapping.
 TEST_F(MainWindow, WrappedInputSettlesAtEveryWidth) {
   TMainForm& form = Form();
   std::vector<Bytes> lines = kEncodedLines;
   lines.push_back("");  // as Open gives a file that ends in a break
-  form.InputTxt->SetLines(lines);
-  TextEditor& input = *form.InputTxt;
+  SetInput(form, lines);
+  LineView& input = *form.InputTxt;
+  ASSERT_TRUE(input.WordWrap());
   const auto state = [&input] {
     return std::tuple(input.horizontalScrollBar()->isVisible(),
                       input.verticalScrollBar()->isVisible(), input.viewport()->size(),
-                      input.document()->documentLayout()->documentSize());
+                      input.verticalScrollBar()->maximum());
   };
   auto* splitter = form.findChild<QSplitter*>(QStringLiteral("Splitter1"));
   for (const int upper : {140, 160}) {
@@ -1481,96 +1485,6 @@ TEST_F(MainWindow, WrappedInputSettlesAtEveryWidth) {
     EXPECT_EQ(unsettled, std::vector<int>{});
     EXPECT_EQ(barShown, std::vector<int>{});
   }
-}
-
-// The caret's line and column, and whether it selects.
-struct CaretPlace {
-  int line = 0;
-  int column = 0;
-  bool selects = false;
-  friend bool operator==(const CaretPlace&, const CaretPlace&) = default;
-};
-
-CaretPlace PlaceOf(const TextEditor& input) {
-  const QTextCursor cursor = input.textCursor();
-  return {cursor.blockNumber(), cursor.positionInBlock(), cursor.hasSelection()};
-}
-
-void PrintTo(const CaretPlace& caret, std::ostream* os) {
-  *os << "(" << caret.line << ", " << caret.column << (caret.selects ? ", selecting)" : ")");
-}
-
-// Whatever replaces the input puts its caret at the start of the first line, where the view
-// is: Open once left it at the end of the file, so that Down or a typed key jumped there.
-TEST_F(MainWindow, NewInputHasItsCaretAtTheStart) {
-  TMainForm& form = Form();
-  QApplication::setActiveWindow(&form);
-  // More lines than the display takes in at once.
-  std::vector<Bytes> lines;
-  for (int i = 0; i < 6000; ++i) lines.push_back("line%20" + std::to_string(i));
-  Bytes text;
-  for (const Bytes& line : lines) text += line + "\r\n";
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("lines.txt"));
-  WriteFile(path.toStdString(), text);
-  struct Arrival {
-    const char* name;
-    std::function<void()> arrive;
-    int lines;
-  };
-  const Arrival arrivals[] = {
-      {"open",
-       [&] {
-         form.FileOpen1Accept(path);
-         ASSERT_TRUE(OpenEnds(form));
-       },
-       6001},  // the break at the end starts a line
-      {"drop", [&] { quelbrin::test::DropText(form, text); }, 6000},
-      {"clear", [&] { form.ActionClear->trigger(); }, 0},
-  };
-  for (const auto& [name, arrive, count] : arrivals) {
-    SCOPED_TRACE(name);
-    TextEditor& input = *form.InputTxt;
-    input.SetLines({"earlier", "text"});
-    input.moveCursor(QTextCursor::End);
-    arrive();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !input.DisplayPending(); }));
-    ASSERT_EQ(input.LineCount(), count);
-    const bool cleared = count == 0;
-    EXPECT_EQ(PlaceOf(input), CaretPlace());
-    EXPECT_EQ(input.verticalScrollBar()->value(), 0);
-    input.setFocus();
-    QTest::keyClick(&input, Qt::Key_Down);
-    QTest::keyClick(&input, Qt::Key_X);
-    EXPECT_EQ(input.LineBytes(cleared ? 0 : 1), cleared ? "x" : "x" + lines[1]);
-  }
-}
-
-// The caret keeps its line and column when the options change how the input is shown.
-TEST_F(MainWindow, InputCaretStaysWhenWordWrapOrTheFontChanges) {
-  TMainForm& form = Form();
-  std::vector<Bytes> lines = kEncodedLines;
-  for (int i = 0; i < 40; ++i) lines.push_back("line%20" + std::to_string(i));
-  TextEditor& input = *form.InputTxt;
-  input.SetLines(lines);
-  QTextCursor cursor(input.document()->findBlockByNumber(2));
-  cursor.setPosition(cursor.position() + 17);
-  input.setTextCursor(cursor);
-  const CaretPlace at{2, 17};
-  quelbrin::FontAndOptions settings;
-  const std::pair<bool, int> changes[] = {{false, 0}, {false, 14}, {true, 14}, {true, 9}};
-  for (const auto& [wrap, points] : changes) {
-    SCOPED_TRACE(std::to_string(wrap) + " " + std::to_string(points));
-    settings.options.linefeed = wrap;
-    settings.font.size = points;
-    form.ApplySettings(settings);
-    QApplication::processEvents();
-    ASSERT_EQ(input.WordWrap(), wrap);
-    EXPECT_EQ(PlaceOf(input), at);
-  }
-  input.setFocus();
-  QTest::keyClick(&input, Qt::Key_X);
-  EXPECT_EQ(input.LineBytes(2), lines[2].substr(0, 17) + "x" + lines[2].substr(17));
 }
 
 }  // namespace

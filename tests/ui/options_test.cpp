@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/editor_lines.h"
 #include "tests/common/test_files.h"
 #include "tests/common/unprivileged.h"
 
@@ -31,7 +32,6 @@
 #include "ui/LineView.h"
 #include "ui/Main.h"
 #include "ui/QtBytes.h"
-#include "ui/TextEditor.h"
 
 namespace {
 
@@ -285,7 +285,7 @@ TEST_P(ConversionSwitches, SteerTheNextConversion) {
   dlg.CheckBox4->setChecked(c.backslashX);
   dlg.OKBtn->click();
 
-  window_->InputTxt->SetTextBytes(c.input);
+  quelbrin::test::SetInput(*window_, {c.input});
   window_->ActionConvExecute();
   ASSERT_GT(window_->OutputTxt->LineCount(), 0u);
   EXPECT_EQ(Bytes(window_->OutputTxt->Source()->Line(0)), c.line) << c.input << " " << c.eucFirst;

@@ -3,17 +3,15 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 #include <random>
 
 #include "fuzz/link_reference.h"
 #include "tests/common/test_rows.h"
-
+#include "text/editable_text.h"
 #include "ui/AppErrors.h"
+#include "ui/LineView.h"
 #include "ui/ShellOpen.h"
-#include "ui/TextEditor.h"
 #include "ui/UriHighlighter.h"
 #include "ui/UriOpener.h"
 
@@ -149,8 +147,8 @@ TEST(LinkTarget, PrefixesAddressesWithoutScheme) {
 
 // --- In the editors --------------------------------------------------------------------
 
-// Two editors with one highlighter and an opener each; the output's opener keeps the
-// visited list that both editors are drawn by.
+// The two panes with one highlighter and an opener each; the output's opener keeps the
+// visited list that both panes are drawn by.
 class Links : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -162,16 +160,17 @@ class Links : public ::testing::Test {
       messages_.emplace_back(kind, text.toStdString());
     });
     auto* layout = new QHBoxLayout(&window_);
-    layout->addWidget(input_ = new TextEditor);
-    layout->addWidget(output_ = new TextEditor);
-    output_->setReadOnly(true);
+    layout->addWidget(input_ = new LineView);
+    layout->addWidget(output_ = new LineView);
+    input_->SetEditableText(&inputText_);
+    output_->SetSource(&outputText_);
     highlighter_ = new UriHighlighter(&window_);
     inputOpener_ = new UriOpener(input_, highlighter_, &window_);
     outputOpener_ = new UriOpener(output_, highlighter_, &window_);
     highlighter_->SetVisitedSource(outputOpener_->Visited());
-    for (TextEditor* editor : {input_, output_}) {
-      editor->SetHighlighter(highlighter_);
-      editor->SetLines({"go to www.example.com or m@x.y now", "plain"});
+    for (LineView* view : {input_, output_}) {
+      view->SetHighlighter(highlighter_);
+      SetLines(view, {"go to www.example.com or m@x.y now", "plain"});
     }
     window_.resize(900, 300);
     window_.show();
@@ -183,36 +182,39 @@ class Links : public ::testing::Test {
     quelbrin::SetMessageHandler({});
   }
 
+  // Replaces the pane's lines as Open does.
+  void SetLines(LineView* view, const std::vector<std::string>& lines) {
+    quelbrin::text::LineStore store;
+    for (const std::string& line : lines) store.AppendLine(line);
+    (view == input_ ? inputText_ : outputText_).Load(std::move(store));
+    view->Reset();
+  }
+
   // The viewport point over character `column` of line 0.
-  static QPoint PointAt(TextEditor* editor, int column) {
-    QTextCursor cursor(editor->document()->firstBlock());
-    cursor.setPosition(column);
-    const QRect before = editor->cursorRect(cursor);
-    cursor.setPosition(column + 1);
-    const QRect after = editor->cursorRect(cursor);
+  static QPoint PointAt(LineView* view, int column) {
+    const QRect before = view->CaretRect({0, column});
+    const QRect after = view->CaretRect({0, column + 1});
     return QPoint((before.left() + after.left()) / 2, before.center().y());
   }
 
-  static void CtrlClick(TextEditor* editor, int column, QPoint moved = {}) {
-    editor->setFocus();
-    const QPoint at = PointAt(editor, column);
-    QTest::mousePress(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
-    QTest::mouseRelease(editor->viewport(), Qt::LeftButton, Qt::ControlModifier, at + moved);
+  static void CtrlClick(LineView* view, int column, QPoint moved = {}) {
+    view->setFocus();
+    const QPoint at = PointAt(view, column);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::ControlModifier, at + moved);
   }
 
-  // The format drawn at character `column` of line 0, after a paint.
-  static QTextCharFormat FormatAt(TextEditor* editor, int column) {
-    editor->viewport()->repaint();
-    for (const QTextLayout::FormatRange& range :
-         editor->document()->firstBlock().layout()->formats()) {
-      if (column >= range.start && column < range.start + range.length) return range.format;
-    }
-    return {};
+  // The format drawn at character `column` of line 0.
+  static QTextCharFormat FormatAt(LineView* view, int column) {
+    return view->CharacterFormat({0, column});
   }
 
+  // Declared before the window, whose panes read them until it has gone.
+  quelbrin::text::EditableText inputText_;
+  quelbrin::text::EditableText outputText_;
   QWidget window_;
-  TextEditor* input_ = nullptr;
-  TextEditor* output_ = nullptr;
+  LineView* input_ = nullptr;
+  LineView* output_ = nullptr;
   UriHighlighter* highlighter_ = nullptr;
   UriOpener* inputOpener_ = nullptr;
   UriOpener* outputOpener_ = nullptr;
@@ -225,11 +227,11 @@ constexpr int kWww = 6;     // where www.example.com starts in line 0
 constexpr int kEmail = 25;  // where m@x.y starts
 
 TEST_F(Links, DrawsLinksBlueAndUnderlined) {
-  for (TextEditor* editor : {input_, output_}) {
-    const QTextCharFormat format = FormatAt(editor, kWww + 3);
+  for (LineView* view : {input_, output_}) {
+    const QTextCharFormat format = FormatAt(view, kWww + 3);
     EXPECT_EQ(format.foreground().color(), QColor(0, 0, 255));
     EXPECT_TRUE(format.fontUnderline());
-    EXPECT_FALSE(FormatAt(editor, 2).fontUnderline());
+    EXPECT_FALSE(FormatAt(view, 2).fontUnderline());
   }
 }
 
@@ -237,9 +239,9 @@ TEST_F(Links, CtrlClickInTheOutputOpensWithPrefixAndMarksVisitedInBothEditors) {
   CtrlClick(output_, kWww + 3);
   EXPECT_EQ(opened_, std::vector<std::string>{"http://www.example.com"});
   EXPECT_TRUE(outputOpener_->IsVisited(QStringLiteral("www.example.com")));
-  for (TextEditor* editor : {input_, output_}) {
-    EXPECT_EQ(FormatAt(editor, kWww).foreground().color(), QColor(128, 0, 128));
-    EXPECT_EQ(FormatAt(editor, kEmail).foreground().color(), QColor(0, 0, 255));
+  for (LineView* view : {input_, output_}) {
+    EXPECT_EQ(FormatAt(view, kWww).foreground().color(), QColor(128, 0, 128));
+    EXPECT_EQ(FormatAt(view, kEmail).foreground().color(), QColor(0, 0, 255));
   }
 }
 
@@ -260,7 +262,7 @@ class LinkOpening : public Links, public ::testing::WithParamInterface<OpenCase>
 TEST_P(LinkOpening, WarnsWhenTheOpenerFails) {
   const OpenCase& c = GetParam();
   openResult_ = c.result;
-  output_->SetLines({c.line});
+  SetLines(output_, {c.line});
   CtrlClick(output_, 3);
   QApplication::processEvents();
   EXPECT_EQ(opened_, std::vector<std::string>{c.opened});
@@ -312,10 +314,7 @@ TEST_F(Links, OpensNothingWithoutCtrlOffALinkOrAfterAMove) {
 }
 
 TEST_F(Links, OpensNothingOnSelectedText) {
-  QTextCursor cursor(input_->document()->firstBlock());
-  cursor.setPosition(kWww);
-  cursor.setPosition(kWww + 10, QTextCursor::KeepAnchor);
-  input_->setTextCursor(cursor);
+  input_->SetSelection({0, kWww}, {0, kWww + 10});
   CtrlClick(input_, kWww + 3);
   EXPECT_TRUE(opened_.empty());
 }
@@ -347,27 +346,22 @@ TEST_F(Links, HandPointerOnlyWithCtrlOverALink) {
   EXPECT_NE(moveTo(link, Qt::ControlModifier), Qt::PointingHandCursor);
 }
 
-// Drawing a link changes no text: the next edit reports the line it changed, not the link
-// line drawn before it as well.
-TEST_F(Links, DrawingALinkIsNoEditOfItsLine) {
+// A link follows an edit of its line: typed away, it is drawn plain; typed back, a link again.
+TEST_F(Links, ALinkFollowsTheEditsOfItsLine) {
   ASSERT_TRUE(FormatAt(input_, kWww + 3).fontUnderline());
-  QSignalSpy changes(input_->document(), &QTextDocument::contentsChange);
-  const int second = input_->document()->findBlockByNumber(1).position();
-  QTextCursor cursor(input_->document()->findBlockByNumber(1));
-  cursor.movePosition(QTextCursor::EndOfBlock);
-  input_->setTextCursor(cursor);
   input_->setFocus();
+  input_->SetSelection({0, kWww + 3}, {0, kWww + 4});  // the last w of www
   QTest::keyClick(input_, Qt::Key_X);
-  ASSERT_EQ(input_->LineBytes(1), "plainx");
-  ASSERT_EQ(changes.count(), 1);
-  EXPECT_GE(changes[0][0].toInt(), second) << "the change reaches back into the link line";
+  EXPECT_FALSE(FormatAt(input_, kWww + 5).fontUnderline());
+  EXPECT_TRUE(FormatAt(output_, kWww + 5).fontUnderline()) << "the other pane's line is its own";
+  input_->Undo();
+  EXPECT_TRUE(FormatAt(input_, kWww + 5).fontUnderline());
 }
 
 TEST_F(Links, StandInsAreDrawnApart) {
-  input_->SetLines(
-      {std::string("a\x1B"
-                   "b",
-                   3)});
+  SetLines(input_, {std::string("a\x1B"
+                                "b",
+                                3)});
   EXPECT_TRUE(FormatAt(input_, 1).background().style() != Qt::NoBrush);
   EXPECT_TRUE(FormatAt(input_, 0).background().style() == Qt::NoBrush);
 }

@@ -15,7 +15,6 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -29,28 +28,32 @@
 
 #include "platform/settings_path.h"
 #include "tests/common/editor_lines.h"
+#include "text/editable_text.h"
 #include "ui/AppErrors.h"
+#include "ui/LineView.h"
 #include "ui/Main.h"
-#include "ui/TextEditor.h"
 #include "ui/URLDropTarget.h"
 #include "ui/UiLanguage.h"
 
 using quelbrin::Bytes;
 using quelbrin::test::Lines;
+using quelbrin::test::SetInput;
+using quelbrin::test::TextOf;
 
 namespace {
 
-// A window laid out like the main one: a label and an editor per pane.
+// A window laid out like the main one: a label and a pane, the input editable, the output not.
 struct StandInWindow {
   StandInWindow() {
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     label = new QLabel(QStringLiteral("input"));
     layout->addWidget(label);
-    input = new TextEditor;
+    input = new LineView;
+    input->SetEditableText(&inputText);
     layout->addWidget(input);
-    output = new TextEditor;
-    output->setReadOnly(true);
+    output = new LineView;
+    output->SetSource(&outputText);
     layout->addWidget(output);
     window.setCentralWidget(central);
     window.resize(400, 360);
@@ -60,10 +63,21 @@ struct StandInWindow {
     QApplication::processEvents();
   }
 
+  // Replaces the text of `view` as the window's Open does.
+  void Load(LineView* view, const char* line) {
+    quelbrin::text::LineStore store;
+    store.AppendLine(line);
+    (view == input ? inputText : outputText).Load(std::move(store));
+    view->Reset();
+  }
+
+  // Declared before the window, whose panes read them until it has gone.
+  quelbrin::text::EditableText inputText;
+  quelbrin::text::EditableText outputText;
   QMainWindow window;
   QLabel* label = nullptr;
-  TextEditor* input = nullptr;
-  TextEditor* output = nullptr;
+  LineView* input = nullptr;
+  LineView* output = nullptr;
 };
 
 // Where `widget`'s middle is, in the window's coordinates.
@@ -284,7 +298,7 @@ TEST_P(NoTextDropTest, KeepsTheLastTextAndStillRaisesOnDrop) {
   EXPECT_EQ(target_->DroppedText, "earlier");
   EXPECT_FALSE(target_->DroppedTextDelivered());
   EXPECT_EQ(log_, (std::vector<std::string>{"before:earlier", "drop:earlier"}));
-  EXPECT_TRUE(win_.input->toPlainText().isEmpty());
+  EXPECT_EQ(TextOf(*win_.input), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -317,8 +331,8 @@ void PrintTo(const PlaceCase& c, std::ostream* os) { PrintCase(c, os); }
 class DropPlaceTest : public DropTargetTest, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(DropPlaceTest, ReachesTheComponentAndInsertsNothing) {
-  win_.input->setPlainText(QStringLiteral("typed"));
-  win_.output->setPlainText(QStringLiteral("result"));
+  win_.Load(win_.input, "typed");
+  win_.Load(win_.output, "result");
   LogDragEvents();
 
   auto data = PlainText("dropped");
@@ -327,8 +341,8 @@ TEST_P(DropPlaceTest, ReachesTheComponentAndInsertsNothing) {
 
   EXPECT_EQ(target_->DroppedText, "dropped");
   EXPECT_EQ(log_, (std::vector<std::string>{"enter:", "over:", "before:", "drop:dropped"}));
-  EXPECT_EQ(win_.input->toPlainText(), QStringLiteral("typed"));
-  EXPECT_EQ(win_.output->toPlainText(), QStringLiteral("result"));
+  EXPECT_EQ(TextOf(*win_.input), "typed");
+  EXPECT_EQ(TextOf(*win_.output), "result");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -413,7 +427,7 @@ TEST_F(DropTargetTest, ARefusedDropTargetLeavesTheEditorAlone) {
   drag.Enter(Over(win_.input->viewport()));
   drag.Move(Over(win_.input->viewport()));
   drag.Drop(Over(win_.input->viewport()));
-  EXPECT_TRUE(win_.input->toPlainText().isEmpty());
+  EXPECT_EQ(TextOf(*win_.input), "");
 }
 
 TEST_F(DropTargetTest, MovingBetweenWidgetsIsOneDragOverTheWindow) {
@@ -476,15 +490,15 @@ TEST(DropTargetRegistration, OneTargetPerWindow) {
 
 // --- Dragging selected text inside the program ---
 
-// Presses on the selection of `editor`, moves far enough to start Qt's drag and, once the
-// drag runs, moves the pointer to `to` (window coordinates) and releases it there.
-void DragSelection(TextEditor* editor, QPoint to) {
-  QWidget* viewport = editor->viewport();
+// Presses on the selection of `view`, moves far enough to start Qt's drag and, once the drag
+// runs, moves the pointer to `to` (window coordinates) and releases it there.
+void DragSelection(LineView* view, QPoint to) {
+  QWidget* viewport = view->viewport();
   QWindow* window = viewport->window()->windowHandle();
-  QTextCursor inside(editor->document());
-  inside.setPosition((editor->textCursor().selectionStart() + editor->textCursor().selectionEnd()) /
-                     2);
-  const QPoint from = editor->cursorRect(inside).center();
+  const LineView::Position anchor = view->Anchor();
+  const LineView::Position caret = view->Caret();
+  const auto [start, end] = std::minmax(anchor, caret);
+  const QPoint from = (view->CaretRect(start).center() + view->CaretRect(end).center()) / 2;
 
   bool dragRan = false;
   // Qt's drag runs its own event loop; this runs inside it.
@@ -506,32 +520,53 @@ void DragSelection(TextEditor* editor, QPoint to) {
   ASSERT_TRUE(dragRan) << "no drag started";
 }
 
-TEST_F(DropTargetTest, DraggingSelectedTextInAnEditorMovesItThere) {
+// Where the caret at `at` of `view` is, in the window's coordinates.
+QPoint AtCaret(StandInWindow& win, LineView* view, LineView::Position at) {
+  return view->viewport()->mapTo(&win.window, view->CaretRect(at).center());
+}
+
+TEST_F(DropTargetTest, DraggingSelectedTextInTheInputMovesItThereInOneStep) {
   LogDragEvents();
-  win_.input->setPlainText(QStringLiteral("hello world"));
-  QTextCursor selection(win_.input->document());
-  selection.setPosition(6);
-  selection.setPosition(11, QTextCursor::KeepAnchor);
-  win_.input->setTextCursor(selection);
-  QTextCursor start(win_.input->document());
-  const QPoint to =
-      win_.input->viewport()->mapTo(&win_.window, win_.input->cursorRect(start).center());
+  win_.Load(win_.input, "hello world");
+  win_.input->SetSelection({0, 6}, {0, 11});
 
-  DragSelection(win_.input, to);
+  DragSelection(win_.input, AtCaret(win_, win_.input, {0, 0}));
 
-  EXPECT_EQ(win_.input->toPlainText(), QStringLiteral("worldhello "));
+  EXPECT_EQ(TextOf(*win_.input), "worldhello ");
+  QApplication::processEvents();
+  EXPECT_EQ(log_, std::vector<std::string>{});
+  win_.input->Undo();
+  EXPECT_EQ(TextOf(*win_.input), "hello world");
+  EXPECT_FALSE(win_.input->CanUndo());
+}
+
+// Between the panes: the output gives a copy of every byte and keeps it; the input's text
+// leaves it for a pane that takes no drop only if taken, which the output never does.
+TEST_F(DropTargetTest, DraggingBetweenThePanesCopiesIntoTheInputOnly) {
+  LogDragEvents();
+  win_.Load(win_.output, "o\x80ut");
+  win_.Load(win_.input, "in");
+  win_.output->SetSelection({0, 0}, {0, 4});
+  DragSelection(win_.output, AtCaret(win_, win_.input, {0, 1}));
+  EXPECT_EQ(TextOf(*win_.input), "io\x80utn");
+  EXPECT_EQ(TextOf(*win_.output), "o\x80ut");
+
+  win_.input->SetSelection({0, 0}, {0, 2});
+  DragSelection(win_.input, AtCaret(win_, win_.output, {0, 1}));
+  EXPECT_EQ(TextOf(*win_.input), "io\x80utn");
+  EXPECT_EQ(TextOf(*win_.output), "o\x80ut");
   QApplication::processEvents();
   EXPECT_EQ(log_, std::vector<std::string>{});
 }
 
-TEST_F(DropTargetTest, SelectedTextDroppedBesideTheEditorsGoesNowhere) {
+TEST_F(DropTargetTest, SelectedTextDroppedBesideThePanesGoesNowhere) {
   LogDragEvents();
-  win_.input->setPlainText(QStringLiteral("hello world"));
-  win_.input->selectAll();
+  win_.Load(win_.input, "hello world");
+  win_.input->SelectAll();
 
   DragSelection(win_.input, Over(win_.label));
 
-  EXPECT_EQ(win_.input->toPlainText(), QStringLiteral("hello world"));
+  EXPECT_EQ(TextOf(*win_.input), "hello world");
   QApplication::processEvents();
   EXPECT_EQ(log_, std::vector<std::string>{});
   EXPECT_FALSE(target_->DroppedTextDelivered());
@@ -575,7 +610,7 @@ TEST_F(MainWindowDrop, TextReplacesTheInputWherever) {
   for (const QWidget* over : places) {
     SCOPED_TRACE(over->metaObject()->className());
     form_->ActionClearExecute();
-    form_->InputTxt->SetLines({"typed", "by hand"});
+    SetInput(*form_, {"typed", "by hand"});
     form_->AppendOutput("result");
     form_->SetStatusText("status");
 
@@ -595,15 +630,15 @@ TEST_F(MainWindowDrop, TextWithALineLongerThanTheWindowTakesIsRefused) {
     EXPECT_EQ(kind, quelbrin::MessageKind::ErrorBox);
     shown.push_back(text);
   });
-  form_->InputTxt->SetLines({"kept"});
-  DropText("short\r\n" + QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'),
+  SetInput(*form_, {"kept"});
+  DropText("short\r\n" + QByteArray(qsizetype(LineView::kMaxLineBytes + 1), 'a'),
            form_->InputTxt->viewport());
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], TextEditor::LongLineRefusal() + u'.');
+  EXPECT_EQ(shown[0], LineView::LongLineRefusal() + u'.');
   EXPECT_EQ(Lines(*form_->InputTxt), std::vector<Bytes>{"kept"});
   // What follows a NUL is never taken, so it does not count.
   EXPECT_TRUE(DropText("two\r\nlines" + QByteArray(1, '\0') +
-                           QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'),
+                           QByteArray(qsizetype(LineView::kMaxLineBytes + 1), 'a'),
                        form_->InputTxt->viewport()));
   EXPECT_EQ(Lines(*form_->InputTxt), (std::vector<Bytes>{"two", "lines"}));
   EXPECT_EQ(shown.size(), 1u);
@@ -627,10 +662,10 @@ TEST_F(MainWindowDrop, DropWhileOpenReadsAFileWinsOverTheFile) {
   std::vector<QString> shown;
   quelbrin::SetMessageHandler(
       [&](quelbrin::MessageKind, const QString& text) { shown.push_back(text); });
-  form_->InputTxt->SetLines({"kept"});
+  SetInput(*form_, {"kept"});
   form_->FileOpen1Accept(path);
   ASSERT_TRUE(form_->OpenPending());
-  DropText(QByteArray(qsizetype(TextEditor::kMaxLineBytes + 1), 'a'), form_->InputTxt->viewport());
+  DropText(QByteArray(qsizetype(LineView::kMaxLineBytes + 1), 'a'), form_->InputTxt->viewport());
   EXPECT_EQ(shown.size(), 1u) << "too long a line is refused";
   EXPECT_TRUE(form_->OpenPending()) << "and the file is still on its way";
 
@@ -641,7 +676,7 @@ TEST_F(MainWindowDrop, DropWhileOpenReadsAFileWinsOverTheFile) {
 
   form_->FileOpen1Accept(path);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !form_->OpenPending(); }, 30000));
-  EXPECT_GT(form_->InputTxt->LineCount(), 40000) << "without a drop the file comes in";
+  EXPECT_GT(form_->InputTxt->LineCount(), 40000u) << "without a drop the file comes in";
   EXPECT_EQ(shown.size(), 1u);
 }
 
@@ -649,27 +684,28 @@ TEST_F(MainWindowDrop, TextBeginningWithNulEmptiesTheInput) {
   ASSERT_TRUE(DropText("first", form_->InputTxt->viewport()));
   ASSERT_TRUE(form_->ActionClear->isEnabled());
   EXPECT_TRUE(DropText(QByteArray("\0second", 7), form_->InputTxt->viewport()));
-  EXPECT_TRUE(form_->InputTxt->TextBytes().empty());
+  EXPECT_TRUE(TextOf(*form_->InputTxt).empty());
   EXPECT_FALSE(form_->ActionClear->isEnabled());
+  EXPECT_EQ(form_->InputTxt->Caret(), (LineView::Position{0, 0}));
 }
 
 TEST_F(MainWindowDrop, DropWithoutTextKeepsWhatWasTypedSince) {
   ASSERT_TRUE(DropText("first", form_->InputTxt->viewport()));
   form_->InputTxt->setFocus();
-  form_->InputTxt->moveCursor(QTextCursor::End);
+  QTest::keyClick(form_->InputTxt, Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(form_->InputTxt, QStringLiteral(" edited"));
-  ASSERT_EQ(form_->InputTxt->TextBytes(), "first edited");
+  ASSERT_EQ(TextOf(*form_->InputTxt), "first edited");
 
   QMimeData files;
   files.setUrls({QUrl(QStringLiteral("file:///home/user/a.txt"))});
   EXPECT_FALSE(Drop(files, form_->InputTxt->viewport()));
 
-  EXPECT_EQ(form_->InputTxt->TextBytes(), "first edited");
+  EXPECT_EQ(TextOf(*form_->InputTxt), "first edited");
   EXPECT_TRUE(form_->ActionClear->isEnabled());
 }
 
 TEST_F(MainWindowDrop, DropDuringAConversionFeedsTheLinesNotYetRead) {
-  form_->InputTxt->SetLines({"a", "b", "c"});
+  SetInput(*form_, {"a", "b", "c"});
   int outputAtDrop = -1;
   // Runs in the conversion's first pass over pending events, after line 0.
   QTimer::singleShot(0, form_.get(), [&] {
