@@ -300,13 +300,12 @@ TMainForm::TMainForm(QWidget* parent)
   });
   connect(EditCopy1, &QAction::triggered, this, [this] {
     QWidget* pane = FocusedPane();
-    if (!pane) return;
-    const BusyCursor busy;  // a whole long output takes a moment
     if (pane == InputTxt) {
+      const BusyCursor busy;  // the editor's whole text takes a moment
       InputTxt->CopySelection();
     } else if (pane == LargeInputTxt) {
       LargeInputTxt->CopySelection();
-    } else {
+    } else if (pane == OutputTxt) {
       OutputTxt->CopySelection();
     }
   });
@@ -710,10 +709,9 @@ void TMainForm::ShowInputPane(bool large, bool hadFocus) {
 // A paste or drop into the editor that would make its text too large puts the result in the
 // read-only view instead, the editor's text kept behind it for Undo.
 bool TMainForm::TakeLargeInsert(const QMimeData* source) {
-  const QString linesType = QString::fromLatin1(quelbrin::kLinesMimeType);
   // At most two bytes a character: a paste well within the size costs nothing more.
-  const bool exact = source->hasFormat(linesType);
-  const std::size_t most = exact               ? source->data(linesType).size()
+  const std::size_t exact = quelbrin::LinesDataSize(source);
+  const std::size_t most = exact > 0           ? exact
                            : source->hasText() ? 2 * static_cast<std::size_t>(source->text().size())
                                                : 0;
   if (2 * InputTxt->ByteCountEstimate() + static_cast<std::size_t>(InputTxt->LineCount()) + most <=
