@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -47,6 +48,7 @@
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
 #include "ui/LineView.h"
+#include "ui/LinesMime.h"
 #include "ui/Main.h"
 #include "ui/QtBytes.h"
 #include "ui/TextEditor.h"
@@ -1023,6 +1025,82 @@ TEST_F(LongOutput, SelectionFromALineToTheEndTakesEveryLineAfterIt) {
   const Bytes saved = ReadFile(path);
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), kLines - 1);
   EXPECT_TRUE(saved.ends_with("\r\nline 29999"));
+}
+
+// The two forms the clipboard hands over: the text and the exact bytes.
+std::pair<QByteArray, QByteArray> OnTheClipboard() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  return {data->data(QStringLiteral("text/plain")),
+          data->data(QString::fromLatin1(quelbrin::kLinesMimeType))};
+}
+
+struct PaneSelection {
+  const char* name;
+  LineView::Position anchor;
+  LineView::Position caret;
+};
+
+struct LaterChange {
+  const char* name;
+  std::function<void(TMainForm&)> change;
+};
+
+// Copy from either read-only pane, then whatever the window does before the data is asked for:
+// the clipboard hands over the text and the bytes as they were at the copy, byte for byte, as a
+// request at once gets them.
+TEST_F(MainWindow, CopyFromAReadOnlyPaneHandsOverTheTextAsItWasAtTheCopy) {
+  const Bytes input =
+      "abc%82%A0def\r\nraw \x82\xA0\xFF\x80\x01\x7F\x82\r\na%0Db%0Ac%80\r\n\r\n%ED%40%87%90x";
+  const PaneSelection selections[] = {
+      {"inside one line", {0, 1}, {0, 5}},
+      {"across lines", {0, 2}, {2, 3}},
+      {"every line, backwards", {4, 9}, {0, 0}},
+      {"stand-ins for bytes", {1, 4}, {1, 10}},
+      {"a line with CR and LF bytes of its own", {2, 0}, {3, 0}},
+  };
+  const LaterChange changes[] = {
+      {"Clear", [](TMainForm& form) { form.ActionClearExecute(); }},
+      {"a new run",
+       [](TMainForm& form) {
+         form.ActionConvExecute();
+         form.AppendOutput("and more");
+       }},
+      {"more output lines", [](TMainForm& form) { form.AppendOutput("more"); }},
+      {"other input",
+       [](TMainForm& form) {
+         form.InputTxt->SetLines({"other", "input"});
+       }},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("in.txt"));
+  quelbrin::test::WriteFile(path.toStdString(), input);
+  for (LineView* TMainForm::*pane : {&TMainForm::OutputTxt, &TMainForm::LargeInputTxt}) {
+    for (const PaneSelection& selection : selections) {
+      for (const LaterChange& change : changes) {
+        SCOPED_TRACE(std::string(pane == &TMainForm::OutputTxt ? "output" : "read-only input") +
+                     ", " + selection.name + ", then " + change.name);
+        TMainForm& form = Form();
+        form.SetLargeInputBytes(16);  // the input shows in the read-only view
+        form.FileOpen1Accept(path);
+        ASSERT_TRUE(form.LargeInput());
+        form.ActionConvExecute();
+        LineView* view = form.*pane;
+        view->setFocus();
+        view->SetSelection(selection.anchor, selection.caret);
+        ASSERT_TRUE(view->HasSelection());
+        form.EditCopy1->trigger();
+        const auto atOnce = OnTheClipboard();
+        EXPECT_EQ(QString::fromUtf8(atOnce.first), quelbrin::PlainText(view->SelectedText()));
+        std::vector<Bytes> lines;
+        EXPECT_TRUE(quelbrin::LinesFromMimeData(QApplication::clipboard()->mimeData(), &lines));
+
+        form.EditCopy1->trigger();
+        change.change(form);
+        EXPECT_EQ(OnTheClipboard(), atOnce);
+        form_.reset();
+      }
+    }
+  }
 }
 
 }  // namespace
