@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <memory>
+#include <string>
 
 #include "engine/conversion_run.h"
 #include "engine/line_split.h"
@@ -102,7 +103,14 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   static constexpr std::size_t kOpenBlockBytes = FileLoader::kBlockBytes;
   // The output's bytes as they are, or each byte read by the code page table as UTF-8.
   enum class SaveEncoding { Cp932, Utf8 };
+  // Writes the output as it is now. More than kSavePieceBytes of it are written a piece at a time
+  // between events, behind a progress dialog (after half a second) whose Cancel leaves the file
+  // as it was; a run, Clear or Open meanwhile does not change what is written.
   void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
+  static constexpr std::size_t kSavePieceBytes = std::size_t{1} << 20;
+  void SetSavePieceBytes(std::size_t bytes) { savePieceBytes_ = bytes; }
+  // True while Save As writes a piece at a time.
+  bool Saving() const { return saving_; }
   void URLDropTarget1Drop();
   // The output's lines as runs give them, for a view to read by number: emptied with the
   // output, appended to by every line a run converts.
@@ -174,6 +182,10 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void RefuseTyping();
   void ShowLargeInputMessage(bool refusal);
   void SelectInputLine(int line);
+  // Save As of a large output; false when it was cancelled.
+  bool SaveInPieces(const std::string& path,
+                    std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8,
+                    std::size_t& noChar);
 
   std::unique_ptr<Ui::TMainForm> ui_;
   QMenu* PopupMenu1 = nullptr;
@@ -194,6 +206,10 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   bool largeInput_ = false;
   bool largeUndo_ = false;
   std::size_t largeInputBytes_ = kLargeInputBytes;
+  std::size_t savePieceBytes_ = kSavePieceBytes;
+  bool saving_ = false;
+  // The window was asked to close while a save went on: it closes once the save has ended.
+  bool closeAfterSave_ = false;
   // Puts the bar's message back after it said why typing did nothing.
   QTimer largeMessageTimer_;
   CodeTags outputCodes_;

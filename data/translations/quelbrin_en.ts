@@ -302,6 +302,10 @@
         <source>キャンセル</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>出力を保存しています…</source>
+        <translation>Saving the output…</translation>
+    </message>
 </context>
 <context>
     <name>TOptionsDlg</name>
