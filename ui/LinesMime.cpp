@@ -28,7 +28,7 @@ namespace quelbrin {
 namespace {
 
 // A selection of up to this many bytes has its data made at once when it is asked for; a larger
-// one on another thread, which takes about a second per 500 MB.
+// one on another thread (about a tenth of a second per 100 MB).
 constexpr std::size_t kMadeAtOnceBytes = std::size_t{1} << 20;
 // How long the data made for one request is kept for the next: a paste may ask twice, a
 // clipboard manager asks at once and the paste later.
@@ -189,8 +189,8 @@ class LazyLines final : public QMimeData {
     if (type == TextType()) form = kText;
     if (type == LinesType()) form = kLines;
     if (form == kForms) return {};
-    // The wait for a large selection lets the clipboard replace this data meanwhile: nothing
-    // of it is touched after, but what the wait holds.
+    // While a large selection is made the clipboard may let this data go (another program took
+    // the clipboard): after the wait only what is held here is used.
     const std::shared_ptr<Made> made = made_;
     QPointer<LazyLines> self(const_cast<LazyLines*>(this));
     QByteArray data;
