@@ -272,21 +272,25 @@ int CopySave(const QString& corpus, const QString& decode) {
               qPrintable(decode));
 
   AnswerProbe probe;
-  RunEventsFor(200);
-  form.OutputTxt->setFocus();
-  const long before = RssMb();
-  probe.Restart();
-  timer.restart();
-  Key(form.OutputTxt, Qt::Key_A);
-  Key(form.OutputTxt, Qt::Key_C);
-  const double keysS = Seconds(timer);
-  RunEventsFor(300);
-  std::printf("Ctrl+A, Ctrl+C      %.1f ms, longest gap %.1f ms, memory +%ld MB\n", keysS * 1e3,
-              probe.LongestMs(), RssMb() - before);
-
-  qint64 read = 0;
-  if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-    for (const char* which : {"first", "second"}) {
+  // Ctrl+A, Ctrl+C in a pane, then xclip reads the text twice; what the last read gave.
+  const auto copyAndRead = [&](LineView* pane, const char* name) -> qint64 {
+    RunEventsFor(200);
+    pane->setFocus();
+    const long before = RssMb();
+    probe.Restart();
+    timer.restart();
+    Key(pane, Qt::Key_A);
+    Key(pane, Qt::Key_C);
+    const double keysS = Seconds(timer);
+    RunEventsFor(300);
+    std::printf("%s: Ctrl+A, Ctrl+C %.1f ms, longest gap %.1f ms, memory %+ld MB\n", name,
+                keysS * 1e3, probe.LongestMs(), RssMb() - before);
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+      std::printf("%s: xclip reads (under X only)\n", name);
+      return 0;
+    }
+    qint64 read = 0;
+    for (const char* which : {"first", "again"}) {
       const long at = RssMb();
       QProcess xclip;
       read = 0;
@@ -300,13 +304,16 @@ int CopySave(const QString& corpus, const QString& decode) {
                                             QStringLiteral("clipboard")});
       loop.exec();
       read += xclip.readAllStandardOutput().size();
-      std::printf("xclip reads (%s) %.2f s, %.1f MB, longest gap %.1f ms, memory at most +%ld MB\n",
-                  which, Seconds(timer), static_cast<double>(read) / 1e6, probe.LongestMs(),
-                  probe.largestMb - at);
+      std::printf(
+          "%s: xclip reads (%s) %.2f s, %.1f MB, longest gap %.1f ms, memory at most +%ld "
+          "MB\n",
+          name, which, Seconds(timer), static_cast<double>(read) / 1e6, probe.LongestMs(),
+          probe.largestMb - at);
     }
-  } else {
-    std::printf("xclip reads         (under X only)\n");
-  }
+    return read;
+  };
+  copyAndRead(form.LargeInputTxt, "input ");
+  const qint64 read = copyAndRead(form.OutputTxt, "output");
 
   const QString saved = QDir::temp().filePath(QStringLiteral("window_bench_saved.txt"));
   for (const auto encoding : {TMainForm::SaveEncoding::Cp932, TMainForm::SaveEncoding::Utf8}) {
