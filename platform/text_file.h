@@ -61,8 +61,8 @@ enum class WriteMethod {
 WriteMethod WriteTextFile(const std::string& path, ByteView bytes);
 
 // WriteTextFile fed a piece at a time, for a text too large to make whole: the same checks, the
-// same choice between replacing the file and writing it in place, the same messages. Not bound
-// to a thread; Raises EFCreateError.
+// same choice between replacing the file and writing it in place, the same messages
+// (EFCreateError). Any one thread at a time may use it.
 class TextFileWriter {
  public:
   // Checks the path and opens what the text goes to: a new file, or the existing one to be
