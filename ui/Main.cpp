@@ -808,8 +808,10 @@ bool TMainForm::SaveInPieces(const std::string& path,
   QTimer tick;
   tick.setSingleShot(true);
   connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (writing.valid() && writing.wait_for(0s) != std::future_status::ready) {
-      tick.start(1);
+    // A piece is written in about a millisecond: waiting for it here a little at a time goes on
+    // at once when it is done, where a timer would add its own delay to every piece.
+    if (writing.valid() && writing.wait_for(2ms) != std::future_status::ready) {
+      tick.start(0);
       return;
     }
     if (!finishing && !inPlace && progress.wasCanceled()) {
