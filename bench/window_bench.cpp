@@ -5,6 +5,11 @@
 // With --long-line, times pasting and converting one line of form data of KB kilobytes
 // (96 unless given) with link highlighting on and off.
 //   window_bench --long-line [KB]
+// With --copy-save, opens CORPUS_FILE as the real window does and converts it, then copies the
+// whole output (Ctrl+A, Ctrl+C), has another program read it (xclip, under X only) and saves it
+// in both encodings, noting how long the window went without answering (a timer's longest gap)
+// and its memory; the save against DECODE --window-rules --encoding=cp932 on the same file.
+//   window_bench --copy-save CORPUS_FILE DECODE
 #include <sys/resource.h>
 
 #include <QAction>
@@ -16,15 +21,21 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/conversion_run.h"
 #include "engine/line_split.h"
 #include "tests/common/line_list_host.h"
 #include "text/line_store.h"
+#include "ui/AppErrors.h"
+#include "ui/LineView.h"
 #include "ui/Main.h"
 
 namespace {
@@ -178,12 +189,165 @@ int LongLine(int kilobytes) {
   return 0;
 }
 
+// The resident size now, in MB.
+long RssMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+// Whether the window answers: a timer every 5 ms notes the longest gap between two of its ticks
+// and the largest resident size seen at one.
+class AnswerProbe {
+ public:
+  AnswerProbe() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      longestNs = std::max(longestNs, since_.nsecsElapsed());
+      largestMb = std::max(largestMb, RssMb());
+      since_.restart();
+    });
+    timer_.start();
+    Restart();
+  }
+  void Restart() {
+    longestNs = 0;
+    largestMb = RssMb();
+    since_.start();
+  }
+  double LongestMs() const { return static_cast<double>(longestNs) / 1e6; }
+  qint64 longestNs = 0;
+  long largestMb = 0;
+
+ private:
+  QTimer timer_;
+  QElapsedTimer since_;
+};
+
+void RunEventsFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void Key(QWidget* widget, Qt::Key key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+  QApplication::sendEvent(widget, &release);
+}
+
+int CopySave(const QString& corpus, const QString& decode) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Save As in UTF-8 warns of bytes without a character: noted, not shown.
+  QString warning;
+  quelbrin::SetMessageHandler([&](quelbrin::MessageKind, const QString& text) { warning = text; });
+  TMainForm form;
+  form.show();
+  QApplication::processEvents();
+  form.FileOpen1Accept(corpus);
+  while (form.OpenPending()) QApplication::processEvents();
+  std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
+
+  QElapsedTimer timer;
+  double commandS = 1e9;
+  for (int i = 0; i < 2; ++i) {  // the better of two, the file in the cache for both
+    QProcess command;
+    command.setStandardOutputFile(QProcess::nullDevice());
+    timer.start();
+    command.start(decode,
+                  {QStringLiteral("--window-rules"), QStringLiteral("--encoding=cp932"), corpus});
+    command.waitForFinished(-1);
+    commandS = std::min(commandS, Seconds(timer));
+  }
+  timer.restart();
+  form.ActionConvExecute();
+  QApplication::processEvents();
+  const std::size_t lines = form.OutputLines().LineCount();
+  std::printf("output              %zu lines, %.1f MB, converted in %.2f s\n", lines,
+              static_cast<double>(form.OutputLines().ByteCount()) / 1e6, Seconds(timer));
+  std::printf("command             %.2f s  (%s --window-rules --encoding=cp932)\n", commandS,
+              qPrintable(decode));
+
+  AnswerProbe probe;
+  // Ctrl+A, Ctrl+C in a pane, then xclip reads the text twice; what the last read gave.
+  const auto copyAndRead = [&](LineView* pane, const char* name) -> qint64 {
+    RunEventsFor(200);
+    pane->setFocus();
+    const long before = RssMb();
+    probe.Restart();
+    timer.restart();
+    Key(pane, Qt::Key_A);
+    Key(pane, Qt::Key_C);
+    const double keysS = Seconds(timer);
+    RunEventsFor(300);
+    std::printf("%s: Ctrl+A, Ctrl+C %.1f ms, longest gap %.1f ms, memory %+ld MB\n", name,
+                keysS * 1e3, probe.LongestMs(), RssMb() - before);
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+      std::printf("%s: xclip reads (under X only)\n", name);
+      return 0;
+    }
+    qint64 read = 0;
+    for (const char* which : {"first", "again"}) {
+      const long at = RssMb();
+      QProcess xclip;
+      read = 0;
+      QObject::connect(&xclip, &QProcess::readyReadStandardOutput,
+                       [&] { read += xclip.readAllStandardOutput().size(); });
+      QEventLoop loop;
+      QObject::connect(&xclip, &QProcess::finished, &loop, &QEventLoop::quit);
+      probe.Restart();
+      timer.restart();
+      xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                            QStringLiteral("clipboard")});
+      loop.exec();
+      read += xclip.readAllStandardOutput().size();
+      std::printf(
+          "%s: xclip reads (%s) %.2f s, %.1f MB, longest gap %.1f ms, memory at most +%ld "
+          "MB\n",
+          name, which, Seconds(timer), static_cast<double>(read) / 1e6, probe.LongestMs(),
+          probe.largestMb - at);
+    }
+    return read;
+  };
+  copyAndRead(form.InputTxt, "input ");
+  const qint64 read = copyAndRead(form.OutputTxt, "output");
+
+  const QString saved = QDir::temp().filePath(QStringLiteral("window_bench_saved.txt"));
+  for (const auto encoding : {TMainForm::SaveEncoding::Cp932, TMainForm::SaveEncoding::Utf8}) {
+    const bool utf8 = encoding == TMainForm::SaveEncoding::Utf8;
+    QFile::remove(saved);
+    RunEventsFor(100);
+    probe.Restart();
+    timer.restart();
+    form.FileSaveAs1Accept(saved, encoding);
+    const double saveS = Seconds(timer);
+    const qint64 size = QFileInfo(saved).size();
+    std::printf("Save As %-11s %.2f s (%.2fx the command), %.1f MB, longest gap %.1f ms\n",
+                utf8 ? "UTF-8" : "Shift_JIS", saveS, saveS / commandS,
+                static_cast<double>(size) / 1e6, probe.LongestMs());
+    // The clipboard's text is the UTF-8 file's, LF between lines.
+    if (utf8 && read > 0 && read != size - static_cast<qint64>(lines - 1)) {
+      std::printf("THE CLIPBOARD'S TEXT DIFFERS IN SIZE\n");
+    }
+  }
+  QFile::remove(saved);
+  if (!warning.isEmpty()) std::printf("warned              %s\n", qPrintable(warning));
+  std::printf("peak memory         %ld MB\n", PeakRssMb());
+  form.hide();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc >= 2 && QByteArray(argv[1]) == "--long-line")
     return LongLine(argc > 2 ? std::atoi(argv[2]) : 96);
+  if (argc == 4 && QByteArray(argv[1]) == "--copy-save")
+    return CopySave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   const bool tags = !(argc >= 2 && QByteArray(argv[1]) == "--no-tags");
   if (!tags) {
     --argc;
@@ -191,7 +355,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: window_bench [--no-tags] CORPUS_FILE [LINES] | --long-line [KB]\n");
+                 "usage: window_bench [--no-tags] CORPUS_FILE [LINES] | --long-line [KB] | "
+                 "--copy-save CORPUS_FILE DECODE\n");
     return 64;
   }
   QFile file(QString::fromLocal8Bit(argv[1]));

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/cp932_tables.h"
 
@@ -83,6 +84,48 @@ void AppendToUtf8(ByteView bytes, Bytes& out, char32_t noChar) {
     bytes.remove_prefix(DecodeChar(bytes, cp));
     AppendUtf8(cp == kNoChar ? noChar : cp, out);
   }
+}
+
+char* WriteUtf8(ByteView bytes, char* out, std::size_t& noChar) noexcept {
+  const Cp932Tables& t = Table();
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t ascii = at;
+    while (ascii < bytes.size() && Byte(bytes[ascii]) < 0x80) ++ascii;
+    std::memcpy(out, bytes.data() + at, ascii - at);
+    out += ascii - at;
+    at = ascii;
+    if (at == bytes.size()) break;
+    const unsigned char b0 = Byte(bytes[at]);
+    char32_t cp = t.single[b0];
+    std::size_t n = 1;
+    if (t.lead[b0]) {
+      const char16_t pair = at + 1 < bytes.size() ? t.pair[b0 << 8 | Byte(bytes[at + 1])] : kNoPair;
+      if (pair != kNoPair) {
+        cp = pair;
+        n = 2;
+      } else {
+        cp = kNoChar;
+      }
+    }
+    at += n;
+    if (cp == kNoChar) {
+      ++noChar;
+      cp = 0xFFFD;
+    }
+    // The table gives nothing beyond the BMP: at most three bytes for the one or two read.
+    if (cp < 0x80) {
+      *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      *out++ = static_cast<char>(0xC0 | cp >> 6);
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xE0 | cp >> 12);
+      *out++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
 }
 
 Bytes ToUtf8(ByteView bytes, char32_t noChar) {

@@ -37,5 +37,9 @@ bool CanEncode(char32_t cp) noexcept;
 Bytes ToUtf8(ByteView bytes, char32_t noChar = 0xFFFD);
 // The same, appended to `out`, for writers that reuse one buffer.
 void AppendToUtf8(ByteView bytes, Bytes& out, char32_t noChar = 0xFFFD);
+// The same with U+FFFD, written at `out`, which has room for three bytes a byte of `bytes`:
+// for buffers made once at their largest. Returns the end of what it wrote and adds to `noChar`
+// the bytes that start no character.
+char* WriteUtf8(ByteView bytes, char* out, std::size_t& noChar) noexcept;
 
 }  // namespace quelbrin::cp932

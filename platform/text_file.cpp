@@ -61,61 +61,12 @@ Bytes ReadOnlyFile() {
   return Japanese() ? Utf8ToSjis("読み取り専用のファイルです") : Bytes("The file is read-only");
 }
 
-enum class Replace { kDone, kFailed, kInPlace };
-
-// Writes a complete new file and renames it over `path`. kInPlace, with nothing touched,
-// when the old file's owner or group cannot be given to a new one, or the folder takes no
-// new file (the file itself may still be writable).
-Replace ReplaceWhole(const std::string& path, ByteView bytes, const struct stat* old, int& error) {
-  ReplacementFile file(path, error);
-  if (file.fd() < 0)
-    return old != nullptr && error == EACCES ? Replace::kInPlace : Replace::kFailed;
-  if (old != nullptr) {
-    if (::fchown(file.fd(), old->st_uid, old->st_gid) != 0) return Replace::kInPlace;
-    // After the owner: a change of owner clears the set-user and set-group bits.
-    if (::fchmod(file.fd(), old->st_mode & 07777) != 0) {
-      error = errno;
-      return Replace::kFailed;
-    }
-  }
-  if (!WriteAll(file.fd(), bytes, error)) return Replace::kFailed;
-  return file.PutInPlace(error) ? Replace::kDone : Replace::kFailed;
-}
-
-// Overwrites the existing file at `path`: cut to nothing first, then written, so that a
-// failure or a kill on the way leaves the file cut short, never new bytes followed by old
-// ones. Room for the new bytes is claimed first where the file system allows it, so that
-// a full disk is found before the old content is touched.
-bool OverwriteInPlace(const std::string& path, ByteView bytes, int& error) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) {
-    error = errno;
-    return false;
-  }
-  const auto claim = [&] {
-    return bytes.empty() ||
-           ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) == 0 ||
-           (errno != ENOSPC && errno != EDQUOT && errno != EFBIG);
-  };
-  if (!claim()) {
-    error = errno;
-    return false;
-  }
-  if (::ftruncate(fd.get(), 0) != 0) {
-    error = errno;
-    return false;
-  }
-  claim();  // the room the cut gave back; should another take it, the write says so
-  if (!WriteAll(fd.get(), bytes, error)) return false;
-  if (::fsync(fd.get()) != 0) {
-    error = errno;
-    return false;
-  }
-  if (!fd.Close()) {
-    error = errno;
-    return false;
-  }
-  return true;
+// Claims room for `size` bytes in the file without changing its size, where the file system
+// allows it: a full disk is found before the old content is touched. False with errno only for a
+// lack of room.
+bool ClaimRoom(int fd, std::uint64_t size) {
+  return size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 ||
+         (errno != ENOSPC && errno != EDQUOT && errno != EFBIG);
 }
 
 }  // namespace
@@ -179,32 +130,78 @@ Bytes ReadTextFile(const std::string& path, std::uint64_t limit) {
   return data;
 }
 
-WriteMethod WriteTextFile(const std::string& path, ByteView bytes) {
-  // A link is followed: its target gets the text (also a target not made yet), and the
-  // link stays a link.
-  const std::string target = FollowLinks(path);
+TextFileWriter::TextFileWriter(std::string path)
+    : path_(std::move(path)),
+      // A link is followed: its target gets the text (also a target not made yet), and the
+      // link stays a link.
+      target_(FollowLinks(path_)) {
   struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) FailCreate(path, {errno, {}});
-  if (exists && S_ISDIR(old.st_mode)) FailCreate(path, {EISDIR, {}});
-  if (exists && !S_ISREG(old.st_mode)) FailCreate(path, {0, NotRegularFile()});
+  const bool exists = ::stat(target_.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) FailCreate(path_, {errno, {}});
+  if (exists && S_ISDIR(old.st_mode)) FailCreate(path_, {EISDIR, {}});
+  if (exists && !S_ISREG(old.st_mode)) FailCreate(path_, {0, NotRegularFile()});
   // A file made read-only stays as it is, though its folder would let it be replaced; its
   // mode says so even to root.
-  if (exists && (old.st_mode & 0222) == 0) FailCreate(path, {0, ReadOnlyFile()});
+  if (exists && (old.st_mode & 0222) == 0) FailCreate(path_, {0, ReadOnlyFile()});
 
-  int error = 0;
+  // A complete new file renamed over the path, unless the old file's owner or group cannot be
+  // given to a new one, or the folder takes no new file (the file itself may still be
+  // writable): then it is written in place.
   if (!exists || old.st_nlink <= 1) {
-    switch (ReplaceWhole(target, bytes, exists ? &old : nullptr, error)) {
-      case Replace::kDone:
-        return WriteMethod::kReplaced;
-      case Replace::kFailed:
-        FailCreate(path, {error, {}});
-      case Replace::kInPlace:
-        break;
+    int error = 0;
+    replacement_.emplace(target_, error);
+    if (replacement_->fd() < 0) {
+      replacement_.reset();
+      if (!exists || error != EACCES) FailCreate(path_, {error, {}});
+    } else if (exists && ::fchown(replacement_->fd(), old.st_uid, old.st_gid) != 0) {
+      replacement_.reset();
+    } else if (exists && ::fchmod(replacement_->fd(), old.st_mode & 07777) != 0) {
+      // After the owner: a change of owner clears the set-user and set-group bits.
+      FailCreate(path_, {errno, {}});
     }
   }
-  if (!OverwriteInPlace(target, bytes, error)) FailCreate(path, {error, {}});
-  return WriteMethod::kInPlace;
+  if (replacement_) return;
+  inPlace_ = FileDescriptor(::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (inPlace_.get() < 0) FailCreate(path_, {errno, {}});
+}
+
+TextFileWriter::~TextFileWriter() = default;
+
+// In place the file is cut to nothing before it is written, so that a failure or a kill on the
+// way leaves it cut short, never new bytes followed by old ones.
+void TextFileWriter::Begin(std::uint64_t size) {
+  if (begun_) return;
+  begun_ = true;
+  if (replacement_) return;
+  if (!ClaimRoom(inPlace_.get(), size)) FailCreate(path_, {errno, {}});
+  if (::ftruncate(inPlace_.get(), 0) != 0) FailCreate(path_, {errno, {}});
+  // The room the cut gave back; should another take it, the write says so.
+  ClaimRoom(inPlace_.get(), size);
+}
+
+void TextFileWriter::Write(ByteView bytes) {
+  Begin(0);
+  int error = 0;
+  if (!WriteAll(replacement_ ? replacement_->fd() : inPlace_.get(), bytes, error))
+    FailCreate(path_, {error, {}});
+}
+
+void TextFileWriter::Finish() {
+  Begin(0);
+  int error = 0;
+  if (replacement_) {
+    if (!replacement_->PutInPlace(error)) FailCreate(path_, {error, {}});
+    return;
+  }
+  if (::fsync(inPlace_.get()) != 0 || !inPlace_.Close()) FailCreate(path_, {errno, {}});
+}
+
+WriteMethod WriteTextFile(const std::string& path, ByteView bytes) {
+  TextFileWriter writer(path);
+  writer.Begin(bytes.size());
+  writer.Write(bytes);
+  writer.Finish();
+  return writer.Method();
 }
 
 Bytes Cp932ToUtf8Counted(ByteView text, std::size_t& noChar) {

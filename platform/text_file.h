@@ -3,6 +3,7 @@
 // leaves half a file where a whole one was. Paths are file system paths (UTF-8 bytes);
 // errors carry the file's path and the system's reason (SystemErrorText) in code page 932.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/bytes.h"
@@ -58,6 +59,39 @@ enum class WriteMethod {
 // Raises EFCreateError ("... を作成できません") with the system's reason or ours; a failure
 // before the file was touched leaves it as it was.
 WriteMethod WriteTextFile(const std::string& path, ByteView bytes);
+
+// WriteTextFile fed a piece at a time, for a text too large to make whole: the same checks, the
+// same choice between replacing the file and writing it in place, the same messages
+// (EFCreateError). Any one thread at a time may use it.
+class TextFileWriter {
+ public:
+  // Checks the path and opens what the text goes to: a new file, or the existing one to be
+  // written in place. The existing file is not touched yet.
+  explicit TextFileWriter(std::string path);
+  // Without Finish: a new file is discarded, so that the path has its old file, or none, as it
+  // was; a file being written in place is left as Begin and the writes left it.
+  ~TextFileWriter();
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+  WriteMethod Method() const {
+    return replacement_ ? WriteMethod::kReplaced : WriteMethod::kInPlace;
+  }
+  // Before the first piece, with the whole text's size: in place, room for it is claimed and the
+  // file cut to nothing, after which there is no going back. A first Write or Finish without it
+  // cuts the file claiming nothing.
+  void Begin(std::uint64_t size);
+  void Write(ByteView bytes);
+  // Makes the pieces the file's content: synced, and a new file renamed over the path.
+  void Finish();
+
+ private:
+  std::string path_;    // as given, for messages
+  std::string target_;  // the file a link leads to
+  std::optional<ReplacementFile> replacement_;
+  FileDescriptor inPlace_;
+  bool begun_ = false;
+};
 
 // A code page 932 text in UTF-8, as `quelbrin-decode --encoding=utf-8` writes it: each
 // byte that starts no character becomes U+FFFD, and `noChar` counts them.

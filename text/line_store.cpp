@@ -20,17 +20,67 @@ LineStore::LineStore(SplitOptions split) : splitter_(split) {}
 
 void LineStore::FreeBytes::operator()(char* bytes) const noexcept { std::free(bytes); }
 
-std::string_view LineStore::Line(std::size_t index) const {
-  const std::uint64_t end = End(index);
-  const std::uint64_t chunk = end >> kOffsetBits;
+template <typename EndOf, typename ChunkOf>
+std::string_view LineStore::LineFrom(std::size_t index, EndOf end, ChunkOf chunk) {
+  const std::uint64_t at = end(index);
   std::size_t begin = 0;
   if (index > 0) {
-    const std::uint64_t before = End(index - 1);
-    if (before >> kOffsetBits == chunk) begin = before & kOffsetMask;
+    const std::uint64_t before = end(index - 1);
+    if (before >> kOffsetBits == at >> kOffsetBits) begin = before & kOffsetMask;
   }
-  const std::size_t size = (end & kOffsetMask) - begin;
+  const std::size_t size = (at & kOffsetMask) - begin;
   if (size == 0) return {};
-  return {chunks_[chunk].bytes.get() + begin, size};
+  return {chunk(at >> kOffsetBits) + begin, size};
+}
+
+std::string_view LineStore::Line(std::size_t index) const {
+  return LineFrom(
+      index, [this](std::size_t k) { return End(k); },
+      [this](std::uint64_t c) -> const char* { return chunks_[c].bytes.get(); });
+}
+
+// Lines of a store, as they were: the chunks and pages that hold them, shared. The store only
+// writes past them (its last page and chunk go on filling), so another thread may read them
+// while it does.
+class LineStore::Shared final : public LineSource {
+ public:
+  Shared(const LineStore& store, std::size_t first, std::size_t count)
+      : first_(first), count_(count) {
+    if (count == 0) return;
+    const std::size_t last = first + count - 1;
+    // The line before the first tells where the first starts.
+    firstPage_ = (first > 0 ? first - 1 : 0) >> kPageBits;
+    pages_.assign(store.pages_.begin() + static_cast<std::ptrdiff_t>(firstPage_),
+                  store.pages_.begin() + static_cast<std::ptrdiff_t>((last >> kPageBits) + 1));
+    // Empty lines record a chunk that may not be there yet; they read none.
+    firstChunk_ = std::min<std::size_t>(store.End(first) >> kOffsetBits, store.chunks_.size());
+    const std::size_t endChunk =
+        std::min<std::size_t>((store.End(last) >> kOffsetBits) + 1, store.chunks_.size());
+    for (std::size_t c = firstChunk_; c < endChunk; ++c) chunks_.push_back(store.chunks_[c].bytes);
+  }
+  std::size_t LineCount() const override { return count_; }
+  std::string_view Line(std::size_t index) const override {
+    // Numbered as in the store, so that the first line finds where the one before it ended.
+    return LineFrom(
+        first_ + index, [this](std::size_t k) { return End(k); },
+        [this](std::uint64_t c) -> const char* { return chunks_[c - firstChunk_].get(); });
+  }
+
+ private:
+  std::uint64_t End(std::size_t k) const {
+    return pages_[(k >> kPageBits) - firstPage_][k & (kPageLines - 1)];
+  }
+
+  std::size_t first_;
+  std::size_t count_;
+  std::size_t firstPage_ = 0;
+  std::size_t firstChunk_ = 0;
+  std::vector<std::shared_ptr<const std::uint64_t[]>> pages_;
+  std::vector<std::shared_ptr<const char[]>> chunks_;
+};
+
+std::shared_ptr<const LineSource> LineStore::Snapshot(std::size_t first, std::size_t count) const {
+  return std::make_shared<Shared>(*this, first, count);
 }
 
 // Large chunks are asked to sit on huge pages: filling a chunk then takes one page fault per
@@ -53,7 +103,7 @@ LineStore::Chunk LineStore::AllocateChunk(std::size_t capacity, bool faultIn) {
   }
   if (!bytes) throw std::bad_alloc();
   Chunk chunk;
-  chunk.bytes.reset(static_cast<char*>(bytes));
+  chunk.bytes = std::shared_ptr<char[]>(static_cast<char*>(bytes), FreeBytes());
   chunk.capacity = capacity;
   return chunk;
 }
@@ -98,7 +148,7 @@ void LineStore::AppendOpen(std::string_view bytes) {
 
 void LineStore::CloseLine() {
   if (lines_ >> kPageBits == pages_.size()) {
-    pages_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kPageLines));
+    pages_.push_back(std::make_shared_for_overwrite<std::uint64_t[]>(kPageLines));
   }
   const std::size_t chunk = chunks_.empty() ? 0 : chunks_.size() - 1;
   const std::size_t offset = chunks_.empty() ? 0 : chunks_.back().size;

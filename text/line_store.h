@@ -1,6 +1,8 @@
 #pragma once
 // A pane's lines: their bytes (code page 932) in chunks and where each line ends, so that any
-// line is found by number at once and the store grows without moving what it holds.
+// line is found by number at once and the store grows without moving what it holds. The store
+// only appends, and its chunks and pages of line ends are shared with its snapshots, which
+// keep them after Clear: a snapshot costs a pointer per chunk and page, and never changes.
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -40,15 +42,18 @@ class LineStore final : public LineSource {
   void AppendText(std::string_view block);
   // The text has ended: its last line counts as the options say.
   void EndText();
-  // Forgets every line and gives back the memory.
+  // Forgets every line and gives back the memory that no snapshot holds.
   void Clear();
+
+  // Shares the chunks and pages that hold the lines.
+  std::shared_ptr<const LineSource> Snapshot(std::size_t first, std::size_t count) const override;
 
  private:
   struct FreeBytes {
     void operator()(char* bytes) const noexcept;
   };
   struct Chunk {
-    std::unique_ptr<char[], FreeBytes> bytes;
+    std::shared_ptr<char[]> bytes;
     std::size_t size = 0;
     std::size_t capacity = 0;
   };
@@ -63,6 +68,11 @@ class LineStore final : public LineSource {
   std::uint64_t End(std::size_t index) const {
     return pages_[index >> kPageBits][index & (kPageLines - 1)];
   }
+  // Line `index` of lines whose ends `end` gives by number, in chunks `chunk` gives by number:
+  // the store's own, or a snapshot's.
+  template <typename EndOf, typename ChunkOf>
+  static std::string_view LineFrom(std::size_t index, EndOf end, ChunkOf chunk);
+  class Shared;
   // Adds bytes to the line still open.
   void AppendOpen(std::string_view bytes);
   // Ends the line still open.
@@ -78,7 +88,7 @@ class LineStore final : public LineSource {
   // Once the store fills chunks of the largest size, the next one is allocated and its pages
   // faulted in on another thread while this one fills.
   std::future<Chunk> nextChunk_;
-  std::vector<std::unique_ptr<std::uint64_t[]>> pages_;
+  std::vector<std::shared_ptr<std::uint64_t[]>> pages_;
   std::size_t lines_ = 0;
   std::size_t bytes_ = 0;
   std::size_t open_ = 0;  // bytes of the open line, at the end of the last chunk

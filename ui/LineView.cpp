@@ -890,18 +890,14 @@ QString LineView::SelectedText() const {
 }
 
 QMimeData* LineView::CreateMimeDataFromSelection() const {
+  if (LineCount() == 0) return quelbrin::NewLinesMimeData(QString(), {quelbrin::Bytes()});
+  // Only the selection's edges are read now; its text is made when it is asked for, from the
+  // lines as they are now.
   const auto [start, end] = std::minmax(anchor_, caret_);
-  std::vector<quelbrin::Bytes> lines;
-  lines.reserve(end.line - start.line + 1);
-  for (std::size_t line = start.line; line <= end.line; ++line) {
-    const std::string_view bytes = source_->Line(line);
-    const std::size_t from =
-        line == start.line ? quelbrin::DisplayColumnBytes(bytes, start.column) : 0;
-    const std::size_t to =
-        line == end.line ? quelbrin::DisplayColumnBytes(bytes, end.column) : bytes.size();
-    lines.emplace_back(bytes.substr(from, to - from));
-  }
-  return quelbrin::NewLinesMimeData(SelectedText(), lines);
+  const std::size_t from = quelbrin::DisplayColumnBytes(source_->Line(start.line), start.column);
+  const std::size_t to = quelbrin::DisplayColumnBytes(source_->Line(end.line), end.column);
+  return quelbrin::NewLinesMimeData(source_->Snapshot(start.line, end.line - start.line + 1), from,
+                                    to);
 }
 
 void LineView::CopySelection() {

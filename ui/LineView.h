@@ -94,7 +94,8 @@ class LineView : public QAbstractScrollArea {
   void SelectAll();
   // The selection as Copy gives it: the lines' display texts, LF between them.
   QString SelectedText() const;
-  // The selection for the clipboard or a drag (LinesMime); the caller owns it.
+  // The selection for the clipboard or a drag (LinesMime), its text made when it is asked for,
+  // as it is now whatever becomes of the source; the caller owns it.
   QMimeData* CreateMimeDataFromSelection() const;
   // Copies the selection, every line of it, to the clipboard.
   void CopySelection();

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <memory>
+#include <string>
 
 #include "engine/conversion_run.h"
 #include "engine/line_split.h"
@@ -86,7 +87,14 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   static constexpr std::size_t kOpenBlockBytes = FileLoader::kBlockBytes;
   // The output's bytes as they are, or each byte read by the code page table as UTF-8.
   enum class SaveEncoding { Cp932, Utf8 };
+  // Writes the output as it is now. More than kSavePieceBytes of it are written a piece at a time
+  // between events, behind a progress dialog (after half a second) whose Cancel leaves the file
+  // as it was; a run, Clear or Open meanwhile does not change what is written.
   void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
+  static constexpr std::size_t kSavePieceBytes = std::size_t{1} << 20;
+  void SetSavePieceBytes(std::size_t bytes) { savePieceBytes_ = bytes; }
+  // True while Save As writes a piece at a time.
+  bool Saving() const { return saving_; }
   void URLDropTarget1Drop();
   // The output's lines as runs give them, for a view to read by number: emptied with the
   // output, appended to by every line a run converts.
@@ -146,6 +154,10 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ShowUpperPaneHeight();
   void FinishOpen(const QString& fileName, quelbrin::text::LineStore lines, bool sizeChanged);
   void SelectInputLine(int line);
+  // Save As of a large output; false when it was cancelled.
+  bool SaveInPieces(const std::string& path,
+                    std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8,
+                    std::size_t& noChar);
 
   std::unique_ptr<Ui::TMainForm> ui_;
   QMenu* PopupMenu1 = nullptr;
@@ -163,6 +175,10 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   LineView* lastFocusedPane_ = nullptr;
   quelbrin::text::EditableText inputText_;
   quelbrin::text::LineStore outputLines_;
+  std::size_t savePieceBytes_ = kSavePieceBytes;
+  bool saving_ = false;
+  // The window was asked to close while a save went on: it closes once the save has ended.
+  bool closeAfterSave_ = false;
   CodeTags outputCodes_;
   // The status bar's panels and progress, which show the codes above.
   std::unique_ptr<RunStatus> runStatus_;

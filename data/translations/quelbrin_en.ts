@@ -306,6 +306,14 @@
         <source>ファイル &quot;%1&quot; は読み込みの間に大きさが変わりました。読み込んだ内容は途中で書き換えられたものかもしれません。</source>
         <translation>The file &quot;%1&quot; changed size while it was read. What was read may have changed part way through.</translation>
     </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>出力を保存しています…</source>
+        <translation>Saving the output…</translation>
+    </message>
 </context>
 <context>
     <name>TOptionsDlg</name>

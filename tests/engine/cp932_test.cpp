@@ -303,6 +303,40 @@ TEST(Cp932ToUtf8, UsesTheCallersNoCharacterMark) {
   EXPECT_EQ(ToUtf8("\x82", 0xD800), "\xEF\xBF\xBD");  // never writes ill-formed UTF-8
 }
 
+// Every single byte and every pair, and the cases above, in one text and cut anywhere: the
+// buffer form writes what ToUtf8 gives, within three bytes a byte, and counts the bytes that
+// become U+FFFD.
+TEST(Cp932WriteUtf8, WritesWhatToUtf8GivesAndCountsBytesWithoutACharacter) {
+  Bytes text;
+  for (unsigned b0 = 0; b0 < 256; ++b0) {
+    text += static_cast<char>(b0);
+    for (unsigned b1 = 0; b1 < 256; ++b1) {
+      text += static_cast<char>(b0);
+      text += static_cast<char>(b1);
+    }
+  }
+  for (const Utf8Case& c : kUtf8Cases) text += c.cp932;
+  std::size_t expectedNoChar = 0;
+  for (ByteView rest = text; !rest.empty();) {
+    char32_t cp = 0;
+    rest.remove_prefix(DecodeChar(rest, cp));
+    expectedNoChar += cp == kNoChar;
+  }
+  std::string buffer(3 * text.size(), '\0');
+  std::size_t noChar = 0;
+  char* end = WriteUtf8(text, buffer.data(), noChar);
+  EXPECT_TRUE(std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data())) ==
+              ToUtf8(text));
+  EXPECT_EQ(noChar, expectedNoChar);
+
+  // Cut where a pair starts: the lead byte alone at the end of a piece has no character.
+  noChar = 0;
+  end = WriteUtf8("a\x82", buffer.data(), noChar);
+  end = WriteUtf8("\xA0", end, noChar);
+  EXPECT_EQ(ToHex(Bytes(buffer.data(), end)), ToHex(ToUtf8("a\x82") + ToUtf8("\xA0")));
+  EXPECT_EQ(noChar, 1u);
+}
+
 // UTF-8 to the code page is Utf8ToSjis (its cases are with the other conversions).
 TEST(Cp932Utf8ToSjis, ReversesToUtf8ForEveryCharacter) {
   Bytes all;

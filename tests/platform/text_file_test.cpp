@@ -296,6 +296,104 @@ TEST_F(TextFile, InPlaceSaveKilledOnTheWayLeavesTheFileCutShortNeverMixed) {
   EXPECT_EQ(Names(dir_), (std::vector<std::string>{"one", "two"}));
 }
 
+struct WriterCase {
+  const char* name;
+  std::function<void(const std::string& dir)> before;  // what is there before the save
+  quelbrin::WriteMethod method;
+};
+
+const WriterCase kWriterCases[] = {
+    {"a new file", [](const std::string&) {}, quelbrin::WriteMethod::kReplaced},
+    {"a file replaced",
+     [](const std::string& dir) { WriteFile(dir + "/out", "old text that is longer"); },
+     quelbrin::WriteMethod::kReplaced},
+    {"a hard-linked file, in place",
+     [](const std::string& dir) {
+       WriteFile(dir + "/out", "old text that is longer");
+       fs::create_hard_link(dir + "/out", dir + "/other");
+     },
+     quelbrin::WriteMethod::kInPlace},
+};
+
+// Fed in pieces, the writer makes the file the one-shot save makes, by the same way.
+TEST_F(TextFile, WriterInPiecesWritesWhatTheWholeTextWrites) {
+  const Bytes pieces[] = {"first\r\n", "", Bytes(70000, 'x'), "\r\nlast"};
+  Bytes whole;
+  for (const Bytes& piece : pieces) whole += piece;
+  for (const WriterCase& c : kWriterCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    c.before(dir_);
+    const std::vector<std::string> names = [&] {
+      std::vector<std::string> found = Names(dir_);
+      if (found.empty()) found.push_back("out");
+      return found;
+    }();
+    quelbrin::TextFileWriter writer(Path("out"));
+    EXPECT_EQ(writer.Method(), c.method);
+    writer.Begin(whole.size());
+    for (const Bytes& piece : pieces) writer.Write(piece);
+    writer.Finish();
+    EXPECT_EQ(ReadFile(Path("out")), whole);
+    EXPECT_EQ(Names(dir_), names) << "nothing else left";
+    if (c.method == quelbrin::WriteMethod::kInPlace) {
+      EXPECT_EQ(ReadFile(Path("other")), whole) << "the other name sees the text";
+    }
+  }
+}
+
+// A save given up (cancelled, or failed part way): a new file or a replacement never reaches the
+// path, and no temporary file stays; in place, the file is untouched until Begin.
+TEST_F(TextFile, WriterGivenUpLeavesTheOldFileOrNoneAndNothingElse) {
+  for (const WriterCase& c : kWriterCases) {
+    for (const bool begun : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (begun ? ", after pieces" : ", before Begin"));
+      fs::remove_all(dir_);
+      fs::create_directory(dir_);
+      c.before(dir_);
+      const std::vector<std::string> names = Names(dir_);
+      {
+        quelbrin::TextFileWriter writer(Path("out"));
+        if (begun) {
+          writer.Begin(20000);
+          writer.Write(Bytes(10000, 'n'));
+        }
+      }
+      EXPECT_EQ(Names(dir_), names);
+      if (names.empty()) continue;
+      const Bytes now = ReadFile(Path("out"));
+      if (c.method == quelbrin::WriteMethod::kInPlace && begun) {
+        EXPECT_EQ(now, Bytes(10000, 'n')) << "cut short, never mixed";
+      } else {
+        EXPECT_EQ(now, "old text that is longer");
+      }
+    }
+  }
+
+  // A piece the system refuses (files may grow to 1 KiB only): the message of the one-shot
+  // save, and the old file kept.
+  WriteFile(Path("kept"), "old");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{1024, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int written = 0;
+  const std::string message = MessageOf<quelbrin::EFCreateError>([&] {
+    quelbrin::TextFileWriter writer(Path("kept"));
+    for (; written < 4; ++written) writer.Write(Bytes(512, 'x'));
+  });
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(written, 2) << "the third piece is refused";
+  EXPECT_EQ(message, "ファイル \"" + Path("kept") + "\". " + Reason(EFBIG) + " を作成できません");
+  EXPECT_EQ(ReadFile(Path("kept")), "old");
+}
+
 // What a writer killed between naming its file and the rename left behind, and the names
 // that are the user's, not ours, or still a live writer's.
 enum class Leftover { kFile, kLockedFile, kSymlink, kFolder };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/common/test_bytes.h"
@@ -198,6 +200,96 @@ TEST(LineStore, ClearForgetsEverythingAndTheStoreGoesOn) {
   store.AppendText("\nb");  // no CR is waiting for this LF any more
   store.EndText();
   EXPECT_EQ(StoreLines(store), (Lines{"", "b"}));
+}
+
+Lines SourceLines(const LineSource& source) {
+  Lines lines;
+  for (std::size_t k = 0; k < source.LineCount(); ++k) lines.emplace_back(source.Line(k));
+  return lines;
+}
+
+struct SnapshotRow {
+  const char* name;
+  std::size_t first;
+  std::size_t count;  // SIZE_MAX: to the last line
+};
+
+// A snapshot of any run of lines keeps them as they were through whatever comes to the store
+// after it: more lines (the last chunk and page go on filling), Clear, another store moved in,
+// the store gone. Under the address sanitizer a chunk or page freed too early is a failure.
+TEST(LineStore, SnapshotsKeepTheirLinesThroughAppendsClearAndTheStoresEnd) {
+  const Lines lines = ManyLines();
+  const SnapshotRow rows[] = {
+      {"every line", 0, SIZE_MAX},
+      {"none", 17, 0},
+      {"the first line", 0, 1},
+      {"one line in the middle", 2999, 1},
+      {"the line longer than a chunk and its neighbours", 3000, 3},
+      {"across pages of line ends", 4090, 10},
+      {"from the middle to the last line", 2500, SIZE_MAX},
+      {"the last line alone", lines.size() - 1, 1},
+  };
+  for (const SnapshotRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t count = row.count == SIZE_MAX ? lines.size() - row.first : row.count;
+    const Lines expected(lines.begin() + static_cast<std::ptrdiff_t>(row.first),
+                         lines.begin() + static_cast<std::ptrdiff_t>(row.first + count));
+    auto store = std::make_unique<LineStore>();
+    for (const std::string& line : lines) store->AppendLine(line);
+    const std::shared_ptr<const LineSource> snapshot = store->Snapshot(row.first, count);
+    ASSERT_EQ(snapshot->LineCount(), count);
+    EXPECT_EQ(SourceLines(*snapshot), expected);
+
+    for (int i = 0; i < 5000; ++i) store->AppendLine(std::string(i % 900, 'n'));
+    store->AppendText("open");
+    EXPECT_EQ(SourceLines(*snapshot), expected) << "after more lines";
+    store->Clear();
+    store->AppendLine("after Clear");
+    EXPECT_EQ(SourceLines(*snapshot), expected) << "after Clear";
+    LineStore other;
+    other.AppendLine("moved in");
+    *store = std::move(other);
+    EXPECT_EQ(SourceLines(*snapshot), expected) << "after another store was moved in";
+    store.reset();
+    EXPECT_EQ(SourceLines(*snapshot), expected) << "after the store was gone";
+  }
+}
+
+// The store fills its last chunk and page while another thread reads a snapshot that ends in
+// them.
+TEST(LineStore, ASnapshotIsReadOnAnotherThreadWhileTheStoreGoesOn) {
+  LineStore store;
+  Lines expected;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    expected.push_back(std::string(i % 50, static_cast<char>('a' + i % 26)));
+    store.AppendLine(expected.back());
+  }
+  const std::shared_ptr<const LineSource> snapshot = store.Snapshot(0, store.LineCount());
+  std::atomic<bool> done{false};
+  bool same = true;
+  std::thread reader([&] {
+    do {
+      same = same && SourceLines(*snapshot) == expected;
+    } while (!done);
+  });
+  for (std::size_t i = 0; i < 200000; ++i) store.AppendLine(std::string(i % 70, 'x'));
+  store.Clear();
+  done = true;
+  reader.join();
+  EXPECT_TRUE(same);
+}
+
+// A source of any other kind gives a copy of the lines, which later changes do not reach.
+TEST(LineSource, SnapshotOfAnyOtherSourceIsACopy) {
+  class Vector : public LineSource {
+   public:
+    std::size_t LineCount() const override { return lines.size(); }
+    std::string_view Line(std::size_t index) const override { return lines[index]; }
+    Lines lines{"a", "", "c", "d"};
+  } source;
+  const std::shared_ptr<const LineSource> snapshot = source.Snapshot(1, 2);
+  source.lines = {"x", "y", "z"};
+  EXPECT_EQ(SourceLines(*snapshot), (Lines{"", "c"}));
 }
 
 }  // namespace

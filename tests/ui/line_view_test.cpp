@@ -11,12 +11,15 @@
 #include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QDataStream>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 #include "engine/cp932.h"
@@ -464,6 +467,128 @@ TEST(LineViewCopy, OtherProgramsGetPlainTextAndTheInputEveryByte) {
   EXPECT_EQ(plain.left(3), QString::fromUtf16(u"\0\1\2", 3)) << "controls as themselves";
   EXPECT_TRUE(plain.contains(QChar(QChar::ReplacementCharacter)));
   EXPECT_EQ(plain.count(u'\n'), 3 + 2) << "line breaks and the line's own LF bytes";
+}
+
+// The two forms of a copy as the window has always handed them over: the text Save As in UTF-8
+// writes, LF between lines, and the lines' bytes as a QDataStream of a QList<QByteArray>.
+struct Handed {
+  QByteArray text;
+  QByteArray lines;
+  friend bool operator==(const Handed&, const Handed&) = default;
+};
+
+Handed Expected(const std::vector<std::string>& lines) {
+  Handed handed{AsSavedInUtf8(lines).toUtf8(), {}};
+  QList<QByteArray> list;
+  for (const std::string& line : lines) list.append(QByteArray::fromStdString(line));
+  QDataStream out(&handed.lines, QIODevice::WriteOnly);
+  out << list;
+  return handed;
+}
+
+Handed OnTheClipboard() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  return {data->data(QStringLiteral("text/plain")),
+          data->data(QString::fromLatin1(quelbrin::kLinesMimeType))};
+}
+
+// A view over a store, as the window's panes are.
+class StoreView {
+ public:
+  explicit StoreView(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) store_.AppendLine(line);
+    view_.SetSource(&store_);
+    view_.resize(400, 300);
+    view_.show();
+  }
+  ~StoreView() { view_.SetSource(nullptr); }
+  LineView* operator->() { return &view_; }
+  quelbrin::text::LineStore& Store() { return store_; }
+
+ private:
+  quelbrin::text::LineStore store_;
+  LineView view_;
+};
+
+struct LaterCase {
+  const char* name;
+  std::function<void(StoreView&)> change;
+};
+
+// What the clipboard hands over is made only when it is asked for, from the lines as they were
+// at the copy: the store cleared, run again or gone on meanwhile changes nothing of it.
+TEST(LineViewCopy, HandsOverTheSelectionAsItWasAtTheCopyWhenAskedLater) {
+  const std::vector<std::string> lines = {
+      "abc\x82\xA0"
+      "def",
+      "\x80\xFD\x01\x7F\x82", "a\rb\nc", "", "\xED\x40\x87\x90x"};
+  const RoundTripCase selections[] = {
+      {"inside one line", {0, 2}, {0, 4}, {"c\x82\xA0"}},
+      {"across lines", {0, 5}, {2, 3}, {"ef", lines[1], "a\rb"}},
+      {"every line, backwards", {4, 3}, {0, 0}, lines},
+      {"stand-ins for bytes without a character", {1, 0}, {1, 5}, {lines[1]}},
+      {"a line with CR and LF bytes of its own", {2, 0}, {3, 0}, {lines[2], ""}},
+  };
+  const LaterCase changes[] = {
+      {"cleared",
+       [](StoreView& view) {
+         view.Store().Clear();
+         view->Reset();
+       }},
+      {"run again",
+       [](StoreView& view) {
+         view.Store().Clear();
+         view->Reset();
+         for (int i = 0; i < 3; ++i) view.Store().AppendLine("new");
+         view->LinesAppended();
+       }},
+      {"more lines",
+       [](StoreView& view) {
+         view.Store().AppendLine("more");
+         view->LinesAppended();
+       }},
+  };
+  for (const RoundTripCase& selection : selections) {
+    for (const LaterCase& change : changes) {
+      SCOPED_TRACE(std::string(selection.name) + ", then " + change.name);
+      StoreView view(lines);
+      view->SetSelection(selection.anchor, selection.caret);
+      view->CopySelection();
+      change.change(view);
+      EXPECT_EQ(OnTheClipboard(), Expected(selection.pasted));
+    }
+  }
+}
+
+// A selection of megabytes is made on another thread while the window answers; the clipboard may
+// take other data meanwhile without harm to the request waiting for it.
+TEST(LineViewCopy, ALargeSelectionIsMadeWhileTheWindowAnswers) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40000; ++i) {
+    lines.push_back("q=\x93\x8C\x8B\x9E&n=" + std::to_string(i) + std::string(i % 40, 'x'));
+  }
+  StoreView view(lines);
+  view->SelectAll();
+  view->CopySelection();
+  view.Store().Clear();
+  view->Reset();
+  const Handed expected = Expected(lines);
+  ASSERT_GT(expected.text.size(), 1 << 20);
+  EXPECT_EQ(OnTheClipboard(), expected);
+
+  for (const std::string& line : lines) view.Store().AppendLine(line);
+  view->LinesAppended();
+  view->SelectAll();
+  view->CopySelection();
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  bool replaced = false;
+  QTimer::singleShot(0, [&] {
+    QApplication::clipboard()->setText(QStringLiteral("other"));
+    replaced = true;
+  });
+  EXPECT_EQ(data->data(QStringLiteral("text/plain")), expected.text);
+  EXPECT_TRUE(replaced) << "the window answered while the text was made";
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("other"));
 }
 
 TEST(LineViewCopy, ContextMenuOffersCopyWhenSomethingIsSelectedAndSelectAll) {

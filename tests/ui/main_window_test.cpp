@@ -2,6 +2,8 @@
 // the commands, the host side of the conversion run, files and closing.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +18,9 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -50,6 +54,7 @@
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
 #include "ui/LineView.h"
+#include "ui/LinesMime.h"
 #include "ui/Main.h"
 #include "ui/QtBytes.h"
 #include "ui/options.h"
@@ -718,6 +723,195 @@ TEST_F(MainWindow, SaveAsWritesOutputBytesJoinedByCrLf) {
   EXPECT_EQ(ReadFile(path), Bytes("\x82\xa0\r\n\r\na\rb\x80"));
 }
 
+// Something the window does after a copy or during a save.
+struct LaterChange {
+  const char* name;
+  std::function<void(TMainForm&)> change;
+};
+
+// Lines for Save As in pieces: an empty one, CR and LF bytes of a line's own, bytes without a
+// character, and a lead byte at a line's end, which has no character in UTF-8 either.
+const std::vector<Bytes> kSavedLines = {
+    "q=\x82\xA0\x82\xA2", "",    "a\rb\nc", "\x80\xA0\xFD", "ends in a lead byte \x82",
+    "\x82\xA0 after it",  "last"};
+
+void ShowOutput(TMainForm& form, const std::vector<Bytes>& lines) {
+  form.ClearOutput();
+  for (const Bytes& line : lines) form.AppendOutput(line);
+}
+
+// The folder's names, for what a save leaves behind.
+std::vector<std::string> NamesIn(const QString& folder) {
+  std::vector<std::string> names;
+  for (const QString& name :
+       QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+    names.push_back(name.toStdString());
+  return names;
+}
+
+// In pieces of any size, Save As writes what the whole text gives, in either encoding, and
+// counts the bytes without a character as it did.
+TEST_F(MainWindow, SaveAsInPiecesWritesWhatTheWholeTextGives) {
+  TMainForm& form = Form();
+  ShowOutput(form, kSavedLines);
+  QTemporaryDir dir;
+  for (const auto encoding : {TMainForm::SaveEncoding::Cp932, TMainForm::SaveEncoding::Utf8}) {
+    form.SetSavePieceBytes(TMainForm::kSavePieceBytes);
+    const QString whole = dir.filePath(QStringLiteral("whole.txt"));
+    messages_.clear();
+    form.FileSaveAs1Accept(whole, encoding);
+    const auto wholeMessages = messages_;
+    for (const std::size_t piece : {1, 7, 40}) {
+      SCOPED_TRACE((encoding == TMainForm::SaveEncoding::Utf8 ? "UTF-8, " : "Shift_JIS, ") +
+                   std::to_string(piece) + " bytes a piece");
+      form.SetSavePieceBytes(piece);
+      const QString path = dir.filePath(QStringLiteral("pieces.txt"));
+      messages_.clear();
+      form.FileSaveAs1Accept(path, encoding);
+      EXPECT_EQ(ReadFile(path), ReadFile(whole));
+      EXPECT_EQ(messages_, wholeMessages);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("pieces.txt"))),
+            quelbrin::cp932::ToUtf8(OutputText(form)));
+}
+
+struct CancelCase {
+  const char* name;
+  std::function<void(const QString& path)> before;  // what is at the path before
+  std::function<void(QProgressDialog*)> cancel;
+  bool cancelled;
+};
+
+// Cancel, or Escape, part way gives a new file or a replaced one up, leaving the file as it was
+// and nothing else; the in-place save of a hard-linked file offers neither and goes on.
+TEST_F(MainWindow, SaveAsCancelledPartWayLeavesTheFileAsItWas) {
+  const auto clickCancel = [](QProgressDialog* dialog) {
+    auto* button = dialog->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    button->click();
+  };
+  const auto escape = [](QProgressDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); };
+  const CancelCase cases[] = {
+      {"a new file, Cancel", [](const QString&) {}, clickCancel, true},
+      {"a replaced file, Escape",
+       [](const QString& path) { quelbrin::test::WriteFile(path.toStdString(), "old"); }, escape,
+       true},
+      {"a hard-linked file, in place",
+       [](const QString& path) {
+         quelbrin::test::WriteFile(path.toStdString(), "old");
+         ::link(path.toLocal8Bit().constData(),
+                (path + QStringLiteral(".link")).toLocal8Bit().constData());
+       },
+       [&](QProgressDialog* dialog) {
+         EXPECT_EQ(dialog->findChild<QPushButton*>(), nullptr) << "no Cancel";
+         escape(dialog);
+         dialog->close();
+       },
+       false},
+  };
+  for (const CancelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainForm& form = Form();
+    ShowOutput(form, std::vector<Bytes>(40, "a line of the output"));
+    form.SetSavePieceBytes(1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    c.before(path);
+    const std::vector<std::string> names = NamesIn(dir.path());
+    const Bytes old = QFile::exists(path) ? ReadFile(path) : Bytes();
+    // Once some pieces are written.
+    bool tried = false;
+    QTimer partWay;
+    QObject::connect(&partWay, &QTimer::timeout, [&] {
+      auto* dialog = form.findChild<QProgressDialog*>();
+      if (tried || dialog == nullptr || dialog->value() < 200) return;
+      tried = true;
+      c.cancel(dialog);
+    });
+    partWay.start(0);
+    form.FileSaveAs1Accept(path);
+    partWay.stop();
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(form.Saving());
+    EXPECT_EQ(form.findChild<QProgressDialog*>(), nullptr) << "the dialog has gone";
+    if (c.cancelled) {
+      EXPECT_EQ(NamesIn(dir.path()), names) << "no temporary file left";
+      if (!names.empty()) {
+        EXPECT_EQ(ReadFile(path), old);
+      }
+    } else {
+      EXPECT_EQ(ReadFile(path), OutputText(form));
+      EXPECT_EQ(ReadFile(path + QStringLiteral(".link")), OutputText(form));
+    }
+    EXPECT_TRUE(messages_.empty());
+    form_.reset();
+  }
+}
+
+// Save As reads the output as it was when the file was chosen, whatever happens to the output
+// while it writes; closing the window meanwhile waits for the save.
+TEST_F(MainWindow, SaveAsInPiecesWritesTheOutputAsItWasAtTheChoice) {
+  const LaterChange changes[] = {
+      {"Clear", [](TMainForm& form) { form.ActionClearExecute(); }},
+      {"a new run",
+       [](TMainForm& form) {
+         SetInput(form, {"other"});
+         form.ActionConvExecute();
+       }},
+      {"more output lines", [](TMainForm& form) { form.AppendOutput("more"); }},
+      {"closing", [](TMainForm& form) { form.close(); }},
+  };
+  for (const LaterChange& change : changes) {
+    SCOPED_TRACE(change.name);
+    TMainForm& form = Form();
+    ShowOutput(form, kSavedLines);
+    const Bytes expected = OutputText(form);
+    form.SetSavePieceBytes(1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    bool changed = false;
+    QTimer::singleShot(0, &form, [&] {
+      changed = form.Saving();
+      change.change(form);
+    });
+    form.FileSaveAs1Accept(path);
+    EXPECT_TRUE(changed) << "changed while the save went on";
+    EXPECT_EQ(ReadFile(path), expected);
+    QApplication::processEvents();
+    EXPECT_EQ(form.isVisible(), std::string(change.name) != "closing");
+    form_.reset();
+  }
+
+  // A piece the disk refuses (files may grow to 1 KiB only): the one-shot save's message, and
+  // the old file kept.
+  TMainForm& form = Form();
+  ShowOutput(form, std::vector<Bytes>(100, std::string(100, 'x')));
+  form.SetSavePieceBytes(300);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("kept.txt"));
+  quelbrin::test::WriteFile(path.toStdString(), "old");
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{1024, limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  messages_.clear();
+  quelbrin::Guarded([&] { form.FileSaveAs1Accept(path); });
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + path + QStringLiteral("\". ") +
+                                     quelbrin::ToQString(quelbrin::SystemErrorText(EFBIG)) +
+                                     QStringLiteral(" を作成できません."));
+  EXPECT_EQ(ReadFile(path), "old");
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"kept.txt"});
+  EXPECT_TRUE(form.FileSaveAs1->isEnabled());
+}
+
 TEST_F(MainWindow, ClosingWritesFormSection) {
   TMainForm& form = Form();
   form.move(20, 30);
@@ -1032,6 +1226,75 @@ TEST_F(LongOutput, SelectionFromALineToTheEndTakesEveryLineAfterIt) {
   EXPECT_TRUE(saved.ends_with("\r\nline 29999"));
 }
 
+// The two forms the clipboard hands over: the text and the exact bytes.
+std::pair<QByteArray, QByteArray> OnTheClipboard() {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  return {data->data(QStringLiteral("text/plain")),
+          data->data(QString::fromLatin1(quelbrin::kLinesMimeType))};
+}
+
+struct PaneSelection {
+  const char* name;
+  LineView::Position anchor;
+  LineView::Position caret;
+};
+
+// Copy from either pane, then whatever the window does before the data is asked for: the
+// clipboard hands over the text and the bytes as they were at the copy, byte for byte, as a
+// request at once gets them.
+TEST_F(MainWindow, CopyFromEitherPaneHandsOverTheTextAsItWasAtTheCopy) {
+  const Bytes input =
+      "abc%82%A0def\r\nraw \x82\xA0\xFF\x80\x01\x7F\x82\r\na%0Db%0Ac%80\r\n\r\n%ED%40%87%90x";
+  const PaneSelection selections[] = {
+      {"inside one line", {0, 1}, {0, 5}},
+      {"across lines", {0, 2}, {2, 3}},
+      {"every line, backwards", {4, 9}, {0, 0}},
+      {"stand-ins for bytes", {1, 4}, {1, 10}},
+      {"a line with CR and LF bytes of its own", {2, 0}, {3, 0}},
+  };
+  const LaterChange changes[] = {
+      {"Clear", [](TMainForm& form) { form.ActionClearExecute(); }},
+      {"a new run",
+       [](TMainForm& form) {
+         form.ActionConvExecute();
+         form.AppendOutput("and more");
+       }},
+      {"more output lines", [](TMainForm& form) { form.AppendOutput("more"); }},
+      {"other input",
+       [](TMainForm& form) {
+         SetInput(form, {"other", "input"});
+       }},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("in.txt"));
+  quelbrin::test::WriteFile(path.toStdString(), input);
+  for (LineView* TMainForm::*pane : {&TMainForm::OutputTxt, &TMainForm::InputTxt}) {
+    for (const PaneSelection& selection : selections) {
+      for (const LaterChange& change : changes) {
+        SCOPED_TRACE(std::string(pane == &TMainForm::OutputTxt ? "output" : "input") + ", " +
+                     selection.name + ", then " + change.name);
+        TMainForm& form = Form();
+        form.FileOpen1Accept(path);
+        form.ActionConvExecute();
+        LineView* view = form.*pane;
+        view->setFocus();
+        view->SetSelection(selection.anchor, selection.caret);
+        ASSERT_TRUE(view->HasSelection());
+        form.EditCopy1->trigger();
+        const auto atOnce = OnTheClipboard();
+        EXPECT_EQ(QString::fromUtf8(atOnce.first), quelbrin::PlainText(view->SelectedText()));
+        std::vector<Bytes> lines;
+        EXPECT_TRUE(quelbrin::LinesFromMimeData(QApplication::clipboard()->mimeData(), &lines));
+
+        form.EditCopy1->trigger();
+        change.change(form);
+        EXPECT_EQ(OnTheClipboard(), atOnce);
+        form_.reset();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -1250,14 +1513,20 @@ TEST_F(DuringARun, OpenReplacesTheInputAndEmptiesTheOutputTheRunGoesOnWith) {
   EXPECT_EQ(Lines(*form_->OutputTxt), (std::vector<Bytes>{"x", "y", "z"}));
 }
 
+// Written whole or a piece at a time: the run waits for the save either way.
 TEST_F(DuringARun, SaveAsWritesTheLinesConvertedSoFar) {
-  const QString path = dir_.filePath(QStringLiteral("out.txt"));
-  RunChoosing({"a", "b", "c", "d"}, Form().FileSaveAs1, [&](QDialog* dialog) {
-    static_cast<QFileDialog*>(dialog)->selectFile(path);
-    dialog->accept();
-  });
-  EXPECT_EQ(ReadFile(path), "a");
-  EXPECT_EQ(Lines(*form_->OutputTxt), (std::vector<Bytes>{"a", "b", "c", "d"}));
+  for (const std::size_t piece : {TMainForm::kSavePieceBytes, std::size_t{1}}) {
+    SCOPED_TRACE(piece);
+    const QString path = dir_.filePath(QStringLiteral("out%1.txt").arg(piece));
+    Form().SetSavePieceBytes(piece);
+    RunChoosing({"a", "b", "c", "d"}, Form().FileSaveAs1, [&](QDialog* dialog) {
+      static_cast<QFileDialog*>(dialog)->selectFile(path);
+      dialog->accept();
+    });
+    EXPECT_EQ(ReadFile(path), "a");
+    EXPECT_EQ(Lines(*form_->OutputTxt), (std::vector<Bytes>{"a", "b", "c", "d"}));
+    form_.reset();
+  }
 }
 
 // The preference between EUC-JP and Shift_JIS is read afresh for every line: the lines after
