@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "text/line_splitter.h"
@@ -137,6 +139,47 @@ std::string_view EditableText::Line(std::size_t index) const {
   const std::size_t p = PieceOf(index);
   const Piece& piece = pieces_[p];
   return StoreOf(piece).Line(piece.first + (index - starts_[p]));
+}
+
+// Lines of the text as they were, read through copies of its table of pieces from snapshots of
+// its two stores, which only ever grow.
+class EditableText::Shared final : public LineSource {
+ public:
+  Shared(const EditableText& text, std::size_t first, std::size_t count)
+      : loaded_(text.loaded_.Snapshot(0, text.loaded_.LineCount())),
+        added_(text.added_.Snapshot(0, text.added_.LineCount())),
+        first_(first),
+        count_(count) {
+    const std::size_t from = text.PieceOf(first);
+    const std::size_t to = count == 0 ? from : text.PieceOf(first + count - 1) + 1;
+    pieces_.assign(text.pieces_.begin() + static_cast<std::ptrdiff_t>(from),
+                   text.pieces_.begin() + static_cast<std::ptrdiff_t>(to));
+    starts_.assign(text.starts_.begin() + static_cast<std::ptrdiff_t>(from),
+                   text.starts_.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+
+  std::size_t LineCount() const override { return count_; }
+
+  std::string_view Line(std::size_t index) const override {
+    const std::size_t line = first_ + index;
+    const std::size_t p = static_cast<std::size_t>(
+        std::upper_bound(starts_.begin(), starts_.end(), line) - starts_.begin() - 1);
+    const Piece& piece = pieces_[p];
+    return (piece.added ? *added_ : *loaded_).Line(piece.first + (line - starts_[p]));
+  }
+
+ private:
+  std::shared_ptr<const LineSource> loaded_;
+  std::shared_ptr<const LineSource> added_;
+  std::vector<Piece> pieces_;
+  std::vector<std::size_t> starts_;  // the first line of each piece, in the text's numbering
+  std::size_t first_;
+  std::size_t count_;
+};
+
+std::shared_ptr<const LineSource> EditableText::Snapshot(std::size_t first,
+                                                         std::size_t count) const {
+  return std::make_shared<Shared>(*this, first, count);
 }
 
 EditableText::Position EditableText::End() const {

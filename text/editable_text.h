@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,9 @@ class EditableText final : public LineSource {
   EditableText& operator=(EditableText&&) noexcept = default;
 
   std::size_t LineCount() const override { return starts_.back(); }
+  // Shares the stores' lines and copies only the pieces: a selection of any size costs the
+  // table of pieces, and the lines stay readable after any edit, Load or Clear.
+  std::shared_ptr<const LineSource> Snapshot(std::size_t first, std::size_t count) const override;
   // The view stays valid until the text is loaded or cleared: edits add lines, never change one.
   std::string_view Line(std::size_t index) const override;
   // Just past the last byte of the last line.
@@ -144,6 +148,7 @@ class EditableText final : public LineSource {
     std::size_t insertedLongest = 0;
   };
   class Splitter;
+  class Shared;
 
   std::size_t PieceOf(std::size_t line) const;
   const LineStore& StoreOf(const Piece& piece) const { return piece.added ? added_ : loaded_; }

@@ -23,6 +23,7 @@
 #include <QToolTip>
 
 #include "text/display_text.h"
+#include "text/editable_text.h"
 #include "text/line_source.h"
 #include "text/line_store.h"
 #include "ui/LineViewAccessible.h"
@@ -580,11 +581,15 @@ void LineView::TopOfBar(std::size_t* line, int* row) const {
 
 // In code page 932 a character takes as many columns as bytes (its double-byte characters are
 // the wide ones, text::DisplayStep::Columns), so no line is wider in columns than the store's
-// longest line in bytes: the bar spans that before the line is on screen. Tabs, and fonts
+// longest line in bytes (the editable text's, an upper bound after an edit shortens its longest
+// line): the bar spans that before the line is on screen. Tabs, and fonts
 // whose characters are not one or two columns wide, are measured as lines are laid out.
 qreal LineView::WidestBound() const {
-  if (wordWrap_ || store_ == nullptr) return 0;
-  return static_cast<qreal>(store_->LongestLine()) * QFontMetricsF(font()).horizontalAdvance(u'0');
+  if (wordWrap_) return 0;
+  const std::size_t longest = store_ != nullptr      ? store_->LongestLine()
+                              : editable_ != nullptr ? editable_->LongestLine()
+                                                     : 0;
+  return static_cast<qreal>(longest) * QFontMetricsF(font()).horizontalAdvance(u'0');
 }
 
 void LineView::UpdateScrollBars() {

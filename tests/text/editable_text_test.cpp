@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/line_split.h"
@@ -327,6 +329,44 @@ TEST(EditableText, UntouchedLinesAreNeverCopied) {
   model.Redo();
   check("after Undo and Redo");
   EXPECT_EQ(model.Line(501).data(), pasted);
+}
+
+// A snapshot (what Copy hands over) keeps the lines of its range as they were, through every
+// later change of the text, and can be read on another thread.
+TEST(EditableText, SnapshotKeepsItsLinesThroughEveryLaterChange) {
+  EditableText model;
+  model.Load(StoreOf("zero\none\ntwo\nthree\nfour\nfive"));
+  model.Replace({1, 3}, {1, 3}, "-typed");
+  model.Replace({3, 0}, {3, 0}, "new\nlines\n");
+  Lines all;
+  for (std::size_t i = 0; i < model.LineCount(); ++i) all.emplace_back(model.Line(i));
+  const Lines expected(all.begin() + 1, all.begin() + 6);
+  const auto snapshot = model.Snapshot(1, 5);
+  const auto read = [&snapshot] {
+    Lines lines;
+    for (std::size_t i = 0; i < snapshot->LineCount(); ++i) lines.emplace_back(snapshot->Line(i));
+    return lines;
+  };
+  ASSERT_EQ(read(), expected);
+  const std::function<void()> changes[] = {
+      [&] {
+        model.Replace({2, 0}, {4, 2}, "gone");
+      },
+      [&] { model.Undo(); },
+      [&] {
+        model.Replace({0, 0}, model.End(), std::string(100000, 'x'));
+      },
+      [&] { model.Clear(); },
+      [&] { model.Load(StoreOf("other\ntext")); },
+  };
+  for (const auto& change : changes) {
+    change();
+    EXPECT_EQ(read(), expected);
+  }
+  Lines elsewhere;
+  std::thread([&] { elsewhere = read(); }).join();
+  EXPECT_EQ(elsewhere, expected);
+  EXPECT_EQ(model.Snapshot(2, 0)->LineCount(), 0u);
 }
 
 // What Open and a drop give the input today: the store's lines, each as the editor shows it

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include "engine/cp932.h"
@@ -705,6 +706,35 @@ TEST(EditableViewSignals, EachEditTellsTheOwnerAndClearsTheMarks) {
   Key(*editor, Qt::Key_End, Qt::ControlModifier);
   Type(*editor, "!");
   EXPECT_EQ(editor.Text(), (Lines{"1", "2", "3!"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Without word wrap the horizontal bar spans the longest line of the whole text before that line
+// is on screen, and grows with a line typed or pasted longer.
+TEST(EditableViewDisplay, TheHorizontalBarSpansTheLongestLineOfTheWholeText) {
+  Lines lines;
+  for (int i = 0; i < 2000; ++i) lines.push_back(i == 1500 ? std::string(3000, 'x') : "line");
+  Editor editor(lines);
+  editor->SetWordWrap(false);
+  QApplication::processEvents();
+  QScrollBar* across = editor->horizontalScrollBar();
+  QScrollBar* down = editor->verticalScrollBar();
+  ASSERT_GT(across->maximum(), 0) << "line 1500 is far below the screen";
+
+  across->setValue(across->maximum());
+  down->setValue(1495);
+  QApplication::processEvents();
+  EXPECT_TRUE(editor->viewport()->rect().contains(editor->CaretRect({1500, 3000})));
+
+  const int spanned = across->maximum();
+  down->setValue(0);
+  editor->SetSelection({0, 4}, {0, 4});
+  editor->InsertBytes(std::string(4000, 'y'));
+  QApplication::processEvents();
+  EXPECT_GT(across->maximum(), spanned);
 }
 
 }  // namespace
