@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -231,6 +230,25 @@ const AnswerCase kAnswers[] = {
 
 class Answers : public ::testing::TestWithParam<AnswerCase> {};
 
+// The first two lowercase ASCII words in a row, each a whole word (what the pattern
+// \b[a-z]+ [a-z]+\b finds), or nothing.
+std::string_view EnglishPhrase(std::string_view text) {
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const auto word = [&lower](char c) {
+    return lower(c) || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!lower(text[i]) || (i > 0 && word(text[i - 1]))) continue;
+    std::size_t j = i;
+    while (j < text.size() && lower(text[j])) ++j;
+    if (j + 1 >= text.size() || text[j] != ' ' || !lower(text[j + 1])) continue;
+    std::size_t k = j + 1;
+    while (k < text.size() && lower(text[k])) ++k;
+    if (k == text.size() || !word(text[k])) return text.substr(i, k - i);
+  }
+  return {};
+}
+
 TEST_P(Answers, NeedNoDisplayAndSpeakOneLanguage) {
   const AnswerCase& c = GetParam();
   const ProgramRun run = Quelbrin(c.arguments, c.japanese ? kJapanese : kEnglish);
@@ -248,9 +266,7 @@ TEST_P(Answers, NeedNoDisplayAndSpeakOneLanguage) {
   if (c.japanese) {
     EXPECT_NE(Columns(run.out), run.out.size()) << "no Japanese in\n" << run.out;
     // Two lowercase words in a row are an English phrase; the Japanese texts have none.
-    static const std::regex englishPhrase(R"(\b[a-z]+ [a-z]+\b)");
-    std::smatch phrase;
-    EXPECT_FALSE(std::regex_search(run.out, phrase, englishPhrase)) << phrase.str();
+    EXPECT_EQ(EnglishPhrase(run.out), "");
   } else {
     for (const char byte : run.out) ASSERT_EQ(byte & 0x80, 0) << "not ASCII:\n" << run.out;
   }
