@@ -336,6 +336,14 @@ TMainForm::TMainForm(QWidget* parent)
           [this] { Guarded([this] { ActionClearExecute(); }); });
   connect(FileExit1, &QAction::triggered, this, &QWidget::close);
   connect(InputTxt, &LineView::Changed, this, [this] { Guarded([this] { InputTxtChange(); }); });
+  connect(InputTxt, &LineView::Changed, this, &TMainForm::DropOrigins);
+  connect(OutputTxt, &LineView::CaretMoved, this, &TMainForm::ShowOrigin);
+  connect(OutputTxt, &LineView::LineNumberDoubleClicked, this, [this](std::size_t line) {
+    if (const auto origin = outputCodes_.OriginOf(line)) {
+      InputTxt->SetSelection({*origin, 0}, {*origin, 0});
+      InputTxt->setFocus();
+    }
+  });
 
   // The output is read-only: of the edit commands only Copy and Select All reach it.
   connect(EditUndo1, &QAction::triggered, this, [this] {
@@ -418,7 +426,31 @@ void TMainForm::EmptyOutput() {
   outputCodes_.Clear();
   OutputTxt->Reset();
   runStatus_->ShowToolTip();
+  ShowOrigin();
 }
+
+void TMainForm::ShowOrigin() {
+  const std::size_t line = OutputTxt->Caret().line;
+  const std::optional<std::size_t> origin =
+      line < OutputTxt->KnownLineCount() ? outputCodes_.OriginOf(line) : std::nullopt;
+  runStatus_->SetPanel1Text(origin ? CodeTags::OriginText(*origin) : QString());
+  InputTxt->SetBandLine(origin);
+  if (!origin) {
+    originShownFor_.reset();
+  } else if (originShownFor_ != line) {
+    originShownFor_ = line;
+    InputTxt->ShowLine(*origin);
+  }
+}
+
+void TMainForm::DropOrigins() {
+  if (!outputCodes_.Linked()) return;
+  outputCodes_.DropOrigins();
+  OutputTxt->viewport()->update();  // the tags' tooltips
+  ShowOrigin();
+}
+
+QString TMainForm::OriginStatusText() const { return runStatus_->Panel1Text(); }
 
 void TMainForm::FormCreate() {
   setWindowTitle(quelbrin::ApplicationTitle());
@@ -592,6 +624,7 @@ void TMainForm::InputTxtChange() {
 }
 
 void TMainForm::LoadInput(quelbrin::text::LineStore lines) {
+  DropOrigins();
   inputText_.Load(std::move(lines));
   InputTxt->Reset();
   InputTxtChange();
@@ -797,9 +830,9 @@ void TMainForm::ReadInputLine(int index, Bytes& line) {
 
 void TMainForm::ClearOutput() { EmptyOutput(); }
 
-void TMainForm::AppendOutput(ByteView line) {
+void TMainForm::AppendOutput(ByteView line, int inputIndex) {
   outputLines_.AppendLine(line);
-  outputCodes_.Append();
+  outputCodes_.Append(static_cast<std::uint32_t>(std::max(inputIndex, 0)));
   // A run's lines are shown between events (PumpEvents).
   if (!running_) ShowAppendedOutput();
 }
@@ -834,6 +867,9 @@ void TMainForm::EndProgress() {
   ShowAppendedOutput();
   runStatus_->EndProgress();
   ProgressBar1 = nullptr;
+  // The caret followed the lines in: the input stays where the user left it.
+  originShownFor_ = OutputTxt->Caret().line;
+  ShowOrigin();
 }
 
 void TMainForm::PumpEvents() {

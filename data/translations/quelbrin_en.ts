@@ -19,6 +19,10 @@
         <source>%1（EUC-JP とも Shift_JIS とも読めるため、優先設定で判定）</source>
         <translation>%1 (reads as EUC-JP and Shift_JIS alike; settled by the preference)</translation>
     </message>
+    <message>
+        <source>入力 %1 行目</source>
+        <translation>Input line %1</translation>
+    </message>
 </context>
 <context>
     <name>FileLoader</name>
