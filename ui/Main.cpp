@@ -40,6 +40,7 @@
 #include "resources/ui_Main.h"
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
+#include "ui/GoToLine.h"
 #include "ui/LineView.h"
 #include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
@@ -224,6 +225,7 @@ TMainForm::TMainForm(QWidget* parent)
   EditPaste1 = ui_->EditPaste1;
   EditDelete1 = ui_->EditDelete1;
   EditSelectAll1 = ui_->EditSelectAll1;
+  EditGoTo1 = ui_->EditGoTo1;
   ActionClear = ui_->ActionClear;
   ActionAbout = ui_->ActionAbout;
 
@@ -364,6 +366,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(EditDelete1, &QAction::triggered, this, [this] {
     if (FocusedPane() == InputTxt) InputTxt->DeleteSelection();
   });
+  connect(EditGoTo1, &QAction::triggered, this, [this] { EditGoTo1Execute(); });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
     if (LineView* pane = FocusedPane()) pane->SelectAll();
   });
@@ -419,6 +422,7 @@ void TMainForm::UpdateEditActions() {
   EditDelete1->setEnabled(selection);
   EditPaste1->setEnabled(input && clip && clip->hasText());
   EditSelectAll1->setEnabled(pane != nullptr);
+  EditGoTo1->setEnabled(pane != nullptr);
 }
 
 void TMainForm::EmptyOutput() {
@@ -607,6 +611,21 @@ void TMainForm::FileNextError1Execute() {
   const std::size_t line = NextMark(marks, InputTxt->Caret().line);
   InputTxt->SetSelection({line, 0}, {line, 0});
   InputTxt->setFocus();
+}
+
+void TMainForm::EditGoTo1Execute() {
+  LineView* pane = FocusedPane();
+  if (!pane) return;
+  GoToLineDialog dialog(this, pane->LineCount(), pane->Caret().line + 1);
+  if (dialog.exec() == QDialog::Accepted) GoToLine(pane, dialog.Line());
+}
+
+void TMainForm::GoToLine(LineView* pane, std::size_t line) {
+  const std::size_t count = pane->LineCount();
+  if (count == 0) return;
+  const std::size_t k = std::clamp<std::size_t>(line, 1, count) - 1;
+  pane->SetSelection({k, 0}, {k, 0});
+  pane->setFocus();
 }
 
 void TMainForm::UpdateNextError() { FileNextError1->setEnabled(!InputTxt->MarkedLines().empty()); }

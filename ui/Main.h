@@ -58,6 +58,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QAction* EditPaste1 = nullptr;
   QAction* EditDelete1 = nullptr;
   QAction* EditSelectAll1 = nullptr;
+  QAction* EditGoTo1 = nullptr;
   QAction* ActionClear = nullptr;
   QAction* ActionAbout = nullptr;
 
@@ -75,6 +76,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ActionStopExecute();
   // Moves the caret to the next marked input line after the caret's, wrapping to the first.
   void FileNextError1Execute();
+  // Go to Line: asks for a line of the focused pane and puts its caret at the line's start.
+  void EditGoTo1Execute();
+  void GoToLine(LineView* pane, std::size_t line);  // 1-based, held to the pane's lines
   void ActionClearExecute();
   void ActionOptionsExecute();
   void ActionAboutExecute();

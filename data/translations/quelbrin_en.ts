@@ -32,6 +32,21 @@
     </message>
 </context>
 <context>
+    <name>GoToLineDialog</name>
+    <message>
+        <source>行へ移動</source>
+        <translation>Go to Line</translation>
+    </message>
+    <message>
+        <source>行番号 (1 - %1):</source>
+        <translation>Line number (1 - %1):</translation>
+    </message>
+    <message>
+        <source>行番号</source>
+        <translation>Line number</translation>
+    </message>
+</context>
+<context>
     <name>LineView</name>
     <message>
         <source>コピー(&amp;C)</source>
@@ -317,6 +332,18 @@
     <message>
         <source>出力を保存しています…</source>
         <translation>Saving the output…</translation>
+    </message>
+    <message>
+        <source>行へ移動(&amp;G)...</source>
+        <translation>&amp;Go to Line…</translation>
+    </message>
+    <message>
+        <source>行へ移動</source>
+        <translation>Go to Line</translation>
+    </message>
+    <message>
+        <source>Ctrl+G</source>
+        <translation>Ctrl+G</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -54,6 +56,7 @@
 #include "tests/common/window_fixture.h"
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
+#include "ui/GoToLine.h"
 #include "ui/LineView.h"
 #include "ui/LinesMime.h"
 #include "ui/Main.h"
@@ -1829,6 +1832,60 @@ TEST_F(MainWindow, EachOutputLineLeadsToTheInputLineItCameFrom) {
   form.ActionClearExecute();
   EXPECT_EQ(form.OriginStatusText(), QString());
   EXPECT_EQ(form.InputTxt->BandLine(), std::nullopt);
+}
+
+// Go to Line serves the focused pane: the dialog offers 1 to its line count, and the caret goes
+// to the start of the chosen line, scrolled into view.
+TEST_F(MainWindow, GoToLinePutsTheFocusedPanesCaretOnTheLine) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  std::vector<Bytes> input(500, "line");
+  SetInput(form, input);
+  form.ActionConv->trigger();
+  input.resize(40);
+  SetInput(form, input);
+  for (LineView* pane : {form.InputTxt, form.OutputTxt}) {
+    SCOPED_TRACE(pane == form.InputTxt ? "input" : "output");
+    QApplication::setActiveWindow(&form);  // back from the last dialog
+    pane->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    ASSERT_TRUE(form.EditGoTo1->isEnabled());
+    pane->SetSelection({0, 2}, {0, 2});
+    const std::size_t count = pane->LineCount();
+    QString label;
+    int most = 0;
+    QTimer::singleShot(0, &form, [&] {
+      auto* dialog = qobject_cast<GoToLineDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      most = dialog->NumberBox()->maximum();
+      label = dialog->findChild<QLabel*>()->text();
+      EXPECT_FALSE(dialog->NumberBox()->accessibleName().isEmpty());
+      dialog->NumberBox()->setValue(static_cast<int>(count - 1));
+      dialog->accept();
+    });
+    form.EditGoTo1->trigger();
+    EXPECT_EQ(most, static_cast<int>(count));
+    EXPECT_TRUE(label.contains(QString::number(count))) << label.toStdString();
+    EXPECT_EQ(pane->Caret(), (LineView::Position{count - 2, 0}));
+    EXPECT_FALSE(pane->HasSelection());
+    EXPECT_LE(pane->TopLine(), count - 2);
+    EXPECT_LT(count - 2, pane->TopLine() + pane->ShownLineCount());
+
+    // Cancel leaves the caret where it is.
+    QApplication::setActiveWindow(&form);
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    QTimer::singleShot(0, &form, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->reject();
+      }
+    });
+    form.EditGoTo1->trigger();
+    EXPECT_EQ(pane->Caret(), (LineView::Position{count - 2, 0}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  EXPECT_EQ(form.EditGoTo1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+  form.GoToLine(form.OutputTxt, 99999);
+  EXPECT_EQ(form.OutputTxt->Caret(), (LineView::Position{499, 0})) << "held to the last line";
 }
 
 }  // namespace
