@@ -92,7 +92,7 @@ BENCHMARK(BM_ConvertLine);
 class NullHost final : public LineListHost {
  public:
   using LineListHost::LineListHost;
-  void AppendOutput(ByteView line) override { benchmark::DoNotOptimize(line.data()); }
+  void AppendOutput(ByteView line, int) override { benchmark::DoNotOptimize(line.data()); }
 };
 
 void BM_RunConversionNullHost(benchmark::State& state) {

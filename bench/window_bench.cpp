@@ -122,7 +122,7 @@ class CheckingHost : public quelbrin::LineListHost {
   int InputLineCount() override { return form_.InputLineCount(); }
   void ReadInputLine(int i, quelbrin::Bytes& line) override { form_.ReadInputLine(i, line); }
   void ClearOutput() override { count = 0; }
-  void AppendOutput(quelbrin::ByteView line) override {
+  void AppendOutput(quelbrin::ByteView line, int /*inputIndex*/) override {
     const auto k = static_cast<std::size_t>(count);
     if (k >= form_.OutputTxt->LineCount() || form_.OutputTxt->Source()->Line(k) != line)
       identical = false;

@@ -36,7 +36,8 @@ void ConsoleHost::ClearOutput() {
   if (mode_ == OutputMode::Trace) Trace("ClearOutput");
 }
 
-void ConsoleHost::AppendOutput(ByteView line) {
+// The input line's number is the window's to show; the command's output stays as it was.
+void ConsoleHost::AppendOutput(ByteView line, int /*inputIndex*/) {
   switch (mode_) {
     case OutputMode::Lines:
       WriteLine(line);

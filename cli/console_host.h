@@ -40,7 +40,7 @@ class ConsoleHost final : public ConvertHost {
   Bytes InputLine(int index) override;
   void ReadInputLine(int index, Bytes& line) override;
   void ClearOutput() override;
-  void AppendOutput(ByteView line) override;
+  void AppendOutput(ByteView line, int inputIndex) override;
   void SetStatusText(ByteView text) override;
   void SplitStatusPanels() override;
   void BeginProgress(int maximum) override;

@@ -24,11 +24,11 @@ void ConvertLines(ConvertHost& host, int n) {
     const LineResult result = ConvertLine(line, {ConvertBackslashX, preferredCode}, scratch, out);
     switch (result.kind) {
       case LineKind::Converted:
-        AddResultLine(host, result.codeName, out);
+        AddResultLine(host, result.codeName, out, i);
         host.NoteLineCode(LineCodeOf(result));
         break;
       case LineKind::Empty:
-        host.AppendOutput(ByteView());
+        host.AppendOutput(ByteView(), i);
         break;
       case LineKind::NoOutput:
         break;
@@ -58,18 +58,18 @@ void ResetStatus(ConvertHost& host) {
   StopRequested = false;
 }
 
-void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line) {
+void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line, int inputIndex) {
   // Built on the stack: this runs once per line.
   char buffer[64];
   const ByteView prefix = StatusPrefix();
   if (prefix.size() + codeName.size() <= sizeof buffer) {
     std::memcpy(buffer, prefix.data(), prefix.size());
     std::memcpy(buffer + prefix.size(), codeName.data(), codeName.size());
-    host.AppendOutput(line);
+    host.AppendOutput(line, inputIndex);
     host.SetStatusText(ByteView(buffer, prefix.size() + codeName.size()));
   } else {
     const Bytes status = Bytes(prefix) + Bytes(codeName);
-    host.AppendOutput(line);
+    host.AppendOutput(line, inputIndex);
     host.SetStatusText(status);
   }
 }

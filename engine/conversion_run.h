@@ -35,8 +35,10 @@ class ConvertHost {
   // holds its lines as bytes can reuse the buffer instead of making a string per line.
   virtual void ReadInputLine(int index, Bytes& line) { line = InputLine(index); }
   virtual void ClearOutput() = 0;
-  // One new last line; CR or LF bytes inside do not split it.
-  virtual void AppendOutput(ByteView line) = 0;
+  // One new last line, converted from input line `inputIndex` (0-based); CR or LF bytes
+  // inside do not split it. Lines without output (errors, binary, UTF-16) leave gaps in the
+  // input numbers, which a host needs to pair the output with the input.
+  virtual void AppendOutput(ByteView line, int inputIndex) = 0;
   virtual void SetStatusText(ByteView text) = 0;
   // The code of the line just appended with a code name, told after its status text; a host
   // that does not mark lines needs nothing here.
@@ -67,7 +69,7 @@ inline ByteView EmptyInputWarning() { return MessageText(MessageId::EmptyInput);
 
 void RunConversion(ConvertHost& host);
 void ResetStatus(ConvertHost& host);
-void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line);
+void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line, int inputIndex);
 void SetPreferredCode(bool eucFirst);
 // The code a converted line shows, from its result.
 LineCode LineCodeOf(const LineResult& result);

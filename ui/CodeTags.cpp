@@ -44,6 +44,22 @@ constexpr std::array kSummaryOrder = {
 
 }  // namespace
 
+void CodeTags::Append(std::uint32_t inputLine) {
+  codes_.push_back(static_cast<std::uint8_t>(LineCode::None));
+  if (linked_) origins_.push_back(inputLine);
+}
+
+std::optional<std::size_t> CodeTags::OriginOf(std::size_t line) const {
+  if (!linked_ || line >= origins_.size()) return std::nullopt;
+  return origins_[line];
+}
+
+void CodeTags::DropOrigins() {
+  linked_ = false;
+  origins_.clear();
+  origins_.shrink_to_fit();
+}
+
 void CodeTags::SetLast(LineCode code) {
   if (codes_.empty()) return;
   // Only coded lines are counted; the lines without a code are the rest.
@@ -55,6 +71,9 @@ void CodeTags::SetLast(LineCode code) {
 void CodeTags::Clear() {
   codes_.clear();
   codes_.shrink_to_fit();
+  origins_.clear();
+  origins_.shrink_to_fit();
+  linked_ = true;
   counts_ = {};
 }
 
@@ -90,7 +109,9 @@ LineTags::Tag CodeTags::TagOf(std::size_t line) const {
   const LineCode code = CodeOf(line);
   if (code == LineCode::None) return {};
   const Look look = LookOf(code);
-  return {QString::fromLatin1(look.letters), look.colour, ToolTip(code)};
+  QString tip = ToolTip(code);
+  if (const auto origin = OriginOf(line)) tip += u'\n' + OriginText(*origin);
+  return {QString::fromLatin1(look.letters), look.colour, tip};
 }
 
 QString CodeTags::Name(LineCode code) {
@@ -117,6 +138,10 @@ QString CodeTags::Name(LineCode code) {
       break;
   }
   return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+QString CodeTags::OriginText(std::size_t inputLine) {
+  return tr("入力 %1 行目").arg(static_cast<qulonglong>(inputLine) + 1);
 }
 
 QString CodeTags::ToolTip(LineCode code) {

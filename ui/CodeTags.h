@@ -1,9 +1,10 @@
 #pragma once
 // The code each output line was read as: one byte a line beside the output's store, shown
-// as a short tag in the output's gutter.
+// as a short tag in the output's gutter; and the input line each came from, four bytes a line.
 #include <QCoreApplication>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/conversion_run.h"
@@ -13,10 +14,17 @@ class CodeTags : public LineTags {
   Q_DECLARE_TR_FUNCTIONS(CodeTags)
 
  public:
-  // Every appended line takes a byte, LineCode::None until the run names its code.
-  void Append() { codes_.push_back(static_cast<std::uint8_t>(quelbrin::LineCode::None)); }
+  // Every appended line takes a byte, LineCode::None until the run names its code, and the
+  // number of the input line it was converted from (0-based).
+  void Append(std::uint32_t inputLine);
   void SetLast(quelbrin::LineCode code);
+  // Empties the codes and the origins, and links the output to the input again.
   void Clear();
+  // The input line output line `line` came from; none once the input was changed after the
+  // run (DropOrigins), until the output is cleared for the next one.
+  std::optional<std::size_t> OriginOf(std::size_t line) const;
+  void DropOrigins();
+  bool Linked() const { return linked_; }
 
   std::size_t size() const { return codes_.size(); }
   quelbrin::LineCode CodeOf(std::size_t line) const;
@@ -31,8 +39,12 @@ class CodeTags : public LineTags {
   // The code's name as the status bar spells it; empty for None.
   static QString Name(quelbrin::LineCode code);
   static QString ToolTip(quelbrin::LineCode code);
+  // "Input line N" for the 0-based input line `inputLine`.
+  static QString OriginText(std::size_t inputLine);
 
  private:
   std::vector<std::uint8_t> codes_;
+  std::vector<std::uint32_t> origins_;
+  bool linked_ = true;
   std::array<std::size_t, quelbrin::kLineCodeCount> counts_{};
 };

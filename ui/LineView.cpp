@@ -48,6 +48,8 @@ constexpr qreal kNoWrapWidth = 1e9;
 // scrolled past being their share of them: the thumb then goes through the rows of a long
 // line as it goes over lines. Fewer when the lines are too many for the bar's int.
 constexpr std::size_t kStepsPerWrappedLine = 1000;
+// The band behind a line another pane points at: a pale yellow, as editors mark a current line.
+const QColor kBandColour(255, 248, 200);
 
 }  // namespace
 
@@ -664,17 +666,30 @@ void LineView::ScrollRows(int rows) {
   ScheduleUpdate();
 }
 
-void LineView::EnsureCaretVisible() {
+void LineView::EnsureCaretVisible() { EnsureVisible(caret_); }
+
+void LineView::ShowLine(std::size_t line) {
+  if (line >= LineCount()) return;
+  EnsureVisible({line, 0});
+}
+
+void LineView::SetBandLine(std::optional<std::size_t> line) {
+  if (band_ == line) return;
+  band_ = line;
+  viewport()->update();
+}
+
+void LineView::EnsureVisible(Position at) {
   if (LineCount() == 0) return;
-  const int row = RowOf(caret_);
-  if (caret_.line < topLine_ || (caret_.line == topLine_ && row < topRow_)) {
-    topLine_ = caret_.line;
+  const int row = RowOf(at);
+  if (at.line < topLine_ || (at.line == topLine_ && row < topRow_)) {
+    topLine_ = at.line;
     topRow_ = row;
   } else {
     // Below the view: the caret's row becomes the bottom one. Only the rows between the top
     // and the caret, at most a screenful, are laid out.
     const qreal height = viewport()->height();
-    std::size_t line = caret_.line;
+    std::size_t line = at.line;
     int top = row;
     qreal used = RowTop(line, row + 1) - RowTop(line, row);
     bool fits = true;
@@ -701,7 +716,7 @@ void LineView::EnsureCaretVisible() {
   }
   // Sideways: the caret with a little room on either side.
   if (!wordWrap_) {
-    const int x = static_cast<int>(CaretX(caret_));
+    const int x = static_cast<int>(CaretX(at));
     const int room = std::max(1, viewport()->width() - GutterWidth() - 2 * kTextOffset);
     const int margin = std::min(room / 4, 4 * QFontMetrics(font()).horizontalAdvance(u'0'));
     if (x < left_) {
@@ -749,6 +764,9 @@ void LineView::paintEvent(QPaintEvent* e) {
     const Laid& laid = Layout(line);
     shown.push_back({line, y});
     if (y + laid.height >= area.top() && y <= area.bottom()) {
+      if (band_ == line) {
+        painter.fillRect(QRectF(0, y, viewport()->width(), laid.height), kBandColour);
+      }
       QList<QTextLayout::FormatRange> selections;
       if (HasSelection() && line >= start.line && line <= end.line) {
         const int from = line == start.line ? start.column : 0;
@@ -1202,6 +1220,13 @@ void LineView::mouseReleaseEvent(QMouseEvent* e) {
 void LineView::mouseDoubleClickEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const QPoint pos = e->position().toPoint();
+  if (pos.x() < GutterWidth()) {
+    const Position at = PositionAt(pos);
+    if (at.line < LineCount()) {
+      emit LineNumberDoubleClicked(at.line);
+      return;
+    }
+  }
   mightDrag_ = false;
   WordAround(PositionAt(pos), &wordStart_, &wordEnd_);
   const bool hadSelection = HasSelection();

@@ -153,6 +153,13 @@ class LineView : public QAbstractScrollArea {
   void ClearMarks();
   const std::vector<std::size_t>& MarkedLines() const { return marks_; }
 
+  // A line drawn on a background band, as a current-line highlight (in the input, the line the
+  // output's caret line came from); nullopt for none.
+  void SetBandLine(std::optional<std::size_t> line);
+  std::optional<std::size_t> BandLine() const { return band_; }
+  // Scrolls the least that shows the start of `line`, the caret left where it is.
+  void ShowLine(std::size_t line);
+
   void SetWordWrap(bool on);
   bool WordWrap() const { return wordWrap_; }
   // nullptr: no links.
@@ -181,6 +188,8 @@ class LineView : public QAbstractScrollArea {
   // Whether there is a selection to copy, each time that changes.
   void CopyAvailable(bool yes);
   void CaretMoved();
+  // A double click on the line number of `line` in the gutter.
+  void LineNumberDoubleClicked(std::size_t line);
   // After the marks changed (MarkLine, ClearMarks, Reset).
   void MarksChanged();
   // After every change the user makes to an editable text (typing, deleting, pasting,
@@ -254,6 +263,7 @@ class LineView : public QAbstractScrollArea {
   void MoveCaret(Position to, bool keepAnchor);
   void CaretChanged(bool hadSelection);
   void EnsureCaretVisible();
+  void EnsureVisible(Position at);
   void ScrollRows(int rows);
   void MaxTop(std::size_t* line, int* row) const;
   // The vertical bar's steps for a line, its value for a top, and the top its value stands for.
@@ -309,6 +319,7 @@ class LineView : public QAbstractScrollArea {
   const quelbrin::text::LineStore* store_ = nullptr;  // the source, when it is a store
   const LineTags* tags_ = nullptr;
   std::vector<std::size_t> marks_;
+  std::optional<std::size_t> band_;
   // The lines laid out, those on screen and a few the caret visited; dropped when too many.
   mutable std::unordered_map<std::size_t, std::unique_ptr<Laid>> laid_;
   mutable bool laidBeyondEnd_ = false;  // an entry of laid_ stands for a line not yet come

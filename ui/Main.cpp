@@ -40,6 +40,7 @@
 #include "resources/ui_Main.h"
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
+#include "ui/GoToLine.h"
 #include "ui/LineView.h"
 #include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
@@ -224,6 +225,7 @@ TMainForm::TMainForm(QWidget* parent)
   EditPaste1 = ui_->EditPaste1;
   EditDelete1 = ui_->EditDelete1;
   EditSelectAll1 = ui_->EditSelectAll1;
+  EditGoTo1 = ui_->EditGoTo1;
   ActionClear = ui_->ActionClear;
   ActionAbout = ui_->ActionAbout;
 
@@ -336,6 +338,14 @@ TMainForm::TMainForm(QWidget* parent)
           [this] { Guarded([this] { ActionClearExecute(); }); });
   connect(FileExit1, &QAction::triggered, this, &QWidget::close);
   connect(InputTxt, &LineView::Changed, this, [this] { Guarded([this] { InputTxtChange(); }); });
+  connect(InputTxt, &LineView::Changed, this, &TMainForm::DropOrigins);
+  connect(OutputTxt, &LineView::CaretMoved, this, &TMainForm::ShowOrigin);
+  connect(OutputTxt, &LineView::LineNumberDoubleClicked, this, [this](std::size_t line) {
+    if (const auto origin = outputCodes_.OriginOf(line)) {
+      InputTxt->SetSelection({*origin, 0}, {*origin, 0});
+      InputTxt->setFocus();
+    }
+  });
 
   // The output is read-only: of the edit commands only Copy and Select All reach it.
   connect(EditUndo1, &QAction::triggered, this, [this] {
@@ -356,6 +366,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(EditDelete1, &QAction::triggered, this, [this] {
     if (FocusedPane() == InputTxt) InputTxt->DeleteSelection();
   });
+  connect(EditGoTo1, &QAction::triggered, this, [this] { EditGoTo1Execute(); });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
     if (LineView* pane = FocusedPane()) pane->SelectAll();
   });
@@ -411,6 +422,7 @@ void TMainForm::UpdateEditActions() {
   EditDelete1->setEnabled(selection);
   EditPaste1->setEnabled(input && clip && clip->hasText());
   EditSelectAll1->setEnabled(pane != nullptr);
+  EditGoTo1->setEnabled(pane != nullptr);
 }
 
 void TMainForm::EmptyOutput() {
@@ -418,7 +430,31 @@ void TMainForm::EmptyOutput() {
   outputCodes_.Clear();
   OutputTxt->Reset();
   runStatus_->ShowToolTip();
+  ShowOrigin();
 }
+
+void TMainForm::ShowOrigin() {
+  const std::size_t line = OutputTxt->Caret().line;
+  const std::optional<std::size_t> origin =
+      line < OutputTxt->KnownLineCount() ? outputCodes_.OriginOf(line) : std::nullopt;
+  runStatus_->SetPanel1Text(origin ? CodeTags::OriginText(*origin) : QString());
+  InputTxt->SetBandLine(origin);
+  if (!origin) {
+    originShownFor_.reset();
+  } else if (originShownFor_ != line) {
+    originShownFor_ = line;
+    InputTxt->ShowLine(*origin);
+  }
+}
+
+void TMainForm::DropOrigins() {
+  if (!outputCodes_.Linked()) return;
+  outputCodes_.DropOrigins();
+  OutputTxt->viewport()->update();  // the tags' tooltips
+  ShowOrigin();
+}
+
+QString TMainForm::OriginStatusText() const { return runStatus_->Panel1Text(); }
 
 void TMainForm::FormCreate() {
   setWindowTitle(quelbrin::ApplicationTitle());
@@ -577,6 +613,21 @@ void TMainForm::FileNextError1Execute() {
   InputTxt->setFocus();
 }
 
+void TMainForm::EditGoTo1Execute() {
+  LineView* pane = FocusedPane();
+  if (!pane) return;
+  GoToLineDialog dialog(this, pane->LineCount(), pane->Caret().line + 1);
+  if (dialog.exec() == QDialog::Accepted) GoToLine(pane, dialog.Line());
+}
+
+void TMainForm::GoToLine(LineView* pane, std::size_t line) {
+  const std::size_t count = pane->LineCount();
+  if (count == 0) return;
+  const std::size_t k = std::clamp<std::size_t>(line, 1, count) - 1;
+  pane->SetSelection({k, 0}, {k, 0});
+  pane->setFocus();
+}
+
 void TMainForm::UpdateNextError() { FileNextError1->setEnabled(!InputTxt->MarkedLines().empty()); }
 
 void TMainForm::ActionClearExecute() {
@@ -592,6 +643,7 @@ void TMainForm::InputTxtChange() {
 }
 
 void TMainForm::LoadInput(quelbrin::text::LineStore lines) {
+  DropOrigins();
   inputText_.Load(std::move(lines));
   InputTxt->Reset();
   InputTxtChange();
@@ -797,9 +849,9 @@ void TMainForm::ReadInputLine(int index, Bytes& line) {
 
 void TMainForm::ClearOutput() { EmptyOutput(); }
 
-void TMainForm::AppendOutput(ByteView line) {
+void TMainForm::AppendOutput(ByteView line, int inputIndex) {
   outputLines_.AppendLine(line);
-  outputCodes_.Append();
+  outputCodes_.Append(static_cast<std::uint32_t>(std::max(inputIndex, 0)));
   // A run's lines are shown between events (PumpEvents).
   if (!running_) ShowAppendedOutput();
 }
@@ -834,6 +886,9 @@ void TMainForm::EndProgress() {
   ShowAppendedOutput();
   runStatus_->EndProgress();
   ProgressBar1 = nullptr;
+  // The caret followed the lines in: the input stays where the user left it.
+  originShownFor_ = OutputTxt->Caret().line;
+  ShowOrigin();
 }
 
 void TMainForm::PumpEvents() {

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/conversion_run.h"
@@ -57,6 +58,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   QAction* EditPaste1 = nullptr;
   QAction* EditDelete1 = nullptr;
   QAction* EditSelectAll1 = nullptr;
+  QAction* EditGoTo1 = nullptr;
   QAction* ActionClear = nullptr;
   QAction* ActionAbout = nullptr;
 
@@ -74,6 +76,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ActionStopExecute();
   // Moves the caret to the next marked input line after the caret's, wrapping to the first.
   void FileNextError1Execute();
+  // Go to Line: asks for a line of the focused pane and puts its caret at the line's start.
+  void EditGoTo1Execute();
+  void GoToLine(LineView* pane, std::size_t line);  // 1-based, held to the pane's lines
   void ActionClearExecute();
   void ActionOptionsExecute();
   void ActionAboutExecute();
@@ -101,6 +106,8 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   const quelbrin::text::LineStore& OutputLines() const { return outputLines_; }
   // The code of each output line, emptied with the output; the output's gutter shows them.
   const CodeTags& OutputCodes() const { return outputCodes_; }
+  // Status panel 1 as the user sees it: outside a run, the input line of the output's caret line.
+  QString OriginStatusText() const;
   // Status panel 0's tooltip: the lines of each code the last run gave.
   QString StatusToolTip() const;
 
@@ -116,7 +123,7 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   quelbrin::Bytes InputLine(int index) override;
   void ReadInputLine(int index, quelbrin::Bytes& line) override;
   void ClearOutput() override;
-  void AppendOutput(quelbrin::ByteView line) override;
+  void AppendOutput(quelbrin::ByteView line, int inputIndex) override;
   void SetStatusText(quelbrin::ByteView text) override;
   void NoteLineCode(quelbrin::LineCode code) override;
   void SplitStatusPanels() override;
@@ -147,6 +154,11 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   LineView* FocusedPane() const;
   LineView* PaneOf(QWidget* widget) const;
   void EmptyOutput();
+  // Shows where the output's caret line came from: status panel 1 and the input's band,
+  // scrolled to when the caret moved to another line.
+  void ShowOrigin();
+  // The input changed: the output's lines no longer pair with its lines.
+  void DropOrigins();
   // Tells the output view of the lines a run appended since it was last told.
   void ShowAppendedOutput();
   int UpperPaneHeight() const;
@@ -180,6 +192,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // The window was asked to close while a save went on: it closes once the save has ended.
   bool closeAfterSave_ = false;
   CodeTags outputCodes_;
+  // The output line whose origin the input was last scrolled to, so that a move within the
+  // line leaves the input where the user scrolled it.
+  std::optional<std::size_t> originShownFor_;
   // The status bar's panels and progress, which show the codes above.
   std::unique_ptr<RunStatus> runStatus_;
   // Since the last full round of event processing in a run (PumpEvents), and the calls since

@@ -54,6 +54,10 @@ void RunStatus::ShowText() {
   ShowToolTip();
 }
 
+void RunStatus::SetPanel1Text(const QString& text) { panel1_->setText(text); }
+
+QString RunStatus::Panel1Text() const { return panel1_->text(); }
+
 void RunStatus::SplitPanels() {
   const int half = bar_->width() / 2;
   SetPanelWidths(half, half);

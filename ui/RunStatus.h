@@ -27,6 +27,9 @@ class RunStatus : public QObject {
   void SetRunning(bool running);
   // The tooltip again, once the codes have changed outside a run (emptied).
   void ShowToolTip();
+  // Panel 1's text outside a run (the progress bar lies over it during one).
+  void SetPanel1Text(const QString& text);
+  QString Panel1Text() const;
   // Each panel half the bar, as a run's first line makes them.
   void SplitPanels();
 

@@ -19,12 +19,31 @@
         <source>%1（EUC-JP とも Shift_JIS とも読めるため、優先設定で判定）</source>
         <translation>%1 (reads as EUC-JP and Shift_JIS alike; settled by the preference)</translation>
     </message>
+    <message>
+        <source>入力 %1 行目</source>
+        <translation>Input line %1</translation>
+    </message>
 </context>
 <context>
     <name>FileLoader</name>
     <message>
         <source>ファイル &quot;%1&quot; には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。長い行は quelbrin-decode で変換してください</source>
         <translation>File &quot;%1&quot; has a line longer than the 1 MiB (1,048,576 bytes) the window takes. Convert long lines with quelbrin-decode</translation>
+    </message>
+</context>
+<context>
+    <name>GoToLineDialog</name>
+    <message>
+        <source>行へ移動</source>
+        <translation>Go to Line</translation>
+    </message>
+    <message>
+        <source>行番号 (1 - %1):</source>
+        <translation>Line number (1 - %1):</translation>
+    </message>
+    <message>
+        <source>行番号</source>
+        <translation>Line number</translation>
     </message>
 </context>
 <context>
@@ -313,6 +332,18 @@
     <message>
         <source>出力を保存しています…</source>
         <translation>Saving the output…</translation>
+    </message>
+    <message>
+        <source>行へ移動(&amp;G)...</source>
+        <translation>&amp;Go to Line…</translation>
+    </message>
+    <message>
+        <source>行へ移動</source>
+        <translation>Go to Line</translation>
+    </message>
+    <message>
+        <source>Ctrl+G</source>
+        <translation>Ctrl+G</translation>
     </message>
 </context>
 <context>

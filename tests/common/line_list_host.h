@@ -25,7 +25,7 @@ class LineListHost : public ConvertHost {
     }
   }
   void ClearOutput() override {}
-  void AppendOutput(ByteView) override {}
+  void AppendOutput(ByteView, int) override {}
   void SetStatusText(ByteView) override {}
   void SplitStatusPanels() override {}
   void BeginProgress(int) override {}

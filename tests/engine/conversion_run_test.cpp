@@ -25,6 +25,7 @@ class RecordingHost : public ConvertHost {
  public:
   std::vector<Bytes> input;
   std::vector<Bytes> output;
+  std::vector<int> origins;  // the input line each output line came from, as AppendOutput named it
   Bytes status = "untouched";
   std::vector<std::string> calls;   // every call that changes the host, in order, as a trace line
   std::function<void(int)> onPump;  // called with the number of the pump (0-based)
@@ -38,9 +39,13 @@ class RecordingHost : public ConvertHost {
   Bytes InputLine(int i) override {
     return i < static_cast<int>(input.size()) ? input[i] : Bytes();
   }
-  void ClearOutput() override { output.clear(), calls.push_back("ClearOutput"); }
-  void AppendOutput(ByteView line) override {
+  void ClearOutput() override {
+    output.clear(), origins.clear();
+    calls.push_back("ClearOutput");
+  }
+  void AppendOutput(ByteView line, int inputIndex) override {
     output.emplace_back(line);
+    origins.push_back(inputIndex);
     calls.push_back("AppendOutput " + Quoted(line));
   }
   void SetStatusText(ByteView text) override {
@@ -249,6 +254,46 @@ TEST_F(ConversionRun, EachErrorNamesItsInputLine) {
   EXPECT_THROW(RunConversion(host), EWebBrokerException);
   EXPECT_EQ(host.failed, (std::vector<int>{1, 3, 4}));
 }
+
+// Lines that give no output (errors, binary, UTF-16) leave gaps: each output line still names
+// the input line it was converted from, however the run ends.
+struct OriginCase {
+  const char* name;
+  std::vector<Bytes> input;
+  int stopAtPump;  // the pump during which Stop is pressed, or -1
+  std::vector<Bytes> output;
+  std::vector<int> origins;
+};
+
+class OriginNumbers : public ConversionRun, public ::testing::WithParamInterface<OriginCase> {};
+
+TEST_P(OriginNumbers, NameTheInputLineOfEachOutputLine) {
+  const OriginCase& c = GetParam();
+  host.input = c.input;
+  host.onPump = [&c](int pump) {
+    if (pump == c.stopAtPump) StopRequested = true;
+  };
+  try {
+    RunConversion(host);
+  } catch (const EWebBrokerException&) {
+  }
+  EXPECT_EQ(host.output, c.output);
+  EXPECT_EQ(host.origins, c.origins);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConversionRun, OriginNumbers,
+    ::testing::Values(
+        OriginCase{"Plain", {"a", "", "%82%A0"}, -1, {"a", "", Hex("82 A0")}, {0, 1, 2}},
+        OriginCase{"ErrorsLeaveGaps", {"%G1", "a", "%G2", "%G3", "b"}, -1, {"a", "b"}, {1, 4}},
+        OriginCase{"BinaryAndUtf16LeaveGaps",
+                   {"%00x", "a", "%FF%FEa", "%FE%FFa", "", "b"},
+                   -1,
+                   {"a", "", "b"},
+                   {1, 4, 5}},
+        OriginCase{"StopAfterAGap", {"%00x", "a", "%G1", "b", "c"}, 3, {"a", "b"}, {1, 3}},
+        OriginCase{"CutShortEscapeEndsTheRun", {"%00x", "a", "bad%4", "c"}, -1, {"a"}, {1}}),
+    [](const testing::TestParamInfo<OriginCase>& row) { return std::string(row.param.name); });
 
 TEST_F(ConversionRun, StopEndsRunAfterCurrentLine) {
   host.input = {"a", "b", "c", "d"};

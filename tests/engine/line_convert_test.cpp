@@ -144,10 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the run before the per-line core, as the reference for its host calls ---------------
 
-void ReferenceLine(ConvertHost& host, Bytes line) {
+void ReferenceLine(ConvertHost& host, Bytes line, int index) {
   Bytes decoded;
   if (line.empty()) {
-    host.AppendOutput(ByteView());
+    host.AppendOutput(ByteView(), index);
   } else if (ConvertBackslashX) {
     ReplaceBackslashX(line);
   }
@@ -159,7 +159,7 @@ void ReferenceLine(ConvertHost& host, Bytes line) {
   }
   switch (GuessCharCode(decoded)) {
     case CharCode::Ascii:
-      AddResultLine(host, kCodeAscii, decoded);
+      AddResultLine(host, kCodeAscii, decoded, index);
       break;
     case CharCode::Binary:
     case CharCode::Utf16LeBom:
@@ -167,22 +167,22 @@ void ReferenceLine(ConvertHost& host, Bytes line) {
       break;
     case CharCode::JisX0208:
     case CharCode::JisC6226:
-      AddResultLine(host, kCodeJis, JisToSjis(decoded));
+      AddResultLine(host, kCodeJis, JisToSjis(decoded), index);
       break;
     case CharCode::Euc:
-      AddResultLine(host, kCodeEuc, EucToSjis(decoded));
+      AddResultLine(host, kCodeEuc, EucToSjis(decoded), index);
       break;
     case CharCode::Sjis:
-      AddResultLine(host, kCodeSjis, decoded);
+      AddResultLine(host, kCodeSjis, decoded, index);
       break;
     case CharCode::EucOrSjis: {
       const Bytes codeName = PreferredCode;
-      AddResultLine(host, codeName, codeName == kCodeEuc ? EucToSjis(decoded) : decoded);
+      AddResultLine(host, codeName, codeName == kCodeEuc ? EucToSjis(decoded) : decoded, index);
       break;
     }
     case CharCode::Utf8Bom:
     case CharCode::Utf8:
-      AddResultLine(host, kCodeUtf8, Utf8ToSjis(decoded));
+      AddResultLine(host, kCodeUtf8, Utf8ToSjis(decoded), index);
       break;
   }
 }
@@ -203,7 +203,7 @@ void ReferenceRun(ConvertHost& host) {
   host.BeginProgress(n);
   try {
     for (int i = 0; i < n; ++i) {
-      ReferenceLine(host, host.InputLine(i));
+      ReferenceLine(host, host.InputLine(i), i);
       host.PumpEvents();
       if (StopRequested) break;
       host.StepProgress();
@@ -230,7 +230,9 @@ class TracingHost : public ConvertHost {
     return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes();
   }
   void ClearOutput() override { trace += "ClearOutput\n"; }
-  void AppendOutput(ByteView line) override { trace += "AppendOutput " + ToHex(line) + "\n"; }
+  void AppendOutput(ByteView line, int index) override {
+    trace += "AppendOutput " + ToHex(line) + " from " + std::to_string(index) + "\n";
+  }
   void SetStatusText(ByteView text) override { trace += "SetStatusText " + ToHex(text) + "\n"; }
   void SplitStatusPanels() override { trace += "SplitStatusPanels\n"; }
   void BeginProgress(int n) override { trace += "BeginProgress " + std::to_string(n) + "\n"; }

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -48,11 +50,13 @@
 #include "platform/settings_path.h"
 #include "platform/system_error.h"
 #include "tests/common/editor_lines.h"
+#include "tests/common/mouse_input.h"
 #include "tests/common/test_files.h"
 #include "tests/common/unprivileged.h"
 #include "tests/common/window_fixture.h"
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
+#include "ui/GoToLine.h"
 #include "ui/LineView.h"
 #include "ui/LinesMime.h"
 #include "ui/Main.h"
@@ -192,7 +196,7 @@ TEST_F(MainWindow, ClearFollowsTheInput) {
   QTest::keyClick(form.InputTxt, Qt::Key_Return);
   EXPECT_TRUE(form.ActionClear->isEnabled()) << "two empty lines do not";
 
-  form.AppendOutput("x");
+  form.AppendOutput("x", 0);
   form.ActionClear->trigger();
   EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{""});
   EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{0, 0}));
@@ -494,7 +498,7 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
     SetInput(form, {"kept"});
     form.InputTxtChange();
     form.ClearOutput();
-    form.AppendOutput("output");
+    form.AppendOutput("output", 0);
     messages_.clear();
     quelbrin::Guarded([&] { form.FileOpen1Accept(c.path); });
     ASSERT_EQ(messages_.size(), 1u);
@@ -510,7 +514,7 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
 TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   TMainForm& form = Form();
   SetInput(form, {"kept"});
-  form.AppendOutput("output");
+  form.AppendOutput("output", 0);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("long.txt"));
   WriteFile(path.toStdString(),
@@ -556,7 +560,7 @@ TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
   TMainForm& form = Form();
   const LargeFile large("large.txt");
   SetInput(form, {"kept"});
-  form.AppendOutput("output");
+  form.AppendOutput("output", 0);
 
   form.FileOpen1Accept(large.path);
   ASSERT_TRUE(form.OpenPending());
@@ -660,7 +664,7 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
     SetInput(form, {"kept"});
     form.InputTxtChange();
     form.ClearOutput();
-    form.AppendOutput("output");
+    form.AppendOutput("output", 0);
     messages_.clear();
     QFile::remove(saved);
 
@@ -737,7 +741,7 @@ const std::vector<Bytes> kSavedLines = {
 
 void ShowOutput(TMainForm& form, const std::vector<Bytes>& lines) {
   form.ClearOutput();
-  for (const Bytes& line : lines) form.AppendOutput(line);
+  for (const Bytes& line : lines) form.AppendOutput(line, 0);
 }
 
 // The folder's names, for what a save leaves behind.
@@ -859,7 +863,7 @@ TEST_F(MainWindow, SaveAsInPiecesWritesTheOutputAsItWasAtTheChoice) {
          SetInput(form, {"other"});
          form.ActionConvExecute();
        }},
-      {"more output lines", [](TMainForm& form) { form.AppendOutput("more"); }},
+      {"more output lines", [](TMainForm& form) { form.AppendOutput("more", 0); }},
       {"closing", [](TMainForm& form) { form.close(); }},
   };
   for (const LaterChange& change : changes) {
@@ -1113,7 +1117,7 @@ TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
   SetInput(form, {"abc"});
-  form.AppendOutput("out");
+  form.AppendOutput("out", 0);
   QApplication::processEvents();
 
   form.InputTxt->setFocus();
@@ -1199,7 +1203,7 @@ TEST_F(LongOutput, CopyAfterSelectAllTakesEveryLineAndLinesAppendedAfterIt) {
   EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
 
   // The selection grows with the lines appended after it was made.
-  form.AppendOutput("more");
+  form.AppendOutput("more", 0);
   copied = Copied(form);
   ASSERT_EQ(copied.size(), kLines + 1);
   EXPECT_EQ(copied.back(), QStringLiteral("more"));
@@ -1257,9 +1261,9 @@ TEST_F(MainWindow, CopyFromEitherPaneHandsOverTheTextAsItWasAtTheCopy) {
       {"a new run",
        [](TMainForm& form) {
          form.ActionConvExecute();
-         form.AppendOutput("and more");
+         form.AppendOutput("and more", 0);
        }},
-      {"more output lines", [](TMainForm& form) { form.AppendOutput("more"); }},
+      {"more output lines", [](TMainForm& form) { form.AppendOutput("more", 0); }},
       {"other input",
        [](TMainForm& form) {
          SetInput(form, {"other", "input"});
@@ -1306,7 +1310,7 @@ TEST_F(MainWindow, EditMenuFromTheKeyboardServesTheEditorThatHadTheFocus) {
   QApplication::setActiveWindow(&form);
   auto* menu = form.findChild<QMenu*>(QStringLiteral("MenuEdit"));
   ASSERT_NE(menu, nullptr);
-  form.AppendOutput("output");
+  form.AppendOutput("output", 0);
 
   struct Case {
     QWidget* editor;
@@ -1653,18 +1657,22 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
   for (std::size_t i = 0; i < std::size(kTaggedLines); ++i) {
     SCOPED_TRACE(kTaggedLines[i].input);
     const LineTags::Tag tag = form.OutputCodes().TagOf(i);
+    const bool tagged = *kTaggedLines[i].tag != '\0';
+    // A tag names the input line too: every line of this input gives one.
+    const QString toolTip = tagged ? QString::fromUtf8(kTaggedLines[i].toolTip) +
+                                         QStringLiteral("\n入力 %1 行目").arg(i + 1)
+                                   : QString();
     EXPECT_EQ(tag.text, QString::fromUtf8(kTaggedLines[i].tag));
-    EXPECT_EQ(tag.toolTip, QString::fromUtf8(kTaggedLines[i].toolTip));
+    EXPECT_EQ(tag.toolTip, toolTip);
     const QRect rect = form.OutputTxt->TagRect(i);
     ASSERT_FALSE(rect.isEmpty());
     // The tooltip as the pointer resting on the tag shows it.
     QHelpEvent help(QEvent::ToolTip, rect.center(),
                     form.OutputTxt->viewport()->mapToGlobal(rect.center()));
     QApplication::sendEvent(form.OutputTxt->viewport(), &help);
-    const bool tagged = *kTaggedLines[i].tag != '\0';
     EXPECT_EQ(help.isAccepted(), tagged) << "a line without a tag shows no tooltip";
     if (tagged) {
-      EXPECT_EQ(QToolTip::text(), QString::fromUtf8(kTaggedLines[i].toolTip));
+      EXPECT_EQ(QToolTip::text(), toolTip);
     }
   }
   // Every code its own colour; a line settled by the preference takes its code's.
@@ -1754,6 +1762,130 @@ TEST_F(MainWindow, WrappedInputSettlesAtEveryWidth) {
     EXPECT_EQ(unsettled, std::vector<int>{});
     EXPECT_EQ(barShown, std::vector<int>{});
   }
+}
+
+// Output lines paired with the input lines they came from, gaps (errors, binary and UTF-16
+// lines) and all: status panel 1, the input's band, the double click on a line number and the
+// tag's tooltip, until an edit of the input drops the pairing.
+TEST_F(MainWindow, EachOutputLineLeadsToTheInputLineItCameFrom) {
+  TMainForm& form = Form();
+  form.resize(600, 500);
+  std::vector<Bytes> input = {"a", "%G1", "%00x", "%82%A0", "%FF%FEa", ""};
+  for (int i = 0; i < 300; ++i) input.push_back("%G2");  // no output, a long way down the input
+  input.push_back("c");
+  SetInput(form, input);
+  form.ActionConv->trigger();
+  ASSERT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"a", "\x82\xa0", "", "c"}));
+  const std::size_t kOrigins[] = {0, 3, 5, 306};
+  QApplication::processEvents();
+
+  form.InputTxt->SetSelection({0, 0}, {0, 0});  // from the last error's line
+  for (std::size_t k = 0; k < std::size(kOrigins); ++k) {
+    SCOPED_TRACE(k);
+    form.OutputTxt->SetSelection({k, 0}, {k, 0});
+    EXPECT_EQ(form.OriginStatusText(), QStringLiteral("入力 %1 行目").arg(kOrigins[k] + 1));
+    EXPECT_EQ(form.InputTxt->BandLine(), kOrigins[k]);
+    // Scrolled to, the input's caret left where it was.
+    EXPECT_LE(form.InputTxt->TopLine(), kOrigins[k]);
+    EXPECT_LT(kOrigins[k], form.InputTxt->TopLine() + form.InputTxt->ShownLineCount());
+    EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{0, 0}));
+    const QString tip = form.OutputCodes().TagOf(k).toolTip;
+    if (!tip.isEmpty()) {
+      EXPECT_TRUE(tip.endsWith(form.OriginStatusText())) << tip.toStdString();
+    }
+  }
+  EXPECT_NE(form.InputTxt->TopLine(), 0u);
+  // A move within the same output line leaves the input where the user scrolled it.
+  form.InputTxt->ShowLine(0);
+  form.OutputTxt->SetSelection({3, 1}, {3, 1});
+  EXPECT_EQ(form.InputTxt->TopLine(), 0u);
+  EXPECT_EQ(form.InputTxt->BandLine(), 306u);
+
+  // A double click on an output line number puts the input's caret on its input line.
+  QApplication::processEvents();
+  const auto numberOf = [&form](std::size_t line) {
+    const QRect caret = form.OutputTxt->CaretRect({line, 0});
+    return QPoint(2, caret.center().y());
+  };
+  quelbrin::test::MouseInput<std::size_t> mouse(*form.OutputTxt, numberOf);
+  mouse.DoubleClick(1);
+  EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{3, 0}));
+  EXPECT_EQ(QApplication::focusWidget(), form.InputTxt);
+  mouse.DoubleClick(2);
+  EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{5, 0}));
+
+  // An edit of the input drops the pairing, as it drops the error marks, until the next run.
+  form.InputTxt->SetSelection({0, 1}, {0, 1});
+  QTest::keyClicks(form.InputTxt, QStringLiteral("x"));
+  EXPECT_EQ(form.OriginStatusText(), QString());
+  EXPECT_EQ(form.InputTxt->BandLine(), std::nullopt);
+  EXPECT_EQ(form.OutputCodes().TagOf(0).toolTip, QStringLiteral("ASCII"));
+  form.OutputTxt->SetSelection({2, 0}, {2, 0});
+  EXPECT_EQ(form.InputTxt->BandLine(), std::nullopt);
+  mouse.DoubleClick(1);
+  EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{0, 2}));
+
+  form.ActionConv->trigger();
+  form.OutputTxt->SetSelection({1, 0}, {1, 0});
+  EXPECT_EQ(form.OriginStatusText(), QStringLiteral("入力 4 行目"));
+  EXPECT_EQ(form.InputTxt->BandLine(), 3u);
+  form.ActionClearExecute();
+  EXPECT_EQ(form.OriginStatusText(), QString());
+  EXPECT_EQ(form.InputTxt->BandLine(), std::nullopt);
+}
+
+// Go to Line serves the focused pane: the dialog offers 1 to its line count, and the caret goes
+// to the start of the chosen line, scrolled into view.
+TEST_F(MainWindow, GoToLinePutsTheFocusedPanesCaretOnTheLine) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  std::vector<Bytes> input(500, "line");
+  SetInput(form, input);
+  form.ActionConv->trigger();
+  input.resize(40);
+  SetInput(form, input);
+  for (LineView* pane : {form.InputTxt, form.OutputTxt}) {
+    SCOPED_TRACE(pane == form.InputTxt ? "input" : "output");
+    QApplication::setActiveWindow(&form);  // back from the last dialog
+    pane->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    ASSERT_TRUE(form.EditGoTo1->isEnabled());
+    pane->SetSelection({0, 2}, {0, 2});
+    const std::size_t count = pane->LineCount();
+    QString label;
+    int most = 0;
+    QTimer::singleShot(0, &form, [&] {
+      auto* dialog = qobject_cast<GoToLineDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      most = dialog->NumberBox()->maximum();
+      label = dialog->findChild<QLabel*>()->text();
+      EXPECT_FALSE(dialog->NumberBox()->accessibleName().isEmpty());
+      dialog->NumberBox()->setValue(static_cast<int>(count - 1));
+      dialog->accept();
+    });
+    form.EditGoTo1->trigger();
+    EXPECT_EQ(most, static_cast<int>(count));
+    EXPECT_TRUE(label.contains(QString::number(count))) << label.toStdString();
+    EXPECT_EQ(pane->Caret(), (LineView::Position{count - 2, 0}));
+    EXPECT_FALSE(pane->HasSelection());
+    EXPECT_LE(pane->TopLine(), count - 2);
+    EXPECT_LT(count - 2, pane->TopLine() + pane->ShownLineCount());
+
+    // Cancel leaves the caret where it is.
+    QApplication::setActiveWindow(&form);
+    ASSERT_EQ(QApplication::focusWidget(), pane);
+    QTimer::singleShot(0, &form, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->reject();
+      }
+    });
+    form.EditGoTo1->trigger();
+    EXPECT_EQ(pane->Caret(), (LineView::Position{count - 2, 0}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  EXPECT_EQ(form.EditGoTo1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+  form.GoToLine(form.OutputTxt, 99999);
+  EXPECT_EQ(form.OutputTxt->Caret(), (LineView::Position{499, 0})) << "held to the last line";
 }
 
 }  // namespace
