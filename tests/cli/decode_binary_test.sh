@@ -173,16 +173,20 @@ limited() {  # KiB of address space, the arguments: "status|output bytes|message
   (cd "$dir" && exec prlimit --as=$((kib * 1024)) "$bin" "$@") >"$dir/out" 2>"$dir/err"
   echo "$?|$(od -An -tx1 "$dir/out" | tr -d ' \n')|$(cat "$dir/err")"
 }
-check "memory: /dev/zero, then a file" "2|6f6b410a|quelbrin-decode: /dev/zero:1: $too_long" \
-  "$(limited 2097152 /dev/zero ok2.txt)"
-check "memory: a line of 1 GiB and 1 byte" "2||quelbrin-decode: long.txt:1: $too_long" \
-  "$(limited 2097152 long.txt)"
-check "memory: a line of 1 GiB and 1 byte, traced" "2|quelbrin-decode: long.txt:1: $too_long" \
-  "$(limited 2097152 --trace long.txt | cut -d '|' -f 1,3)"
-check "memory: a line beyond the memory, then a file" \
-  "2|61410a6f6b410a|quelbrin-decode: mid.txt:2: $no_memory" "$(limited 262144 mid.txt ok2.txt)"
-check "memory: a line beyond the memory, traced" "2|quelbrin-decode: mid.txt:2: $no_memory" \
-  "$(limited 524288 --trace mid.txt | cut -d '|' -f 1,3)"
+# A sanitizer reserves terabytes of address space for its shadow memory, so a limit on the
+# address space cannot be tried on such a build; the plain build tries it.
+if [ -z "${QUELBRIN_SANITIZED:-}" ]; then
+  check "memory: /dev/zero, then a file" "2|6f6b410a|quelbrin-decode: /dev/zero:1: $too_long" \
+    "$(limited 2097152 /dev/zero ok2.txt)"
+  check "memory: a line of 1 GiB and 1 byte" "2||quelbrin-decode: long.txt:1: $too_long" \
+    "$(limited 2097152 long.txt)"
+  check "memory: a line of 1 GiB and 1 byte, traced" "2|quelbrin-decode: long.txt:1: $too_long" \
+    "$(limited 2097152 --trace long.txt | cut -d '|' -f 1,3)"
+  check "memory: a line beyond the memory, then a file" \
+    "2|61410a6f6b410a|quelbrin-decode: mid.txt:2: $no_memory" "$(limited 262144 mid.txt ok2.txt)"
+  check "memory: a line beyond the memory, traced" "2|quelbrin-decode: mid.txt:2: $no_memory" \
+    "$(limited 524288 --trace mid.txt | cut -d '|' -f 1,3)"
+fi
 rm -f "$dir/long.txt" "$dir/mid.txt"
 
 big=$dir/big.txt
@@ -193,7 +197,7 @@ yes 'q=%E3%81%82%E3%81%84' | head -n 200000 >"$big"
 # the address space left: one thread or none does the same work, where a thread refused once
 # aborted the command.
 "$bin" -j1 "$big" >"$dir/one.out"
-for kib in 900000 1500000; do
+[ -n "${QUELBRIN_SANITIZED:-}" ] || for kib in 900000 1500000; do
   prlimit --as=$((kib * 1024)) --stack=1024000000 "$bin" -j8 "$big" >"$dir/threads.out" 2>"$errfile"
   check "threads refused under $kib KiB: status" 0 $?
   cmp -s "$dir/one.out" "$dir/threads.out" || check "threads refused under $kib KiB: output" same differs
