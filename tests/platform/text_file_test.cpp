@@ -4,9 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -187,18 +185,13 @@ TEST_F(TextFile, OwnerAndGroupAreKept) {
 TEST_F(TextFile, FailedSaveGivesTheSystemsReasonAndKeepsTheOldFile) {
   WriteFile(Path("kept"), "old");
   // A write the system refuses part way (as on a full disk): files may grow to 1 KiB only.
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-  rlimit limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit small{1024, limit.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const std::string message = MessageOf<quelbrin::EFCreateError>(
-      [&] { quelbrin::WriteTextFile(Path("kept"), Bytes(4096, 'x')); });
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  std::string message;
+  {
+    const quelbrin::test::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Set());
+    message = MessageOf<quelbrin::EFCreateError>(
+        [&] { quelbrin::WriteTextFile(Path("kept"), Bytes(4096, 'x')); });
+  }
   EXPECT_EQ(message, "ファイル \"" + Path("kept") + "\". " + Reason(EFBIG) + " を作成できません");
   EXPECT_EQ(ReadFile(Path("kept")), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1)
@@ -374,21 +367,16 @@ TEST_F(TextFile, WriterGivenUpLeavesTheOldFileOrNoneAndNothingElse) {
   // A piece the system refuses (files may grow to 1 KiB only): the message of the one-shot
   // save, and the old file kept.
   WriteFile(Path("kept"), "old");
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-  rlimit limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit small{1024, limit.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   int written = 0;
-  const std::string message = MessageOf<quelbrin::EFCreateError>([&] {
-    quelbrin::TextFileWriter writer(Path("kept"));
-    for (; written < 4; ++written) writer.Write(Bytes(512, 'x'));
-  });
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  std::string message;
+  {
+    const quelbrin::test::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Set());
+    message = MessageOf<quelbrin::EFCreateError>([&] {
+      quelbrin::TextFileWriter writer(Path("kept"));
+      for (; written < 4; ++written) writer.Write(Bytes(512, 'x'));
+    });
+  }
   EXPECT_EQ(written, 2) << "the third piece is refused";
   EXPECT_EQ(message, "ファイル \"" + Path("kept") + "\". " + Reason(EFBIG) + " を作成できません");
   EXPECT_EQ(ReadFile(Path("kept")), "old");

@@ -2,8 +2,6 @@
 // the commands, the host side of the conversion run, files and closing.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -895,18 +893,12 @@ TEST_F(MainWindow, SaveAsInPiecesWritesTheOutputAsItWasAtTheChoice) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("kept.txt"));
   quelbrin::test::WriteFile(path.toStdString(), "old");
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  struct sigaction previous {};
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-  rlimit limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit small{1024, limit.rlim_max};
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   messages_.clear();
-  quelbrin::Guarded([&] { form.FileSaveAs1Accept(path); });
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  ::sigaction(SIGXFSZ, &previous, nullptr);
+  {
+    const quelbrin::test::FileSizeLimit limit(1024);
+    ASSERT_TRUE(limit.Set());
+    quelbrin::Guarded([&] { form.FileSaveAs1Accept(path); });
+  }
   ASSERT_EQ(messages_.size(), 1u);
   EXPECT_EQ(messages_[0].second, QStringLiteral("ファイル \"") + path + QStringLiteral("\". ") +
                                      quelbrin::ToQString(quelbrin::SystemErrorText(EFBIG)) +
