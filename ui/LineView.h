@@ -293,6 +293,8 @@ class LineView : public QAbstractScrollArea {
   // refusing lines too long; false when nothing changed.
   bool Edit(Position from, Position to, std::string_view bytes, Run run = Run::None);
   void EndRun();
+  // Undo, or Redo with `forward`, taken on the text, and the view brought up to date.
+  void StepHistory(bool forward);
   // Lines `first` to `last` changed, to the end when lines moved (SIZE_MAX).
   void AfterChange(std::size_t first, std::size_t last, Position caret, const QString& shownBefore);
   void TrimTypedLine();

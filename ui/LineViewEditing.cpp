@@ -228,25 +228,17 @@ void LineView::Paste() {
 bool LineView::CanUndo() const { return editable_ && editable_->CanUndo(); }
 bool LineView::CanRedo() const { return editable_ && editable_->CanRedo(); }
 
-void LineView::Undo() {
-  if (!editable_) return;
-  EndRun();
-  typedLine_.reset();
-  const QString shownBefore =
-      QAccessible::isActive() ? LineViewAccessible::ShownText(this) : QString();
-  if (const auto change = editable_->Undo()) {
-    AfterChange(change->from.line, SIZE_MAX, ViewPosition(change->caret.line, change->caret.offset),
-                shownBefore);
-  }
-}
+void LineView::Undo() { StepHistory(false); }
 
-void LineView::Redo() {
+void LineView::Redo() { StepHistory(true); }
+
+void LineView::StepHistory(bool forward) {
   if (!editable_) return;
   EndRun();
   typedLine_.reset();
   const QString shownBefore =
       QAccessible::isActive() ? LineViewAccessible::ShownText(this) : QString();
-  if (const auto change = editable_->Redo()) {
+  if (const auto change = forward ? editable_->Redo() : editable_->Undo()) {
     AfterChange(change->from.line, SIZE_MAX, ViewPosition(change->caret.line, change->caret.offset),
                 shownBefore);
   }
