@@ -21,6 +21,7 @@
 
 #include "engine/conversion_run.h"
 #include "platform/settings_path.h"
+#include "tests/common/decode_output.h"
 #include "tests/common/editor_lines.h"
 #include "tests/common/test_files.h"
 #include "tests/common/text_drop.h"
@@ -287,15 +288,10 @@ TEST_F(InputPane, CommandsReadTheInputAndConvertAsTheCommandDoes) {
   const QString saved = dir_.filePath(QStringLiteral("out.txt"));
   form.FileSaveAs1Accept(saved);
 
-  QProcess decode;
-  decode.start(QString::fromUtf8(QUELBRIN_DECODE),
-               {QStringLiteral("--window-rules"), QStringLiteral("--encoding=cp932"), path});
-  ASSERT_TRUE(decode.waitForFinished(30000));
-  QByteArray expected = decode.readAllStandardOutput();
-  ASSERT_TRUE(expected.endsWith('\n'));
-  expected.chop(1);
-  expected.replace("\n", "\r\n");
-  EXPECT_EQ(quelbrin::test::ReadFile(saved.toStdString()), expected.toStdString());
+  const auto expected =
+      quelbrin::test::SavedWindowRulesOutput(path, QStringLiteral("--encoding=cp932"));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(quelbrin::test::ReadFile(saved.toStdString()), *expected);
   EXPECT_GT(form.OutputTxt->LineCount(), 300u) << "lines of bytes that read as no code go";
   EXPECT_TRUE(messages_.empty());
 

@@ -47,6 +47,7 @@
 #include "platform/file_errors.h"
 #include "platform/settings_path.h"
 #include "platform/system_error.h"
+#include "tests/common/decode_output.h"
 #include "tests/common/editor_lines.h"
 #include "tests/common/mouse_input.h"
 #include "tests/common/test_files.h"
@@ -1441,15 +1442,10 @@ TEST_F(MainWindow, SaveAsInUtf8MatchesTheCommandAndIsRemembered) {
   EXPECT_NE(ReadFile(QString::fromStdString(ini_)).find("[Options]\r\nSaveUTF8=1\r\n"),
             std::string::npos);
 
-  QProcess decode;
-  decode.start(QString::fromUtf8(QUELBRIN_DECODE),
-               {QStringLiteral("--window-rules"), QStringLiteral("--encoding=utf-8"), inputPath});
-  ASSERT_TRUE(decode.waitForFinished(30000));
-  QByteArray expected = decode.readAllStandardOutput();
-  ASSERT_TRUE(expected.endsWith('\n'));
-  expected.chop(1);
-  expected.replace("\n", "\r\n");
-  EXPECT_EQ(saved, expected.toStdString());
+  const auto expected =
+      quelbrin::test::SavedWindowRulesOutput(inputPath, QStringLiteral("--encoding=utf-8"));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(saved, *expected);
   EXPECT_EQ(saved.substr(0, 3), "q=\xe3") << "no byte-order mark";
 
   // The next dialog starts with the stored choice; Shift_JIS chosen is stored too.
