@@ -87,7 +87,7 @@ class CollectingHost : public LineListHost {
   bool messageShown = false;
 
   void ClearOutput() override { output.clear(); }
-  void AppendOutput(ByteView line, int) override { (output += line) += '\n'; }
+  void AppendOutput(ByteView line, std::size_t) override { (output += line) += '\n'; }
   void ShowError(ByteView) override { messageShown = true; }
   void ShowWarning(ByteView) override { messageShown = true; }
 };

@@ -132,8 +132,8 @@ class OptionsDlgTest : public testing::Test {
     };
     expectDesigned(window_->InputTxt);
     expectDesigned(window_->OutputTxt);
-    EXPECT_EQ(quelbrin::PreferredCode, "EUC-JP") << what;
-    EXPECT_FALSE(quelbrin::ConvertBackslashX) << what;
+    EXPECT_EQ(window_->Host().PreferredCode, "EUC-JP") << what;
+    EXPECT_FALSE(window_->Host().ConvertBackslashX) << what;
   }
 
   const quelbrin::test::TempFolder folder_;
@@ -473,8 +473,8 @@ TEST_P(SettingsFile, IsShownAndOkAppliesIt) {
   };
   expectApplied(window_->InputTxt);
   expectApplied(window_->OutputTxt);
-  EXPECT_EQ(quelbrin::PreferredCode, c.ticks.codePriority ? "EUC-JP" : "Shift_JIS") << c.what;
-  EXPECT_EQ(quelbrin::ConvertBackslashX, c.ticks.linkChecker) << c.what;
+  EXPECT_EQ(window_->Host().PreferredCode, c.ticks.codePriority ? "EUC-JP" : "Shift_JIS") << c.what;
+  EXPECT_EQ(window_->Host().ConvertBackslashX, c.ticks.linkChecker) << c.what;
   EXPECT_TRUE(shown_.empty());
 }
 
