@@ -635,14 +635,36 @@ void TMainForm::LoadInput(quelbrin::text::LineStore lines) {
 
 void TMainForm::ActionOptionsExecute() {
   auto* dialog = new TOptionsDlg(this);
-  ApplyChosenOptions(dialog);
+  ServeOptions(dialog);
   dialog->exec();
   dialog->deleteLater();
 }
 
-void TMainForm::ApplyChosenOptions(TOptionsDlg* dialog) {
+void TMainForm::ServeOptions(TOptionsDlg* dialog) {
+  connect(dialog, &TOptionsDlg::Opening, this, [dialog] {
+    quelbrin::FontAndOptions settings;
+    try {
+      // The file as it is now, not what the window shows: it may have been edited since.
+      settings = quelbrin::ReadFontAndOptions(quelbrin::SettingsFilePath(), dialog->Settings());
+    } catch (const quelbrin::Exception& e) {
+      // The dialog still opens, its controls as laid out.
+      quelbrin::ShowErrorBox(e);
+      return;
+    }
+    dialog->ShowSettings(settings);
+  });
   connect(dialog, &TOptionsDlg::SettingsChosen, this,
-          qOverload<const quelbrin::FontAndOptions&>(&TMainForm::ApplySettings));
+          [this](const quelbrin::FontAndOptions& settings) {
+            try {
+              quelbrin::WriteFontAndOptions(quelbrin::SettingsFilePath(), settings);
+            } catch (const quelbrin::Exception& e) {
+              // Settings that could not be stored are not applied either; the dialog closes
+              // anyway.
+              quelbrin::ShowErrorBox(e);
+              return;
+            }
+            ApplySettings(settings);
+          });
 }
 
 void TMainForm::ActionAboutExecute() {

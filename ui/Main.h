@@ -113,8 +113,9 @@ class TMainForm : public QMainWindow {
   // from the options dialog its fonts and switches.
   void ApplySettings(const quelbrin::WindowSettings& settings);
   void ApplySettings(const quelbrin::FontAndOptions& settings);
-  // The settings `dialog` gives back on OK are applied here.
-  void ApplyChosenOptions(TOptionsDlg* dialog);
+  // Serves `dialog` as Options does: it shows the settings file's values when it opens, and
+  // the values chosen on OK are stored there and applied.
+  void ServeOptions(TOptionsDlg* dialog);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
