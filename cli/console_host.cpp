@@ -50,7 +50,8 @@ void ConsoleHost::SetStatusText(ByteView text) {
   if (mode_ == OutputMode::Trace) {
     Trace("SetStatusText", text);
   } else if (hasPending_) {
-    if (text.starts_with(StatusPrefix())) text.remove_prefix(StatusPrefix().size());
+    const ByteView prefix = StatusPrefix(RunLanguage);
+    if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
     FlushPending(text);
   }
 }

@@ -16,6 +16,7 @@
 #include "cli/messages.h"
 #include "cli/stream_decode.h"
 #include "engine/conversion_run.h"
+#include "platform/language.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -33,6 +34,7 @@ void ApplySettings(const DecodeOptions& options, ConvertHost& host) {
       break;
   }
   host.ConvertBackslashX = options.backslashX;
+  host.RunLanguage = MessageLanguage();
 }
 
 void WriteSystemError(FdWriter& err, std::string_view what, int error) {

@@ -31,11 +31,12 @@ void ConvertLines(ConvertHost& host, std::size_t n) {
         break;
       case LineKind::InvalidEscape:
         host.LineFailed(i);
-        host.ShowError(FramedErrorText(LineErrorMessage(result)));
+        host.ShowError(
+            FramedErrorText(LineErrorMessage(result, host.RunLanguage), host.RunLanguage));
         break;
       case LineKind::CutShortEscape:
         host.LineFailed(i);
-        throw EWebBrokerException(LineErrorMessage(result));
+        throw EWebBrokerException(LineErrorMessage(result, host.RunLanguage));
     }
     host.PumpEvents();
     if (host.StopRequested) break;
@@ -58,7 +59,7 @@ void ResetStatus(ConvertHost& host) {
 void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line, std::size_t inputIndex) {
   // Built on the stack: this runs once per line.
   char buffer[64];
-  const ByteView prefix = StatusPrefix();
+  const ByteView prefix = StatusPrefix(host.RunLanguage);
   if (prefix.size() + codeName.size() <= sizeof buffer) {
     std::memcpy(buffer, prefix.data(), prefix.size());
     std::memcpy(buffer + prefix.size(), codeName.data(), codeName.size());
@@ -102,10 +103,10 @@ void ConvertHost::SetPreferredCode(bool eucFirst) {
   PreferredCode = eucFirst ? kCodeEuc : kCodeSjis;
 }
 
-Bytes FramedErrorText(ByteView message) {
-  Bytes text(MessageText(MessageId::RunAborted));
+Bytes FramedErrorText(ByteView message, Language language) {
+  Bytes text(MessageText(MessageId::RunAborted, language));
   text += "\r\n\r\n";
-  text += MessageText(MessageId::AbortReason);
+  text += MessageText(MessageId::AbortReason, language);
   text += "\r\n[ ";
   text += message;
   text += " ]";
@@ -122,7 +123,7 @@ void RunConversion(ConvertHost& host) {
   };
   try {
     if (InputIsEmpty(host)) {
-      host.ShowWarning(EmptyInputWarning());
+      host.ShowWarning(EmptyInputWarning(host.RunLanguage));
     } else {
       host.SetRunning(true);
       host.ClearOutput();

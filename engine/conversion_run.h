@@ -61,14 +61,19 @@ class ConvertHost {
   // options confirmed while it goes on count from the next line.
   bool StopRequested = false;
   bool ConvertBackslashX = false;
+  Language RunLanguage = Language::Japanese;  // of the run's status text and messages
   Bytes PreferredCode;  // empty until SetPreferredCode, then "EUC-JP" or "Shift_JIS"
   void SetPreferredCode(bool eucFirst);
 };
 
 // The status text is this followed by the code name ("文字コード：" in Japanese).
-inline ByteView StatusPrefix() { return MessageText(MessageId::StatusPrefix); }
+inline ByteView StatusPrefix(Language language) {
+  return MessageText(MessageId::StatusPrefix, language);
+}
 // The warning of a run without input ("入力欄が空です。").
-inline ByteView EmptyInputWarning() { return MessageText(MessageId::EmptyInput); }
+inline ByteView EmptyInputWarning(Language language) {
+  return MessageText(MessageId::EmptyInput, language);
+}
 
 void RunConversion(ConvertHost& host);
 void ResetStatus(ConvertHost& host);
@@ -77,6 +82,6 @@ void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line, std::siz
 LineCode LineCodeOf(const LineResult& result);
 
 // The per-line error dialog's text around an EConvertError message.
-Bytes FramedErrorText(ByteView message);
+Bytes FramedErrorText(ByteView message, Language language);
 
 }  // namespace quelbrin

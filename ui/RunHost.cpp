@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/language.h"
 #include "text/editable_text.h"
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
@@ -42,6 +43,7 @@ RunHost::~RunHost() {
 void RunHost::Run() {
   inputPane_->ClearMarks();
   failedLine_.reset();
+  RunLanguage = quelbrin::MessageLanguage();
   try {
     quelbrin::RunConversion(*this);
   } catch (const quelbrin::Exception& e) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -19,7 +20,7 @@ using test::Hex;
 using test::Quoted;
 using test::ToHex;
 
-const std::string kStatus = std::string(StatusPrefix());
+const std::string kStatus = std::string(StatusPrefix(Language::Japanese));
 
 class RecordingHost : public ConvertHost {
  public:
@@ -92,9 +93,9 @@ TEST_F(ConversionRun, EmptyInputWarnsAndLeavesOutputAlone) {
     h.input = input;
     h.output = {"kept"};
     RunConversion(h);
-    const std::vector<std::string> expected = {"SetStatusText \"\"", "SplitStatusPanels",
-                                               "ShowWarning " + Quoted(EmptyInputWarning()),
-                                               "SetRunning 0"};
+    const std::vector<std::string> expected = {
+        "SetStatusText \"\"", "SplitStatusPanels",
+        "ShowWarning " + Quoted(EmptyInputWarning(Language::Japanese)), "SetRunning 0"};
     EXPECT_EQ(h.calls, expected);
     EXPECT_EQ(h.output, std::vector<Bytes>{"kept"});
   }
@@ -326,6 +327,25 @@ TEST_F(ConversionRun, SeesInputAndOptionChangesMadeBetweenLines) {
   // n was read once: lines past the new end read as empty and give empty lines.
   EXPECT_EQ(host.output, (std::vector<Bytes>{"\\x41", "B", "", ""}));
   EXPECT_EQ(host.steps, 4);
+}
+
+// The status text, the warning and the error boxes are in the language the host asks for.
+TEST_F(ConversionRun, SpeaksItsHostsLanguage) {
+  host.RunLanguage = Language::English;
+  host.input = {"abc", "%G1"};
+  RunConversion(host);
+  EXPECT_EQ(host.status, "Encoding: ASCII");
+  EXPECT_EQ(host.calls.back(), "SetRunning 0");
+  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(),
+                      "ShowError " + Quoted(Bytes("The conversion was stopped by an error.\r\n\r\n"
+                                                  "Reason:\r\n[ Character not allowed in "
+                                                  "percent-encoded text (%G1) at position 1 ]"))),
+            host.calls.end());
+
+  RecordingHost empty;
+  empty.RunLanguage = Language::English;
+  RunConversion(empty);
+  EXPECT_EQ(empty.calls[2], "ShowWarning " + Quoted(Bytes("The input is empty.")));
 }
 
 // Each host carries its own switches and Stop: a run nested in another's (as two windows, or a

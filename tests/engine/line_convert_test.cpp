@@ -105,10 +105,10 @@ TEST(LineConvert, ErrorMessagesAreTheOnesTheDecoderRaises) {
       ADD_FAILURE() << line << " decoded";
     } catch (const EConvertError& e) {
       EXPECT_EQ(r.kind, LineKind::InvalidEscape);
-      EXPECT_EQ(LineErrorMessage(r), e.Message());
+      EXPECT_EQ(LineErrorMessage(r, Language::Japanese), e.Message());
     } catch (const EWebBrokerException& e) {
       EXPECT_EQ(r.kind, LineKind::CutShortEscape);
-      EXPECT_EQ(LineErrorMessage(r), e.Message());
+      EXPECT_EQ(LineErrorMessage(r, Language::Japanese), e.Message());
     }
   }
 }
@@ -152,9 +152,9 @@ void ReferenceLine(ConvertHost& host, Bytes line, std::size_t index) {
     ReplaceBackslashX(line);
   }
   try {
-    decoded = PercentDecode(line);
+    decoded = PercentDecode(line, host.RunLanguage);
   } catch (const EConvertError& e) {
-    host.ShowError(FramedErrorText(e.Message()));
+    host.ShowError(FramedErrorText(e.Message(), host.RunLanguage));
     decoded.clear();
   }
   switch (GuessCharCode(decoded)) {
@@ -192,7 +192,7 @@ void ReferenceRun(ConvertHost& host) {
   host.SplitStatusPanels();
   const std::size_t count = host.InputLineCount();
   if (count == 0 || (count == 1 && host.InputLine(0).empty())) {
-    host.ShowWarning(EmptyInputWarning());
+    host.ShowWarning(EmptyInputWarning(host.RunLanguage));
     host.SetRunning(false);
     host.StopRequested = false;
     return;

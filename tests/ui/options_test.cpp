@@ -326,7 +326,8 @@ TEST_P(ConversionSwitches, SteerTheNextConversion) {
   ASSERT_GT(window_->OutputTxt->LineCount(), 0u);
   EXPECT_EQ(Bytes(window_->OutputTxt->Source()->Line(0)), c.line) << c.input << " " << c.eucFirst;
   EXPECT_EQ(window_->StatusText(),
-            quelbrin::ToQString(Bytes(quelbrin::StatusPrefix()) + Bytes(c.code)))
+            quelbrin::ToQString(Bytes(quelbrin::StatusPrefix(quelbrin::Language::Japanese)) +
+                                Bytes(c.code)))
       << c.input << " " << c.eucFirst;
   EXPECT_TRUE(shown_.empty());
 }
