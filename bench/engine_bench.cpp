@@ -92,13 +92,13 @@ BENCHMARK(BM_ConvertLine);
 class NullHost final : public LineListHost {
  public:
   using LineListHost::LineListHost;
-  void AppendOutput(ByteView line, int) override { benchmark::DoNotOptimize(line.data()); }
+  void AppendOutput(ByteView line, std::size_t) override { benchmark::DoNotOptimize(line.data()); }
 };
 
 void BM_RunConversionNullHost(benchmark::State& state) {
   const std::vector<Bytes> lines = MixedLines(kLines);
-  SetPreferredCode(true);
   NullHost host(lines);
+  host.SetPreferredCode(true);
   for (auto _ : state) RunConversion(host);
   // Each line counts with its line break, as in a file.
   state.SetBytesProcessed(state.iterations() * (TotalSize(lines) + kLines));

@@ -102,8 +102,8 @@ int ToEnd(const QString& path) {
   Key(input, Qt::Key_End, Qt::ControlModifier);
   Key(input, Qt::Key_Home, Qt::NoModifier);
   Key(input, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-  const int last = form.InputLineCount() - 1;
-  const bool typed = form.InputLine(last).starts_with('x');
+  const std::size_t last = form.Host().InputLineCount() - 1;
+  const bool typed = form.Host().InputLine(last).starts_with('x');
   const double editedS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   input->viewport()->repaint();
   QApplication::processEvents();
@@ -113,12 +113,12 @@ int ToEnd(const QString& path) {
   input->viewport()->repaint();
   const double keyMs = static_cast<double>(key.nsecsElapsed()) / 1e6;
   std::printf("open              %7.2f s\n", openS);
-  std::printf("typed at line %d  %7.2f s after Open began%s\n", last + 1, editedS,
+  std::printf("typed at line %zu  %7.2f s after Open began%s\n", last + 1, editedS,
               typed ? "" : " (NOT READ BACK)");
   std::printf("next key painted  %7.2f ms\n", keyMs);
   std::printf("peak memory       %ld MB\n", PeakRssMb());
   form.hide();
-  return typed && form.InputLine(last).starts_with("xy") ? 0 : 1;
+  return typed && form.Host().InputLine(last).starts_with("xy") ? 0 : 1;
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
   };
   phase("open", [&] { form.FileOpen1Accept(path); });
   if (failed) return 1;
-  std::printf("           %d lines in the input\n", form.InputLineCount());
+  std::printf("           %zu lines in the input\n", form.Host().InputLineCount());
   phase("convert", [&] { form.ActionConvExecute(); });
   phase("save as", [&] { form.FileSaveAs1Accept(saved); });
   QFile::remove(saved);

@@ -95,21 +95,49 @@ class InputProbe : public QObject {
 };
 
 // Records the longest wait between two rounds of event processing during a run, and plays
-// the user's turn in the output now and then while it goes on.
-class TimedForm : public TMainForm {
+// the user's turn in the output now and then while it goes on; every call is handed on to the
+// window's own host.
+class TimedHost : public quelbrin::ConvertHost {
  public:
+  explicit TimedHost(RunHost& host) : host_(host) {
+    ConvertBackslashX = host.ConvertBackslashX;
+    PreferredCode = host.PreferredCode;
+  }
   qint64 longestGapNs = 0;
   QElapsedTimer sinceLastPump;
   InputProbe* probe = nullptr;
   int probeEvery = 0;
   int pumps = 0;
+
+  std::size_t InputLineCount() override { return host_.InputLineCount(); }
+  quelbrin::Bytes InputLine(std::size_t i) override { return host_.InputLine(i); }
+  void ReadInputLine(std::size_t i, quelbrin::Bytes& line) override {
+    host_.ReadInputLine(i, line);
+  }
+  void ClearOutput() override { host_.ClearOutput(); }
+  void AppendOutput(quelbrin::ByteView line, std::size_t i) override {
+    host_.AppendOutput(line, i);
+  }
+  void SetStatusText(quelbrin::ByteView text) override { host_.SetStatusText(text); }
+  void NoteLineCode(quelbrin::LineCode code) override { host_.NoteLineCode(code); }
+  void SplitStatusPanels() override { host_.SplitStatusPanels(); }
+  void BeginProgress(std::size_t n) override { host_.BeginProgress(n); }
+  void StepProgress() override { host_.StepProgress(); }
+  void EndProgress() override { host_.EndProgress(); }
   void PumpEvents() override {
     if (sinceLastPump.isValid())
       longestGapNs = std::max(longestGapNs, sinceLastPump.nsecsElapsed());
     if (probe && probeEvery > 0 && ++pumps % probeEvery == 0) probe->Post();
-    TMainForm::PumpEvents();
+    host_.PumpEvents();
     sinceLastPump.restart();
   }
+  void LineFailed(std::size_t i) override { host_.LineFailed(i); }
+  void ShowError(quelbrin::ByteView text) override { host_.ShowError(text); }
+  void ShowWarning(quelbrin::ByteView text) override { host_.ShowWarning(text); }
+  void SetRunning(bool running) override { host_.SetRunning(running); }
+
+ private:
+  RunHost& host_;
 };
 
 // The same engine run over the window's input, checking each line the window produced
@@ -119,10 +147,12 @@ class CheckingHost : public quelbrin::LineListHost {
   explicit CheckingHost(TMainForm& form) : LineListHost(kNoLines), form_(form) {}
   bool identical = true;
   int count = 0;
-  int InputLineCount() override { return form_.InputLineCount(); }
-  void ReadInputLine(int i, quelbrin::Bytes& line) override { form_.ReadInputLine(i, line); }
+  std::size_t InputLineCount() override { return form_.Host().InputLineCount(); }
+  void ReadInputLine(std::size_t i, quelbrin::Bytes& line) override {
+    form_.Host().ReadInputLine(i, line);
+  }
   void ClearOutput() override { count = 0; }
-  void AppendOutput(quelbrin::ByteView line, int /*inputIndex*/) override {
+  void AppendOutput(quelbrin::ByteView line, std::size_t /*inputIndex*/) override {
     const auto k = static_cast<std::size_t>(count);
     if (k >= form_.OutputTxt->LineCount() || form_.OutputTxt->Source()->Line(k) != line)
       identical = false;
@@ -173,7 +203,7 @@ int LongLine(int kilobytes) {
     QApplication::processEvents();
     form.OutputTxt->viewport()->repaint();
     seconds[highlight][1] = Seconds(timer);
-    if (form.InputLine(0) !=
+    if (form.Host().InputLine(0) !=
         quelbrin::ByteView(line.constData(), static_cast<std::size_t>(line.size()))) {
       std::fprintf(stderr, "the pasted line differs\n");
       return 1;
@@ -374,9 +404,9 @@ int main(int argc, char** argv) {
   }
   if (argc > 2) lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::atol(argv[2]))));
   const int n = static_cast<int>(lines.size());
-  quelbrin::SetPreferredCode(true);
-
-  TimedForm form;
+  TMainForm form;
+  form.Host().SetPreferredCode(true);
+  TimedHost timed(form.Host());
   if (!tags) form.OutputTxt->SetTags(nullptr);
   form.show();
   QApplication::processEvents();
@@ -392,23 +422,23 @@ int main(int argc, char** argv) {
 
   // The floor: the host's per-line calls with no conversion at all.
   timer.restart();
-  form.BeginProgress(n);
+  timed.BeginProgress(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
-    form.PumpEvents();
-    form.StepProgress();
+    timed.PumpEvents();
+    timed.StepProgress();
   }
-  form.EndProgress();
+  timed.EndProgress();
   const double floorS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
-  form.longestGapNs = 0;
-  form.sinceLastPump.invalidate();
+  timed.longestGapNs = 0;
+  timed.sinceLastPump.invalidate();
   InputProbe duringRun(form.OutputTxt);
-  form.probe = &duringRun;
-  form.probeEvery = std::max(1, n / 8);
+  timed.probe = &duringRun;
+  timed.probeEvery = std::max(1, n / 8);
   timer.restart();
-  form.ActionConvExecute();
+  quelbrin::RunConversion(timed);
   const double runS = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-  form.probe = nullptr;
+  timed.probe = nullptr;
   QApplication::processEvents(QEventLoop::AllEvents);  // a turn posted at the last line
   InputProbe afterRun(form.OutputTxt);
   qint64 longestSliceNs = 0;  // how long input waits at most while the display catches up
@@ -452,7 +482,7 @@ int main(int argc, char** argv) {
               runS / floorS);
   std::printf("all lines displayed %.2f s after the run began (longest slice %.1f ms)\n", shownS,
               static_cast<double>(longestSliceNs) / 1e6);
-  std::printf("longest event gap   %.1f ms\n", static_cast<double>(form.longestGapNs) / 1e6);
+  std::printf("longest event gap   %.1f ms\n", static_cast<double>(timed.longestGapNs) / 1e6);
   std::printf(
       "input in the output longest wait %.1f ms during the run (%d turns), %.1f ms after it (%d "
       "turns)\n",

@@ -1,7 +1,6 @@
 #include "cli/console_host.h"
 
 #include <charconv>
-#include <climits>
 
 #include "cli/messages.h"
 #include "cli/trace_format.h"
@@ -13,23 +12,17 @@ ConsoleHost::ConsoleHost(ByteView input, OutputMode mode, OutputEncoding encodin
                          FdWriter& err)
     : lines_(input), mode_(mode), encoding_(encoding), out_(out), err_(err) {}
 
-int ConsoleHost::InputLineCount() {
-  return lines_.Count() > INT_MAX ? INT_MAX : static_cast<int>(lines_.Count());
-}
+std::size_t ConsoleHost::InputLineCount() { return lines_.Count(); }
 
-Bytes ConsoleHost::InputLine(int index) {
+Bytes ConsoleHost::InputLine(std::size_t index) {
   Bytes line;
   ReadInputLine(index, line);
   return line;
 }
 
-void ConsoleHost::ReadInputLine(int index, Bytes& line) {
-  if (index < 0) {
-    line.clear();
-  } else {
-    lineReadLast_ = static_cast<std::size_t>(index);
-    line.assign(lines_.Line(static_cast<std::size_t>(index)));
-  }
+void ConsoleHost::ReadInputLine(std::size_t index, Bytes& line) {
+  lineReadLast_ = index;
+  line.assign(lines_.Line(index));
 }
 
 void ConsoleHost::ClearOutput() {
@@ -37,7 +30,7 @@ void ConsoleHost::ClearOutput() {
 }
 
 // The input line's number is the window's to show; the command's output stays as it was.
-void ConsoleHost::AppendOutput(ByteView line, int /*inputIndex*/) {
+void ConsoleHost::AppendOutput(ByteView line, std::size_t /*inputIndex*/) {
   switch (mode_) {
     case OutputMode::Lines:
       WriteLine(line);
@@ -57,7 +50,8 @@ void ConsoleHost::SetStatusText(ByteView text) {
   if (mode_ == OutputMode::Trace) {
     Trace("SetStatusText", text);
   } else if (hasPending_) {
-    if (text.starts_with(StatusPrefix())) text.remove_prefix(StatusPrefix().size());
+    const ByteView prefix = StatusPrefix(RunLanguage);
+    if (text.starts_with(prefix)) text.remove_prefix(prefix.size());
     FlushPending(text);
   }
 }
@@ -66,7 +60,7 @@ void ConsoleHost::SplitStatusPanels() {
   if (mode_ == OutputMode::Trace) Trace("SplitStatusPanels");
 }
 
-void ConsoleHost::BeginProgress(int maximum) {
+void ConsoleHost::BeginProgress(std::size_t maximum) {
   if (mode_ == OutputMode::Trace) Trace("BeginProgress", maximum);
 }
 
@@ -98,7 +92,7 @@ void ConsoleHost::ShowWarning(ByteView text) {
 }
 
 void ConsoleHost::SetRunning(bool running) {
-  if (mode_ == OutputMode::Trace) Trace("SetRunning", running ? 1 : 0);
+  if (mode_ == OutputMode::Trace) Trace("SetRunning", std::size_t{running ? 1u : 0u});
 }
 
 void ConsoleHost::ReportRunError(const Exception& error) {
@@ -149,7 +143,7 @@ void ConsoleHost::Trace(ByteView call, ByteView bytes) {
   out_.Append('\n');
 }
 
-void ConsoleHost::Trace(ByteView call, int number) {
+void ConsoleHost::Trace(ByteView call, std::size_t number) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
   out_.Append(call);

@@ -1,6 +1,7 @@
 #pragma once
 // A ConvertHost for a terminal or a pipe: the input is a loaded file, the output lines go
 // to standard output and the dialogs' texts to standard error.
+#include <cstddef>
 #include <exception>
 
 #include "cli/fd_writer.h"
@@ -36,14 +37,14 @@ class ConsoleHost final : public ConvertHost {
 
   std::size_t LineCount() const noexcept { return lines_.Count(); }
 
-  int InputLineCount() override;
-  Bytes InputLine(int index) override;
-  void ReadInputLine(int index, Bytes& line) override;
+  std::size_t InputLineCount() override;
+  Bytes InputLine(std::size_t index) override;
+  void ReadInputLine(std::size_t index, Bytes& line) override;
   void ClearOutput() override;
-  void AppendOutput(ByteView line, int inputIndex) override;
+  void AppendOutput(ByteView line, std::size_t inputIndex) override;
   void SetStatusText(ByteView text) override;
   void SplitStatusPanels() override;
-  void BeginProgress(int maximum) override;
+  void BeginProgress(std::size_t maximum) override;
   void StepProgress() override;
   void EndProgress() override;
   void PumpEvents() override;
@@ -68,7 +69,7 @@ class ConsoleHost final : public ConvertHost {
   void WriteMessage(ByteView text);
   void Trace(ByteView call);
   void Trace(ByteView call, ByteView bytes);
-  void Trace(ByteView call, int number);
+  void Trace(ByteView call, std::size_t number);
 
   LoadedLines lines_;
   OutputMode mode_;

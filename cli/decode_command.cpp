@@ -16,24 +16,25 @@
 #include "cli/messages.h"
 #include "cli/stream_decode.h"
 #include "engine/conversion_run.h"
+#include "platform/language.h"
 
 namespace quelbrin::cli {
 namespace {
 
-void ApplySettings(const DecodeOptions& options) {
+void ApplySettings(const DecodeOptions& options, ConvertHost& host) {
   switch (options.prefer) {
     case Prefer::Euc:
-      SetPreferredCode(true);
+      host.SetPreferredCode(true);
       break;
     case Prefer::Sjis:
-      SetPreferredCode(false);
+      host.SetPreferredCode(false);
       break;
     case Prefer::None:
-      PreferredCode.clear();
+      host.PreferredCode.clear();
       break;
   }
-  ConvertBackslashX = options.backslashX;
-  StopRequested = false;
+  host.ConvertBackslashX = options.backslashX;
+  host.RunLanguage = MessageLanguage();
 }
 
 void WriteSystemError(FdWriter& err, std::string_view what, int error) {
@@ -122,8 +123,8 @@ int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdW
 
 int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err,
                       std::string_view inputName) {
-  ApplySettings(options);
   ConsoleHost host(input, options.mode, options.encoding, out, err);
+  ApplySettings(options, host);
   int status = kExitOk;
   if (host.LineCount() > static_cast<std::size_t>(INT_MAX)) {
     err.Append(kProgram);

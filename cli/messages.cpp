@@ -4,6 +4,7 @@
 
 #include "engine/cp932.h"
 #include "engine/errors.h"
+#include "platform/language.h"
 #include "platform/system_error.h"
 
 namespace quelbrin::cli {

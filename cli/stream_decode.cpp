@@ -20,6 +20,7 @@
 #include "engine/errors.h"
 #include "engine/line_convert.h"
 #include "engine/percent_decode.h"
+#include "platform/language.h"
 #include "text/line_splitter.h"
 
 namespace quelbrin::cli {
@@ -54,6 +55,7 @@ struct Settings {
   std::function<void(GrowingBuffer, std::size_t)> beforeGrowing;
   Bytes preferredCode;
   LineSettings line;
+  Language language = MessageLanguage();
 };
 
 // Input bytes grown with realloc: large sizes live in mappings of their own, which grow
@@ -223,7 +225,7 @@ class BlockConverter {
     if (result.kind == LineKind::InvalidEscape || result.kind == LineKind::CutShortEscape) {
       // The error's own message, without the window's framing: on one line after the
       // line's number it says all the window's four lines say.
-      AddMessage(block, index, LineErrorMessage(result));
+      AddMessage(block, index, LineErrorMessage(result, settings_.language));
       // An escape cut short ends the window's run. A filter's input may be any piece of a
       // larger one, so there it ends only its own line.
       if (result.kind == LineKind::CutShortEscape && !settings_.filter) {
@@ -267,9 +269,10 @@ class BlockConverter {
     block.output.push_back('\n');
     if (decoded.error == DecodeError::InvalidEscape) {
       AddMessage(block, index,
-                 InvalidEscapeMessage(prepared.substr(decoded.count, 3), decoded.count + 1));
+                 InvalidEscapeMessage(prepared.substr(decoded.count, 3), decoded.count + 1,
+                                      settings_.language));
     } else if (decoded.error == DecodeError::CutShortEscape) {
-      AddMessage(block, index, CutShortEscapeMessage(decoded.count + 1));
+      AddMessage(block, index, CutShortEscapeMessage(decoded.count + 1, settings_.language));
     }
   }
 
@@ -600,7 +603,7 @@ int StreamDecode(const DecodeOptions& options, const ReadFunction& read, std::st
       err.Append(kProgram);
       err.Append(inputName);
       err.Append(": ");
-      err.Append(cp932::ToUtf8(EmptyInputWarning()));
+      err.Append(cp932::ToUtf8(EmptyInputWarning(MessageLanguage())));
       err.Append('\n');
       status = kExitMessage;
     } else if (run.MessageShown()) {

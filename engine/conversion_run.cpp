@@ -6,22 +6,19 @@
 
 namespace quelbrin {
 
-bool StopRequested = false;
-bool ConvertBackslashX = false;
-Bytes PreferredCode;
-
 namespace {
 
-void ConvertLines(ConvertHost& host, int n) {
+void ConvertLines(ConvertHost& host, std::size_t n) {
   Bytes line;
   Bytes out;
   LineScratch scratch;
-  for (int i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     host.ReadInputLine(i, line);
     // A copy: the host may change the value while the line is shown.
-    const Bytes preferredCode = PreferredCode;
+    const Bytes preferredCode = host.PreferredCode;
     out.clear();
-    const LineResult result = ConvertLine(line, {ConvertBackslashX, preferredCode}, scratch, out);
+    const LineResult result =
+        ConvertLine(line, {host.ConvertBackslashX, preferredCode}, scratch, out);
     switch (result.kind) {
       case LineKind::Converted:
         AddResultLine(host, result.codeName, out, i);
@@ -34,20 +31,21 @@ void ConvertLines(ConvertHost& host, int n) {
         break;
       case LineKind::InvalidEscape:
         host.LineFailed(i);
-        host.ShowError(FramedErrorText(LineErrorMessage(result)));
+        host.ShowError(
+            FramedErrorText(LineErrorMessage(result, host.RunLanguage), host.RunLanguage));
         break;
       case LineKind::CutShortEscape:
         host.LineFailed(i);
-        throw EWebBrokerException(LineErrorMessage(result));
+        throw EWebBrokerException(LineErrorMessage(result, host.RunLanguage));
     }
     host.PumpEvents();
-    if (StopRequested) break;
+    if (host.StopRequested) break;
     host.StepProgress();
   }
 }
 
 bool InputIsEmpty(ConvertHost& host) {
-  const int count = host.InputLineCount();
+  const std::size_t count = host.InputLineCount();
   return count == 0 || (count == 1 && host.InputLine(0).empty());
 }
 
@@ -55,13 +53,13 @@ bool InputIsEmpty(ConvertHost& host) {
 
 void ResetStatus(ConvertHost& host) {
   host.SetStatusText(ByteView());
-  StopRequested = false;
+  host.StopRequested = false;
 }
 
-void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line, int inputIndex) {
+void AddResultLine(ConvertHost& host, ByteView codeName, ByteView line, std::size_t inputIndex) {
   // Built on the stack: this runs once per line.
   char buffer[64];
-  const ByteView prefix = StatusPrefix();
+  const ByteView prefix = StatusPrefix(host.RunLanguage);
   if (prefix.size() + codeName.size() <= sizeof buffer) {
     std::memcpy(buffer, prefix.data(), prefix.size());
     std::memcpy(buffer + prefix.size(), codeName.data(), codeName.size());
@@ -101,12 +99,14 @@ LineCode LineCodeOf(const LineResult& result) {
   return LineCode::None;
 }
 
-void SetPreferredCode(bool eucFirst) { PreferredCode = eucFirst ? kCodeEuc : kCodeSjis; }
+void ConvertHost::SetPreferredCode(bool eucFirst) {
+  PreferredCode = eucFirst ? kCodeEuc : kCodeSjis;
+}
 
-Bytes FramedErrorText(ByteView message) {
-  Bytes text(MessageText(MessageId::RunAborted));
+Bytes FramedErrorText(ByteView message, Language language) {
+  Bytes text(MessageText(MessageId::RunAborted, language));
   text += "\r\n\r\n";
-  text += MessageText(MessageId::AbortReason);
+  text += MessageText(MessageId::AbortReason, language);
   text += "\r\n[ ";
   text += message;
   text += " ]";
@@ -119,15 +119,15 @@ void RunConversion(ConvertHost& host) {
   // The window returns to idle however the run ends: warning, last line, Stop or an error.
   const auto returnToIdle = [&host] {
     host.SetRunning(false);
-    StopRequested = false;
+    host.StopRequested = false;
   };
   try {
     if (InputIsEmpty(host)) {
-      host.ShowWarning(EmptyInputWarning());
+      host.ShowWarning(EmptyInputWarning(host.RunLanguage));
     } else {
       host.SetRunning(true);
       host.ClearOutput();
-      const int n = host.InputLineCount();  // read once: later edits do not extend the run
+      const std::size_t n = host.InputLineCount();  // read once: later edits do not extend the run
       host.BeginProgress(n);
       try {
         ConvertLines(host, n);

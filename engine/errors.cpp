@@ -6,8 +6,6 @@ namespace quelbrin {
 
 namespace {
 
-Language language = Language::Japanese;
-
 struct MessagePair {
   ByteView japanese;  // code page 932
   ByteView english;
@@ -41,11 +39,7 @@ static_assert(std::size(kMessages) == static_cast<std::size_t>(MessageId::Invali
 
 }  // namespace
 
-void SetMessageLanguage(Language chosen) { language = chosen; }
-
-Language MessageLanguage() { return language; }
-
-ByteView MessageText(MessageId id) {
+ByteView MessageText(MessageId id, Language language) {
   const MessagePair& pair = kMessages[static_cast<std::size_t>(id)];
   return language == Language::Japanese ? pair.japanese : pair.english;
 }

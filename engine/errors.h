@@ -33,13 +33,11 @@ class EWebBrokerException : public Exception {
   const char* ClassName() const noexcept override { return "EWebBrokerException"; }
 };
 
-// The language of every message; one run speaks one. Japanese until the program says
-// otherwise: the messages are written in Japanese, and English is their translation.
+// The language of a message; one run speaks one. The messages are written in Japanese, and
+// English is their translation.
 enum class Language { Japanese, English };
-void SetMessageLanguage(Language language);
-Language MessageLanguage();
 
-// The engine's own messages, each in both languages; MessageText gives it in the run's one.
+// The engine's own messages, each in both languages; MessageText gives it in the one asked for.
 enum class MessageId {
   StatusPrefix,       // the status text before the code name
   EmptyInput,         // the warning of a run without input
@@ -49,7 +47,7 @@ enum class MessageId {
   InvalidEscapeHead,  // a bad escape: this, the escape, the tail, its position
   InvalidEscapeTail,
 };
-ByteView MessageText(MessageId id);
+ByteView MessageText(MessageId id, Language language);
 
 // The text of the application's error box: the message, with "." appended when its
 // last byte sorts after "." (a letter, a digit, any Japanese character).

@@ -81,11 +81,11 @@ LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch&
   return result;
 }
 
-Bytes LineErrorMessage(const LineResult& result) {
+Bytes LineErrorMessage(const LineResult& result, Language language) {
   if (result.kind == LineKind::InvalidEscape) {
-    return InvalidEscapeMessage(ByteView(result.escape, 3), result.position);
+    return InvalidEscapeMessage(ByteView(result.escape, 3), result.position, language);
   }
-  return CutShortEscapeMessage(result.position);
+  return CutShortEscapeMessage(result.position, language);
 }
 
 void ReplaceBackslashX(Bytes& line) {

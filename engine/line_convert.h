@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/bytes.h"
+#include "engine/errors.h"
 #include "engine/jconvert.h"
 
 namespace quelbrin {
@@ -52,7 +53,7 @@ LineResult ConvertLine(ByteView line, const LineSettings& settings, LineScratch&
                        Bytes& out);
 
 // The message of an InvalidEscape or CutShortEscape result, as the error is raised.
-Bytes LineErrorMessage(const LineResult& result);
+Bytes LineErrorMessage(const LineResult& result, Language language);
 
 // Replaces every "\x" by "%", scanning by code page 932 characters so that a backslash
 // that is the trail byte of a double-byte character starts no occurrence.

@@ -111,21 +111,21 @@ DecodeResult PercentDecodeWholeTo(ByteView line, char* out) noexcept {
   return Decode<false>(line, out);
 }
 
-Bytes InvalidEscapeMessage(ByteView escape, std::size_t position) {
-  Bytes message(MessageText(MessageId::InvalidEscapeHead));
+Bytes InvalidEscapeMessage(ByteView escape, std::size_t position, Language language) {
+  Bytes message(MessageText(MessageId::InvalidEscapeHead, language));
   message += escape;
-  message += MessageText(MessageId::InvalidEscapeTail);
+  message += MessageText(MessageId::InvalidEscapeTail, language);
   message += std::to_string(position);
   return message;
 }
 
-Bytes CutShortEscapeMessage(std::size_t position) {
-  Bytes message(MessageText(MessageId::CutShortEscape));
+Bytes CutShortEscapeMessage(std::size_t position, Language language) {
+  Bytes message(MessageText(MessageId::CutShortEscape, language));
   message += std::to_string(position);
   return message;
 }
 
-void PercentDecodeInto(ByteView line, Bytes& out) {
+void PercentDecodeInto(ByteView line, Bytes& out, Language language) {
   out.resize(line.size());
   const DecodeResult r = PercentDecodeTo(line, out.data());
   switch (r.error) {
@@ -133,15 +133,15 @@ void PercentDecodeInto(ByteView line, Bytes& out) {
       out.resize(r.count);
       return;
     case DecodeError::InvalidEscape:
-      throw EConvertError(InvalidEscapeMessage(line.substr(r.count, 3), r.count + 1));
+      throw EConvertError(InvalidEscapeMessage(line.substr(r.count, 3), r.count + 1, language));
     case DecodeError::CutShortEscape:
-      throw EWebBrokerException(CutShortEscapeMessage(r.count + 1));
+      throw EWebBrokerException(CutShortEscapeMessage(r.count + 1, language));
   }
 }
 
-Bytes PercentDecode(ByteView line) {
+Bytes PercentDecode(ByteView line, Language language) {
   Bytes out;
-  PercentDecodeInto(line, out);
+  PercentDecodeInto(line, out, language);
   return out;
 }
 

@@ -33,14 +33,15 @@ DecodeResult PercentDecodeWholeTo(ByteView line, char* out) noexcept;
 
 // The messages of the two errors, for the '%' at 1-based `position`; `escape` is the
 // three bytes of the escape as they stand in the line.
-Bytes InvalidEscapeMessage(ByteView escape, std::size_t position);
-Bytes CutShortEscapeMessage(std::size_t position);
+Bytes InvalidEscapeMessage(ByteView escape, std::size_t position, Language language);
+Bytes CutShortEscapeMessage(std::size_t position, Language language);
 
 // Throws EConvertError for an escape with a non-hex character, EWebBrokerException for
-// an escape cut short by the end of the line (or by a NUL, which ends the line).
-Bytes PercentDecode(ByteView line);
+// an escape cut short by the end of the line (or by a NUL, which ends the line), with the
+// message in `language`.
+Bytes PercentDecode(ByteView line, Language language = Language::Japanese);
 
 // The same, writing into `out` (replaced, its capacity reused).
-void PercentDecodeInto(ByteView line, Bytes& out);
+void PercentDecodeInto(ByteView line, Bytes& out, Language language = Language::Japanese);
 
 }  // namespace quelbrin

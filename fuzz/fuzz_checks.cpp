@@ -87,7 +87,7 @@ class CollectingHost : public LineListHost {
   bool messageShown = false;
 
   void ClearOutput() override { output.clear(); }
-  void AppendOutput(ByteView line, int) override { (output += line) += '\n'; }
+  void AppendOutput(ByteView line, std::size_t) override { (output += line) += '\n'; }
   void ShowError(ByteView) override { messageShown = true; }
   void ShowWarning(ByteView) override { messageShown = true; }
 };
@@ -125,8 +125,10 @@ std::string CheckLineCore(ByteView line, bool backslashX, ByteView preferred) {
   const Decoded decoded = Catch([&](Bytes& bytes) { bytes = PercentDecode(prepared); });
   if (!decoded.error.empty()) {
     std::string got = "no error";
-    if (r.kind == LineKind::InvalidEscape) got = "EConvertError: " + LineErrorMessage(r);
-    if (r.kind == LineKind::CutShortEscape) got = "EWebBrokerException: " + LineErrorMessage(r);
+    if (r.kind == LineKind::InvalidEscape)
+      got = "EConvertError: " + LineErrorMessage(r, Language::Japanese);
+    if (r.kind == LineKind::CutShortEscape)
+      got = "EWebBrokerException: " + LineErrorMessage(r, Language::Japanese);
     return got == decoded.error && out == "kept" ? ""
                                                  : "ConvertLine: error differs from PercentDecode";
   }

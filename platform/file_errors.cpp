@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/jconvex.h"
+#include "platform/language.h"
 
 namespace quelbrin {
 

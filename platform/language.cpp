@@ -8,6 +8,8 @@ namespace quelbrin {
 
 namespace {
 
+Language messageLanguage = Language::Japanese;
+
 std::optional<Language> ListedLanguage(std::string_view entry) {
   const std::string_view code = entry.substr(0, entry.find_first_of("_.@"));
   if (code == "ja") return Language::Japanese;
@@ -46,5 +48,9 @@ Language ChooseLanguage(const EnvironmentLookup& environment) {
 Language UserLanguage() {
   return ChooseLanguage([](const char* name) { return std::getenv(name); });
 }
+
+void SetMessageLanguage(Language language) { messageLanguage = language; }
+
+Language MessageLanguage() { return messageLanguage; }
 
 }  // namespace quelbrin

@@ -21,4 +21,9 @@ Language ChooseLanguage(const EnvironmentLookup& environment);
 // ChooseLanguage over this process's environment.
 Language UserLanguage();
 
+// The language the program speaks, once it has chosen one (Japanese until then): its own
+// messages and the system's error texts follow it, and each run is handed it with its host.
+void SetMessageLanguage(Language language);
+Language MessageLanguage();
+
 }  // namespace quelbrin

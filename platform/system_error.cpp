@@ -6,6 +6,7 @@
 #include "engine/cp932.h"
 #include "engine/errors.h"
 #include "engine/jconvex.h"
+#include "platform/language.h"
 
 namespace quelbrin {
 

@@ -14,6 +14,7 @@
 #include "engine/cp932.h"
 #include "engine/jconvex.h"
 #include "platform/file_errors.h"
+#include "platform/language.h"
 #include "platform/posix_file.h"
 #include "platform/system_error.h"
 

@@ -44,9 +44,9 @@ constexpr std::array kSummaryOrder = {
 
 }  // namespace
 
-void CodeTags::Append(std::uint32_t inputLine) {
+void CodeTags::Append(std::size_t inputLine) {
   codes_.push_back(static_cast<std::uint8_t>(LineCode::None));
-  if (linked_) origins_.push_back(inputLine);
+  if (linked_) origins_.push_back(static_cast<std::uint32_t>(inputLine));
 }
 
 std::optional<std::size_t> CodeTags::OriginOf(std::size_t line) const {

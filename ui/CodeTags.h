@@ -15,8 +15,10 @@ class CodeTags : public LineTags {
 
  public:
   // Every appended line takes a byte, LineCode::None until the run names its code, and the
-  // number of the input line it was converted from (0-based).
-  void Append(std::uint32_t inputLine);
+  // number of the input line it was converted from (0-based), below kMaxOrigins.
+  void Append(std::size_t inputLine);
+  // An origin takes four bytes a line.
+  static constexpr std::size_t kMaxOrigins = std::size_t{UINT32_MAX} + 1;
   void SetLast(quelbrin::LineCode code);
   // Empties the codes and the origins, and links the output to the input again.
   void Clear();

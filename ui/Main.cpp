@@ -57,11 +57,6 @@ using quelbrin::Guarded;
 
 namespace {
 
-// A run takes input from the window system at most this often (PumpEvents), looking at the
-// clock once in so many lines.
-constexpr qint64 kPumpIntervalNs = 1'000'000;
-constexpr unsigned kLinesPerClockLook = 16;
-
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
 
@@ -255,8 +250,17 @@ TMainForm::TMainForm(QWidget* parent)
             [this, pane](const QPoint& pos) { PopupMenu1->exec(pane->mapToGlobal(pos)); });
   }
   InputTxt->SetEditableText(&inputText_);
-  OutputTxt->SetSource(&outputLines_);
-  OutputTxt->SetTags(&outputCodes_);
+  host_ = std::make_unique<RunHost>(inputText_, InputTxt, OutputTxt, ui_->StatusBar1);
+  host_->OnOutputCleared = [this] { ShowOrigin(); };
+  host_->OnRunningChanged = [this](bool running) {
+    ActionConv->setEnabled(!running);
+    ActionStop->setEnabled(running);
+  };
+  host_->OnOutputComplete = [this] {
+    // The caret followed the lines in: the input stays where the user left it.
+    originShownFor_ = OutputTxt->Caret().line;
+    ShowOrigin();
+  };
   for (LineView* pane : {InputTxt, OutputTxt}) {
     pane->SetWordWrap(true);
     pane->SetHighlighter(SynURISyn1);
@@ -296,8 +300,6 @@ TMainForm::TMainForm(QWidget* parent)
     SetUpperPaneHeight(
         std::clamp(sizes.value(0), low, std::max(low, total - kMinDraggedPaneHeight)));
   });
-
-  runStatus_ = std::make_unique<RunStatus>(ui_->StatusBar1, outputCodes_);
 
   fileLoader_.OnLoaded = [this](const QString& fileName, quelbrin::text::LineStore lines,
                                 bool sizeChanged) {
@@ -341,7 +343,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(InputTxt, &LineView::Changed, this, &TMainForm::DropOrigins);
   connect(OutputTxt, &LineView::CaretMoved, this, &TMainForm::ShowOrigin);
   connect(OutputTxt, &LineView::LineNumberDoubleClicked, this, [this](std::size_t line) {
-    if (const auto origin = outputCodes_.OriginOf(line)) {
+    if (const auto origin = OutputCodes().OriginOf(line)) {
       InputTxt->SetSelection({*origin, 0}, {*origin, 0});
       InputTxt->setFocus();
     }
@@ -385,8 +387,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm() {
   fileLoader_.Cancel();  // gives back the busy pointer of a file still being read
-  // The panes' lines go before the views do.
-  OutputTxt->SetSource(nullptr);
+  // The input's lines go before its view does; the host takes the output's from its view.
   InputTxt->SetEditableText(nullptr);
   // Child widgets give up the focus as they are destroyed, after this window has stopped
   // being one: nothing of it may answer that.
@@ -425,19 +426,13 @@ void TMainForm::UpdateEditActions() {
   EditGoTo1->setEnabled(pane != nullptr);
 }
 
-void TMainForm::EmptyOutput() {
-  outputLines_.Clear();
-  outputCodes_.Clear();
-  OutputTxt->Reset();
-  runStatus_->ShowToolTip();
-  ShowOrigin();
-}
+void TMainForm::EmptyOutput() { host_->ClearOutput(); }
 
 void TMainForm::ShowOrigin() {
   const std::size_t line = OutputTxt->Caret().line;
   const std::optional<std::size_t> origin =
-      line < OutputTxt->KnownLineCount() ? outputCodes_.OriginOf(line) : std::nullopt;
-  runStatus_->SetPanel1Text(origin ? CodeTags::OriginText(*origin) : QString());
+      line < OutputTxt->KnownLineCount() ? OutputCodes().OriginOf(line) : std::nullopt;
+  host_->Status().SetPanel1Text(origin ? CodeTags::OriginText(*origin) : QString());
   InputTxt->SetBandLine(origin);
   if (!origin) {
     originShownFor_.reset();
@@ -448,17 +443,16 @@ void TMainForm::ShowOrigin() {
 }
 
 void TMainForm::DropOrigins() {
-  if (!outputCodes_.Linked()) return;
-  outputCodes_.DropOrigins();
+  if (!host_->DropOrigins()) return;
   OutputTxt->viewport()->update();  // the tags' tooltips
   ShowOrigin();
 }
 
-QString TMainForm::OriginStatusText() const { return runStatus_->Panel1Text(); }
+QString TMainForm::OriginStatusText() const { return host_->Status().Panel1Text(); }
 
 void TMainForm::FormCreate() {
   setWindowTitle(quelbrin::ApplicationTitle());
-  quelbrin::ResetStatus(*this);
+  quelbrin::ResetStatus(*host_);
   inputText_.Clear();
   InputTxt->Reset();
   EmptyOutput();
@@ -529,8 +523,8 @@ void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
     if (setting->size > 0) font.setPointSize(std::min(setting->size, quelbrin::kMaxFontPoints));
     pane->setFont(font);
   }
-  quelbrin::SetPreferredCode(options.codePriority);
-  quelbrin::ConvertBackslashX = options.linkChecker;
+  host_->SetPreferredCode(options.codePriority);
+  host_->ConvertBackslashX = options.linkChecker;
   for (LineView* pane : {InputTxt, OutputTxt}) {
     pane->SetWordWrap(options.linefeed);
     pane->SetHighlighter(options.urlHighlight ? SynURISyn1 : nullptr);
@@ -584,26 +578,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-QString TMainForm::StatusText() const { return runStatus_->Text(); }
+QString TMainForm::StatusText() const { return host_->Status().Text(); }
 
 void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
   if (OpenPending()) fileLoader_.Continue(-1);
-  InputTxt->ClearMarks();
-  failedLine_ = -1;
-  try {
-    quelbrin::RunConversion(*this);
-  } catch (const quelbrin::Exception& e) {
-    // An escape cut short ends the run: its box is shown here so that its line can be
-    // selected once the box is closed.
-    if (failedLine_ < 0) throw;
-    const int line = std::exchange(failedLine_, -1);
-    quelbrin::ShowErrorBox(e);
-    SelectInputLine(line);
-  }
+  host_->Run();
 }
 
-void TMainForm::ActionStopExecute() { quelbrin::StopRequested = true; }
+void TMainForm::ActionStopExecute() { host_->StopRequested = true; }
 
 void TMainForm::FileNextError1Execute() {
   const std::vector<std::size_t>& marks = InputTxt->MarkedLines();
@@ -632,7 +615,7 @@ void TMainForm::UpdateNextError() { FileNextError1->setEnabled(!InputTxt->Marked
 
 void TMainForm::ActionClearExecute() {
   fileLoader_.Cancel();  // a file still being read does not come in after Clear
-  quelbrin::ResetStatus(*this);
+  quelbrin::ResetStatus(*host_);
   LoadInput(quelbrin::text::LineStore());
   EmptyOutput();
 }
@@ -652,14 +635,36 @@ void TMainForm::LoadInput(quelbrin::text::LineStore lines) {
 
 void TMainForm::ActionOptionsExecute() {
   auto* dialog = new TOptionsDlg(this);
-  ApplyChosenOptions(dialog);
+  ServeOptions(dialog);
   dialog->exec();
   dialog->deleteLater();
 }
 
-void TMainForm::ApplyChosenOptions(TOptionsDlg* dialog) {
+void TMainForm::ServeOptions(TOptionsDlg* dialog) {
+  connect(dialog, &TOptionsDlg::Opening, this, [dialog] {
+    quelbrin::FontAndOptions settings;
+    try {
+      // The file as it is now, not what the window shows: it may have been edited since.
+      settings = quelbrin::ReadFontAndOptions(quelbrin::SettingsFilePath(), dialog->Settings());
+    } catch (const quelbrin::Exception& e) {
+      // The dialog still opens, its controls as laid out.
+      quelbrin::ShowErrorBox(e);
+      return;
+    }
+    dialog->ShowSettings(settings);
+  });
   connect(dialog, &TOptionsDlg::SettingsChosen, this,
-          qOverload<const quelbrin::FontAndOptions&>(&TMainForm::ApplySettings));
+          [this](const quelbrin::FontAndOptions& settings) {
+            try {
+              quelbrin::WriteFontAndOptions(quelbrin::SettingsFilePath(), settings);
+            } catch (const quelbrin::Exception& e) {
+              // Settings that could not be stored are not applied either; the dialog closes
+              // anyway.
+              quelbrin::ShowErrorBox(e);
+              return;
+            }
+            ApplySettings(settings);
+          });
 }
 
 void TMainForm::ActionAboutExecute() {
@@ -690,11 +695,11 @@ void TMainForm::FinishOpen(const QString& fileName, quelbrin::text::LineStore li
 
 void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding) {
   // The bytes are the output's own, never the widget's text, as they are now.
-  const std::size_t count = outputLines_.LineCount();
-  const std::shared_ptr<const quelbrin::text::LineSource> lines = outputLines_.Snapshot(0, count);
+  const std::size_t count = OutputLines().LineCount();
+  const std::shared_ptr<const quelbrin::text::LineSource> lines = OutputLines().Snapshot(0, count);
   const bool utf8 = encoding == SaveEncoding::Utf8;
   std::size_t noChar = 0;
-  if (outputLines_.ByteCount() + 2 * count <= savePieceBytes_) {
+  if (OutputLines().ByteCount() + 2 * count <= savePieceBytes_) {
     const BusyCursor busy;
     const Bytes text = JoinedLines(*lines);
     if (utf8) {
@@ -821,52 +826,7 @@ void TMainForm::URLDropTarget1Drop() {
   LoadInput(std::move(lines));
 }
 
-void TMainForm::SelectInputLine(int line) {
-  if (line < 0 || static_cast<std::size_t>(line) >= inputText_.LineCount()) return;
-  const auto k = static_cast<std::size_t>(line);
-  InputTxt->SetSelection({k, 0}, {k, InputTxt->LineLength(k)});
-}
-
-// ConvertHost
-
-int TMainForm::InputLineCount() {
-  return static_cast<int>(std::min<std::size_t>(inputText_.LineCount(), INT_MAX));
-}
-
-Bytes TMainForm::InputLine(int index) {
-  Bytes line;
-  ReadInputLine(index, line);
-  return line;
-}
-
-void TMainForm::ReadInputLine(int index, Bytes& line) {
-  if (index >= 0 && static_cast<std::size_t>(index) < inputText_.LineCount()) {
-    line.assign(inputText_.Line(static_cast<std::size_t>(index)));
-  } else {
-    line.clear();
-  }
-}
-
-void TMainForm::ClearOutput() { EmptyOutput(); }
-
-void TMainForm::AppendOutput(ByteView line, int inputIndex) {
-  outputLines_.AppendLine(line);
-  outputCodes_.Append(static_cast<std::uint32_t>(std::max(inputIndex, 0)));
-  // A run's lines are shown between events (PumpEvents).
-  if (!running_) ShowAppendedOutput();
-}
-
-void TMainForm::ShowAppendedOutput() {
-  if (OutputTxt->KnownLineCount() != outputLines_.LineCount()) OutputTxt->LinesAppended();
-}
-
-void TMainForm::NoteLineCode(quelbrin::LineCode code) { outputCodes_.SetLast(code); }
-
-QString TMainForm::StatusToolTip() const { return runStatus_->ToolTip(); }
-
-void TMainForm::SetStatusText(ByteView text) { runStatus_->SetText(text); }
-
-void TMainForm::SplitStatusPanels() { runStatus_->SplitPanels(); }
+QString TMainForm::StatusToolTip() const { return host_->Status().ToolTip(); }
 
 void TMainForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -876,56 +836,4 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   ShowUpperPaneHeight();  // the panes have their new sizes by now
-}
-
-void TMainForm::BeginProgress(int maximum) { ProgressBar1 = runStatus_->BeginProgress(maximum); }
-
-void TMainForm::StepProgress() { runStatus_->StepProgress(); }
-
-void TMainForm::EndProgress() {
-  ShowAppendedOutput();
-  runStatus_->EndProgress();
-  ProgressBar1 = nullptr;
-  // The caret followed the lines in: the input stays where the user left it.
-  originShownFor_ = OutputTxt->Caret().line;
-  ShowOrigin();
-}
-
-void TMainForm::PumpEvents() {
-  // Posted events (commands, queued calls) cost a look at a list, so they are handled at every
-  // line: one posted during a run runs at the first line after it. Input from the window
-  // system needs a poll of its connection and a round of every event source, which costs more
-  // than converting a line; it is taken once a millisecond, which no one can tell from once a
-  // line. The output view hears of new lines only then, and before a message box or the end:
-  // following the end at every line cost a fifth of a run.
-  QCoreApplication::sendPostedEvents();
-  if (sincePump_.isValid() &&
-      (++pumpCalls_ % kLinesPerClockLook != 0 || sincePump_.nsecsElapsed() < kPumpIntervalNs)) {
-    return;
-  }
-  ShowAppendedOutput();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  sincePump_.start();
-}
-
-void TMainForm::LineFailed(int index) {
-  failedLine_ = index;
-  if (index >= 0) InputTxt->MarkLine(static_cast<std::size_t>(index));
-}
-
-void TMainForm::ShowError(ByteView text) {
-  ShowAppendedOutput();
-  quelbrin::ShowMessage(quelbrin::MessageKind::Plain, quelbrin::ToQString(text));
-  if (failedLine_ >= 0) SelectInputLine(std::exchange(failedLine_, -1));
-}
-
-void TMainForm::ShowWarning(ByteView text) {
-  quelbrin::ShowMessage(quelbrin::MessageKind::Warning, quelbrin::ToQString(text));
-}
-
-void TMainForm::SetRunning(bool running) {
-  running_ = running;
-  runStatus_->SetRunning(running);
-  ActionConv->setEnabled(!running);
-  ActionStop->setEnabled(running);
 }

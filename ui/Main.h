@@ -1,34 +1,31 @@
 #pragma once
-// The main window: the two panes, the commands, the status bar, and the host the conversion
-// run drives.
-#include <QElapsedTimer>
+// The main window: the two panes, the commands and the status bar, wired to the host the
+// conversion run drives (RunHost).
 #include <QMainWindow>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "engine/conversion_run.h"
 #include "engine/line_split.h"
 #include "platform/settings.h"
 #include "text/editable_text.h"
 #include "text/line_store.h"
 #include "ui/CodeTags.h"
 #include "ui/FileLoader.h"
+#include "ui/RunHost.h"
 
 namespace Ui {
 class TMainForm;
 }
 class QAction;
 class QMenu;
-class QProgressBar;
 class LineView;
-class RunStatus;
 class UriHighlighter;
 class UriOpener;
 class TOptionsDlg;
 class TURLDropTarget;
 
-class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
+class TMainForm : public QMainWindow {
   Q_OBJECT
  public:
   explicit TMainForm(QWidget* parent = nullptr);
@@ -43,7 +40,6 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   UriOpener* SynURIOpener1 = nullptr;
   UriOpener* SynURIOpener2 = nullptr;
   TURLDropTarget* URLDropTarget1 = nullptr;
-  QProgressBar* ProgressBar1 = nullptr;  // only while a conversion runs
 
   QAction* FileOpen1 = nullptr;
   QAction* FileSaveAs1 = nullptr;
@@ -103,9 +99,11 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void URLDropTarget1Drop();
   // The output's lines as runs give them, for a view to read by number: emptied with the
   // output, appended to by every line a run converts.
-  const quelbrin::text::LineStore& OutputLines() const { return outputLines_; }
+  const quelbrin::text::LineStore& OutputLines() const { return host_->OutputLines(); }
   // The code of each output line, emptied with the output; the output's gutter shows them.
-  const CodeTags& OutputCodes() const { return outputCodes_; }
+  const CodeTags& OutputCodes() const { return host_->OutputCodes(); }
+  // What the conversion run drives, and what steers it.
+  RunHost& Host() { return *host_; }
   // Status panel 1 as the user sees it: outside a run, the input line of the output's caret line.
   QString OriginStatusText() const;
   // Status panel 0's tooltip: the lines of each code the last run gave.
@@ -115,26 +113,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // from the options dialog its fonts and switches.
   void ApplySettings(const quelbrin::WindowSettings& settings);
   void ApplySettings(const quelbrin::FontAndOptions& settings);
-  // The settings `dialog` gives back on OK are applied here.
-  void ApplyChosenOptions(TOptionsDlg* dialog);
-
-  // ConvertHost
-  int InputLineCount() override;
-  quelbrin::Bytes InputLine(int index) override;
-  void ReadInputLine(int index, quelbrin::Bytes& line) override;
-  void ClearOutput() override;
-  void AppendOutput(quelbrin::ByteView line, int inputIndex) override;
-  void SetStatusText(quelbrin::ByteView text) override;
-  void NoteLineCode(quelbrin::LineCode code) override;
-  void SplitStatusPanels() override;
-  void BeginProgress(int maximum) override;
-  void StepProgress() override;
-  void EndProgress() override;
-  void PumpEvents() override;
-  void LineFailed(int index) override;
-  void ShowError(quelbrin::ByteView text) override;
-  void ShowWarning(quelbrin::ByteView text) override;
-  void SetRunning(bool running) override;
+  // Serves `dialog` as Options does: it shows the settings file's values when it opens, and
+  // the values chosen on OK are stored there and applied.
+  void ServeOptions(TOptionsDlg* dialog);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -159,13 +140,10 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ShowOrigin();
   // The input changed: the output's lines no longer pair with its lines.
   void DropOrigins();
-  // Tells the output view of the lines a run appended since it was last told.
-  void ShowAppendedOutput();
   int UpperPaneHeight() const;
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
   void FinishOpen(const QString& fileName, quelbrin::text::LineStore lines, bool sizeChanged);
-  void SelectInputLine(int line);
   // Save As of a large output; false when it was cancelled.
   bool SaveInPieces(const std::string& path,
                     std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8,
@@ -173,9 +151,6 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
 
   std::unique_ptr<Ui::TMainForm> ui_;
   QMenu* PopupMenu1 = nullptr;
-  bool running_ = false;
-  // The input line of the error the run shows next, or -1: selected once its box is closed.
-  int failedLine_ = -1;
   // The upper pane's height as set or dragged. The pane shows as much of it as the window
   // has room for, and gets it back when the window grows again.
   int upperPaneHeight_ = 125;
@@ -186,19 +161,12 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // The pane that had the focus last, which the edit commands serve while a menu has it.
   LineView* lastFocusedPane_ = nullptr;
   quelbrin::text::EditableText inputText_;
-  quelbrin::text::LineStore outputLines_;
   std::size_t savePieceBytes_ = kSavePieceBytes;
   bool saving_ = false;
   // The window was asked to close while a save went on: it closes once the save has ended.
   bool closeAfterSave_ = false;
-  CodeTags outputCodes_;
+  std::unique_ptr<RunHost> host_;
   // The output line whose origin the input was last scrolled to, so that a move within the
   // line leaves the input where the user scrolled it.
   std::optional<std::size_t> originShownFor_;
-  // The status bar's panels and progress, which show the codes above.
-  std::unique_ptr<RunStatus> runStatus_;
-  // Since the last full round of event processing in a run (PumpEvents), and the calls since
-  // the clock was last read.
-  QElapsedTimer sincePump_;
-  unsigned pumpCalls_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <algorithm>
+#include <climits>
 
 #include "ui/CodeTags.h"
 #include "ui/QtBytes.h"
@@ -76,13 +77,15 @@ bool RunStatus::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-QProgressBar* RunStatus::BeginProgress(int maximum) {
+QProgressBar* RunStatus::BeginProgress(std::size_t maximum) {
   delete progress_;
   progress_ = new QProgressBar(bar_);
   progress_->setTextVisible(false);
-  progress_->setRange(0, maximum);
+  stepsPerValue_ = maximum / INT_MAX + 1;
+  progress_->setRange(0, static_cast<int>(maximum / stepsPerValue_));
   progress_->setValue(0);
-  steps_ = drawnSteps_ = 0;
+  steps_ = 0;
+  drawnValue_ = 0;
   const int panel0 = panel0_->width();
   const int panel1 = panel1_->width();
   progress_->setGeometry(panel0 + 2, 2, panel1 - 12, bar_->height() - 2);
@@ -95,11 +98,12 @@ void RunStatus::StepProgress() {
   ++steps_;
   // Telling the bar of a step costs it a look at its text and its geometry, more than a line
   // of the run; it is told when its filled width can change, which the last step always does.
+  const auto value = static_cast<qint64>(steps_ / stepsPerValue_);
   const qint64 maximum = std::max(progress_->maximum(), 1);
   const qint64 width = std::max(progress_->width(), 1);
-  if (steps_ * width / maximum != drawnSteps_ * width / maximum) {
-    drawnSteps_ = steps_;
-    progress_->setValue(steps_);
+  if (value * width / maximum != drawnValue_ * width / maximum) {
+    drawnValue_ = value;
+    progress_->setValue(static_cast<int>(value));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <cstddef>
 
 #include "engine/bytes.h"
 
@@ -33,8 +34,9 @@ class RunStatus : public QObject {
   // Each panel half the bar, as a run's first line makes them.
   void SplitPanels();
 
-  // The progress bar, over the right panel; only while a run goes on.
-  QProgressBar* BeginProgress(int maximum);
+  // The progress bar, over the right panel; only while a run goes on. It counts in int: the
+  // steps of a longer run are shown a few at a time.
+  QProgressBar* BeginProgress(std::size_t maximum);
   void StepProgress();
   void EndProgress();
 
@@ -50,8 +52,11 @@ class RunStatus : public QObject {
   QLabel* panel0_;
   QLabel* panel1_;
   QProgressBar* progress_ = nullptr;
-  int steps_ = 0;  // the run's steps, of which the bar is told only those it can show
-  int drawnSteps_ = 0;
+  // The run's steps, of which the bar is told only those it can show, `stepsPerValue_` to one
+  // of its values.
+  std::size_t steps_ = 0;
+  std::size_t stepsPerValue_ = 1;
+  qint64 drawnValue_ = 0;
   quelbrin::Bytes text_;
   QTimer timer_;
   bool running_ = false;

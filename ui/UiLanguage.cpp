@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "platform/language.h"
+
 namespace quelbrin {
 
 namespace {

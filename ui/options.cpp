@@ -5,9 +5,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
-#include "engine/errors.h"
 #include "platform/settings.h"
-#include "platform/settings_path.h"
 #include "resources/ui_options.h"
 #include "ui/AppErrors.h"
 #include "ui/QtBytes.h"
@@ -55,23 +53,23 @@ TOptionsDlg::~TOptionsDlg() = default;
 
 void TOptionsDlg::showEvent(QShowEvent* event) {
   // Not when the system merely shows the window again (restored from minimised).
-  if (!event->spontaneous()) quelbrin::Guarded([this] { FormShow(); });
+  if (!event->spontaneous()) quelbrin::Guarded([this] { emit Opening(); });
   QDialog::showEvent(event);
 }
 
-void TOptionsDlg::FormShow() {
+quelbrin::FontAndOptions TOptionsDlg::Settings() const {
   quelbrin::FontAndOptions settings;
-  try {
-    quelbrin::FontAndOptions defaults;
-    defaults.font = {quelbrin::FromQString(FontDialog1Font_.family()), PointSize(FontDialog1Font_)};
-    settings = quelbrin::ReadFontAndOptions(quelbrin::SettingsFilePath(), defaults);
-  } catch (const quelbrin::Exception& e) {
-    // The dialog still opens, its controls as laid out.
-    quelbrin::ShowErrorBox(e);
-    return;
-  }
-  // An empty face in the file would name no font at all, and Qt cannot hold a size below
-  // one point: either keeps what the font dialog has.
+  settings.font = {quelbrin::FromQString(FontDialog1Font_.family()), PointSize(FontDialog1Font_)};
+  settings.options.linefeed = CheckBox1->isChecked();
+  settings.options.urlHighlight = CheckBox2->isChecked();
+  settings.options.codePriority = CodePriorityCheckBox->isChecked();
+  settings.options.linkChecker = CheckBox4->isChecked();
+  return settings;
+}
+
+void TOptionsDlg::ShowSettings(const quelbrin::FontAndOptions& settings) {
+  // An empty face would name no font at all, and Qt cannot hold a size below one point:
+  // either keeps what the font dialog has.
   if (!settings.font.name.empty())
     FontDialog1Font_.setFamily(quelbrin::ToQString(settings.font.name));
   if (settings.font.size > 0) FontDialog1Font_.setPointSize(settings.font.size);
@@ -102,20 +100,6 @@ void TOptionsDlg::ButtonFontChangeClick() {
 }
 
 void TOptionsDlg::OKBtnClick() {
-  quelbrin::FontAndOptions settings;
-  settings.font = {quelbrin::FromQString(FontDialog1Font_.family()), PointSize(FontDialog1Font_)};
-  settings.options.linefeed = CheckBox1->isChecked();
-  settings.options.urlHighlight = CheckBox2->isChecked();
-  settings.options.codePriority = CodePriorityCheckBox->isChecked();
-  settings.options.linkChecker = CheckBox4->isChecked();
-  try {
-    quelbrin::WriteFontAndOptions(quelbrin::SettingsFilePath(), settings);
-  } catch (const quelbrin::Exception& e) {
-    // Settings that could not be stored are not applied either; the dialog closes anyway.
-    quelbrin::ShowErrorBox(e);
-    accept();
-    return;
-  }
-  emit SettingsChosen(settings);
+  emit SettingsChosen(Settings());
   accept();
 }

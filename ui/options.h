@@ -1,7 +1,7 @@
 #pragma once
 // The options dialog: editor font, word wrap, link highlighting and the two conversion
-// switches. It shows what the settings file holds and, on OK, stores its values and gives them
-// back (SettingsChosen) for the window to apply.
+// switches. It is handed the values it shows and, on OK, gives back the ones chosen; where they
+// come from and where they go is the window's business.
 #include <QDialog>
 #include <QFont>
 #include <memory>
@@ -31,13 +31,20 @@ class TOptionsDlg : public QDialog {
   QCheckBox* CodePriorityCheckBox = nullptr;  // CodePriority
   QCheckBox* CheckBox4 = nullptr;             // LinkChecker
 
+  // What the controls hold: until ShowSettings, the designed font and switches.
+  quelbrin::FontAndOptions Settings() const;
+  // An empty face or a size below one point keeps the font the dialog has.
+  void ShowSettings(const quelbrin::FontAndOptions& settings);
+
   // Handlers, public so that tests drive them as the buttons do.
-  void FormShow();
   void ButtonFontChangeClick();
   void OKBtnClick();
 
  signals:
-  // OK stored these; not sent when storing them failed.
+  // The dialog is being shown (not shown again after it was minimised): the moment to hand it
+  // the values it shows.
+  void Opening();
+  // OK, with the values chosen; the dialog closes once this has been handled.
   void SettingsChosen(const quelbrin::FontAndOptions& settings);
 
  protected:

@@ -19,6 +19,7 @@
 #include "cli/messages.h"
 #include "engine/errors.h"
 #include "engine/jconvex.h"
+#include "platform/language.h"
 #include "tests/common/example_run.h"
 #include "tests/common/test_rows.h"
 

@@ -174,7 +174,8 @@ TEST(StreamDecode, EveryJobCountAndBlockBoundaryGivesTheSameBytes) {
 // program, the input's name and the line's number, each error framed as the window frames
 // it. What the host frames must be exactly the message the streamed run gives.
 std::string AsTheWindowFramesThem(const std::string& err) {
-  const Bytes invalidEscape = cp932::ToUtf8(MessageText(MessageId::InvalidEscapeHead));
+  const Bytes invalidEscape =
+      cp932::ToUtf8(MessageText(MessageId::InvalidEscapeHead, Language::Japanese));
   std::string out;
   std::size_t start = 0;
   while (start < err.size()) {
@@ -189,7 +190,7 @@ std::string AsTheWindowFramesThem(const std::string& err) {
     if (!aboutALine) {
       out += std::string(line) + "\n";  // the warning of an empty input
     } else if (line.starts_with(invalidEscape)) {
-      out += EngineMessageUtf8(FramedErrorText(Utf8ToSjis(line))) + "\n";
+      out += EngineMessageUtf8(FramedErrorText(Utf8ToSjis(line), Language::Japanese)) + "\n";
     } else {
       out += EngineMessageUtf8(ErrorBoxText(Utf8ToSjis(line))) + "\n";
     }

@@ -11,24 +11,24 @@ class LineListHost : public ConvertHost {
  public:
   explicit LineListHost(const std::vector<Bytes>& lines) : lines_(lines) {}
 
-  int InputLineCount() override { return static_cast<int>(lines_.size()); }
-  Bytes InputLine(int index) override {
+  std::size_t InputLineCount() override { return lines_.size(); }
+  Bytes InputLine(std::size_t index) override {
     Bytes line;
     ReadInputLine(index, line);
     return line;
   }
-  void ReadInputLine(int index, Bytes& line) override {
-    if (index >= 0 && static_cast<std::size_t>(index) < lines_.size()) {
-      line.assign(lines_[static_cast<std::size_t>(index)]);
+  void ReadInputLine(std::size_t index, Bytes& line) override {
+    if (index < lines_.size()) {
+      line.assign(lines_[index]);
     } else {
       line.clear();
     }
   }
   void ClearOutput() override {}
-  void AppendOutput(ByteView, int) override {}
+  void AppendOutput(ByteView, std::size_t) override {}
   void SetStatusText(ByteView) override {}
   void SplitStatusPanels() override {}
-  void BeginProgress(int) override {}
+  void BeginProgress(std::size_t) override {}
   void StepProgress() override {}
   void EndProgress() override {}
   void PumpEvents() override {}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -19,31 +20,31 @@ using test::Hex;
 using test::Quoted;
 using test::ToHex;
 
-const std::string kStatus = std::string(StatusPrefix());
+const std::string kStatus = std::string(StatusPrefix(Language::Japanese));
 
 class RecordingHost : public ConvertHost {
  public:
+  RecordingHost() { SetPreferredCode(true); }
   std::vector<Bytes> input;
   std::vector<Bytes> output;
-  std::vector<int> origins;  // the input line each output line came from, as AppendOutput named it
+  std::vector<std::size_t>
+      origins;  // the input line each output line came from, as AppendOutput named it
   Bytes status = "untouched";
   std::vector<std::string> calls;   // every call that changes the host, in order, as a trace line
   std::function<void(int)> onPump;  // called with the number of the pump (0-based)
   int pumps = 0;
   int steps = 0;
-  std::vector<int> failed;  // the lines LineFailed named, kept out of `calls`
+  std::vector<std::size_t> failed;  // the lines LineFailed named, kept out of `calls`
   bool running = false;
   bool progress = false;
 
-  int InputLineCount() override { return static_cast<int>(input.size()); }
-  Bytes InputLine(int i) override {
-    return i < static_cast<int>(input.size()) ? input[i] : Bytes();
-  }
+  std::size_t InputLineCount() override { return input.size(); }
+  Bytes InputLine(std::size_t i) override { return i < input.size() ? input[i] : Bytes(); }
   void ClearOutput() override {
     output.clear(), origins.clear();
     calls.push_back("ClearOutput");
   }
-  void AppendOutput(ByteView line, int inputIndex) override {
+  void AppendOutput(ByteView line, std::size_t inputIndex) override {
     output.emplace_back(line);
     origins.push_back(inputIndex);
     calls.push_back("AppendOutput " + Quoted(line));
@@ -53,7 +54,7 @@ class RecordingHost : public ConvertHost {
     calls.push_back("SetStatusText " + Quoted(text));
   }
   void SplitStatusPanels() override { calls.push_back("SplitStatusPanels"); }
-  void BeginProgress(int maximum) override {
+  void BeginProgress(std::size_t maximum) override {
     progress = true;
     calls.push_back("BeginProgress " + std::to_string(maximum));
   }
@@ -64,7 +65,7 @@ class RecordingHost : public ConvertHost {
     if (onPump) onPump(pumps);
     ++pumps;
   }
-  void LineFailed(int index) override { failed.push_back(index); }
+  void LineFailed(std::size_t index) override { failed.push_back(index); }
   void ShowError(ByteView text) override { calls.push_back("ShowError " + Quoted(text)); }
   void ShowWarning(ByteView text) override { calls.push_back("ShowWarning " + Quoted(text)); }
   void SetRunning(bool on) override {
@@ -75,15 +76,6 @@ class RecordingHost : public ConvertHost {
 
 class ConversionRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StopRequested = false;
-    ConvertBackslashX = false;
-    SetPreferredCode(true);
-  }
-  void TearDown() override {
-    ConvertBackslashX = false;
-    PreferredCode.clear();
-  }
   RecordingHost host;
 };
 
@@ -101,9 +93,9 @@ TEST_F(ConversionRun, EmptyInputWarnsAndLeavesOutputAlone) {
     h.input = input;
     h.output = {"kept"};
     RunConversion(h);
-    const std::vector<std::string> expected = {"SetStatusText \"\"", "SplitStatusPanels",
-                                               "ShowWarning " + Quoted(EmptyInputWarning()),
-                                               "SetRunning 0"};
+    const std::vector<std::string> expected = {
+        "SetStatusText \"\"", "SplitStatusPanels",
+        "ShowWarning " + Quoted(EmptyInputWarning(Language::Japanese)), "SetRunning 0"};
     EXPECT_EQ(h.calls, expected);
     EXPECT_EQ(h.output, std::vector<Bytes>{"kept"});
   }
@@ -165,18 +157,18 @@ TEST_F(ConversionRun, StatusKeepsLastLineThatProducedOutput) {
 
 TEST_F(ConversionRun, UndecidedLinesFollowPreferredCode) {
   const Bytes euc = "%A4%A2";
-  SetPreferredCode(false);
+  host.SetPreferredCode(false);
   host.input = {euc};
   RunConversion(host);
   EXPECT_EQ(host.output, std::vector<Bytes>{Hex("A4 A2")});
   EXPECT_EQ(host.status, kStatus + "Shift_JIS");
 
-  PreferredCode.clear();  // never set: unchanged, and no name after the prefix
+  host.PreferredCode.clear();  // never set: unchanged, and no name after the prefix
   RunConversion(host);
   EXPECT_EQ(host.output, std::vector<Bytes>{Hex("A4 A2")});
   EXPECT_EQ(host.status, kStatus);
 
-  PreferredCode = "euc-jp";  // the comparison is byte for byte
+  host.PreferredCode = "euc-jp";  // the comparison is byte for byte
   RunConversion(host);
   EXPECT_EQ(host.output, std::vector<Bytes>{Hex("A4 A2")});
   EXPECT_EQ(host.status, kStatus + "euc-jp");
@@ -204,8 +196,8 @@ class BackslashX : public ConversionRun, public ::testing::WithParamInterface<Ba
 TEST_P(BackslashX, BecomesPercentOnlyWhenSwitchedOn) {
   const BackslashXCase& c = GetParam();
   for (bool on : {true, false}) {
-    ConvertBackslashX = on;
     RecordingHost h;
+    h.ConvertBackslashX = on;
     h.input = {c.line};
     RunConversion(h);
     ASSERT_EQ(h.output.size(), 1u) << c.line;
@@ -237,12 +229,11 @@ TEST_F(ConversionRun, InvalidEscapeShowsFramedMessageAndRunGoesOn) {
 
 TEST_F(ConversionRun, CutShortEscapeEndsRunAndLeavesWindowIdle) {
   host.input = {"first", "bad%4", "never read"};
-  StopRequested = false;
   EXPECT_THROW(RunConversion(host), EWebBrokerException);
   EXPECT_EQ(host.output, std::vector<Bytes>{"first"});
   EXPECT_FALSE(host.progress);
   EXPECT_FALSE(host.running);
-  EXPECT_FALSE(StopRequested);
+  EXPECT_FALSE(host.StopRequested);
   const std::vector<std::string> tail(host.calls.end() - 2, host.calls.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"EndProgress", "SetRunning 0"}));
 }
@@ -252,7 +243,7 @@ TEST_F(ConversionRun, CutShortEscapeEndsRunAndLeavesWindowIdle) {
 TEST_F(ConversionRun, EachErrorNamesItsInputLine) {
   host.input = {"ok", "%G1", "", "%G2", "bad%4", "never read"};
   EXPECT_THROW(RunConversion(host), EWebBrokerException);
-  EXPECT_EQ(host.failed, (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(host.failed, (std::vector<std::size_t>{1, 3, 4}));
 }
 
 // Lines that give no output (errors, binary, UTF-16) leave gaps: each output line still names
@@ -262,7 +253,7 @@ struct OriginCase {
   std::vector<Bytes> input;
   int stopAtPump;  // the pump during which Stop is pressed, or -1
   std::vector<Bytes> output;
-  std::vector<int> origins;
+  std::vector<std::size_t> origins;
 };
 
 class OriginNumbers : public ConversionRun, public ::testing::WithParamInterface<OriginCase> {};
@@ -270,8 +261,8 @@ class OriginNumbers : public ConversionRun, public ::testing::WithParamInterface
 TEST_P(OriginNumbers, NameTheInputLineOfEachOutputLine) {
   const OriginCase& c = GetParam();
   host.input = c.input;
-  host.onPump = [&c](int pump) {
-    if (pump == c.stopAtPump) StopRequested = true;
+  host.onPump = [this, &c](int pump) {
+    if (pump == c.stopAtPump) host.StopRequested = true;
   };
   try {
     RunConversion(host);
@@ -297,13 +288,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConversionRun, StopEndsRunAfterCurrentLine) {
   host.input = {"a", "b", "c", "d"};
-  host.onPump = [](int pump) {
-    if (pump == 1) StopRequested = true;  // pressed while line 1 was being processed
+  host.onPump = [this](int pump) {
+    if (pump == 1) host.StopRequested = true;  // pressed while line 1 was being processed
   };
   RunConversion(host);
   EXPECT_EQ(host.output, (std::vector<Bytes>{"a", "b"}));
   EXPECT_EQ(host.steps, 1);
-  EXPECT_FALSE(StopRequested);
+  EXPECT_FALSE(host.StopRequested);
   EXPECT_FALSE(host.running);
 }
 
@@ -314,7 +305,7 @@ TEST_F(ConversionRun, UndecidedLinesAfterAPreferenceChangeFollowTheNewOne) {
   std::vector<Bytes> statuses;
   host.onPump = [&](int pump) {
     statuses.push_back(host.status);
-    if (pump == 0) SetPreferredCode(false);
+    if (pump == 0) host.SetPreferredCode(false);
   };
   RunConversion(host);
   EXPECT_EQ(host.output, (std::vector<Bytes>{"\x82\xa0", "\xa4\xa2", "\xa4\xa2"}));
@@ -326,8 +317,8 @@ TEST_F(ConversionRun, SeesInputAndOptionChangesMadeBetweenLines) {
   host.input = {"\\x41", "\\x42", "c", "d"};
   host.onPump = [&](int pump) {
     if (pump == 0) {
-      ConvertBackslashX = true;  // options confirmed during the run
-      host.input.resize(3);      // input edited under the run
+      host.ConvertBackslashX = true;  // options confirmed during the run
+      host.input.resize(3);           // input edited under the run
       host.input[2] = "changed";
     }
     if (pump == 1) host.input.clear();  // and cleared
@@ -336,6 +327,48 @@ TEST_F(ConversionRun, SeesInputAndOptionChangesMadeBetweenLines) {
   // n was read once: lines past the new end read as empty and give empty lines.
   EXPECT_EQ(host.output, (std::vector<Bytes>{"\\x41", "B", "", ""}));
   EXPECT_EQ(host.steps, 4);
+}
+
+// The status text, the warning and the error boxes are in the language the host asks for.
+TEST_F(ConversionRun, SpeaksItsHostsLanguage) {
+  host.RunLanguage = Language::English;
+  host.input = {"abc", "%G1"};
+  RunConversion(host);
+  EXPECT_EQ(host.status, "Encoding: ASCII");
+  EXPECT_EQ(host.calls.back(), "SetRunning 0");
+  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(),
+                      "ShowError " + Quoted(Bytes("The conversion was stopped by an error.\r\n\r\n"
+                                                  "Reason:\r\n[ Character not allowed in "
+                                                  "percent-encoded text (%G1) at position 1 ]"))),
+            host.calls.end());
+
+  RecordingHost empty;
+  empty.RunLanguage = Language::English;
+  RunConversion(empty);
+  EXPECT_EQ(empty.calls[2], "ShowWarning " + Quoted(Bytes("The input is empty.")));
+}
+
+// Each host carries its own switches and Stop: a run nested in another's (as two windows, or a
+// command's files, could run side by side) neither reads nor resets the other's.
+TEST_F(ConversionRun, EachHostSteersOnlyItsOwnRun) {
+  host.input = {"%A4%A2", "\\x41", "%A4%A2", "c"};
+  host.ConvertBackslashX = true;
+  RecordingHost other;
+  other.input = {"%A4%A2", "\\x41"};
+  other.SetPreferredCode(false);
+  // Stop is pressed for this host at every line of the other run (which goes on to its end)
+  // and taken back once that run is over; this one goes on too.
+  host.onPump = [&](int pump) {
+    if (pump != 1) return;
+    RunConversion(other);
+    host.StopRequested = false;
+  };
+  other.onPump = [&](int) { host.StopRequested = true; };
+  RunConversion(host);
+  EXPECT_EQ(other.output, (std::vector<Bytes>{"\xa4\xa2", "\\x41"}));
+  EXPECT_EQ(other.status, kStatus + "ASCII");
+  EXPECT_EQ(host.output, (std::vector<Bytes>{"\x82\xa0", "A", "\x82\xa0", "c"}));
+  EXPECT_EQ(host.status, kStatus + "ASCII");
 }
 
 }  // namespace

@@ -105,10 +105,10 @@ TEST(LineConvert, ErrorMessagesAreTheOnesTheDecoderRaises) {
       ADD_FAILURE() << line << " decoded";
     } catch (const EConvertError& e) {
       EXPECT_EQ(r.kind, LineKind::InvalidEscape);
-      EXPECT_EQ(LineErrorMessage(r), e.Message());
+      EXPECT_EQ(LineErrorMessage(r, Language::Japanese), e.Message());
     } catch (const EWebBrokerException& e) {
       EXPECT_EQ(r.kind, LineKind::CutShortEscape);
-      EXPECT_EQ(LineErrorMessage(r), e.Message());
+      EXPECT_EQ(LineErrorMessage(r, Language::Japanese), e.Message());
     }
   }
 }
@@ -144,17 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the run before the per-line core, as the reference for its host calls ---------------
 
-void ReferenceLine(ConvertHost& host, Bytes line, int index) {
+void ReferenceLine(ConvertHost& host, Bytes line, std::size_t index) {
   Bytes decoded;
   if (line.empty()) {
     host.AppendOutput(ByteView(), index);
-  } else if (ConvertBackslashX) {
+  } else if (host.ConvertBackslashX) {
     ReplaceBackslashX(line);
   }
   try {
-    decoded = PercentDecode(line);
+    decoded = PercentDecode(line, host.RunLanguage);
   } catch (const EConvertError& e) {
-    host.ShowError(FramedErrorText(e.Message()));
+    host.ShowError(FramedErrorText(e.Message(), host.RunLanguage));
     decoded.clear();
   }
   switch (GuessCharCode(decoded)) {
@@ -176,7 +176,7 @@ void ReferenceLine(ConvertHost& host, Bytes line, int index) {
       AddResultLine(host, kCodeSjis, decoded, index);
       break;
     case CharCode::EucOrSjis: {
-      const Bytes codeName = PreferredCode;
+      const Bytes codeName = host.PreferredCode;
       AddResultLine(host, codeName, codeName == kCodeEuc ? EucToSjis(decoded) : decoded, index);
       break;
     }
@@ -190,33 +190,33 @@ void ReferenceLine(ConvertHost& host, Bytes line, int index) {
 void ReferenceRun(ConvertHost& host) {
   ResetStatus(host);
   host.SplitStatusPanels();
-  const int count = host.InputLineCount();
+  const std::size_t count = host.InputLineCount();
   if (count == 0 || (count == 1 && host.InputLine(0).empty())) {
-    host.ShowWarning(EmptyInputWarning());
+    host.ShowWarning(EmptyInputWarning(host.RunLanguage));
     host.SetRunning(false);
-    StopRequested = false;
+    host.StopRequested = false;
     return;
   }
   host.SetRunning(true);
   host.ClearOutput();
-  const int n = host.InputLineCount();
+  const std::size_t n = host.InputLineCount();
   host.BeginProgress(n);
   try {
-    for (int i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
       ReferenceLine(host, host.InputLine(i), i);
       host.PumpEvents();
-      if (StopRequested) break;
+      if (host.StopRequested) break;
       host.StepProgress();
     }
   } catch (...) {
     host.EndProgress();
     host.SetRunning(false);
-    StopRequested = false;
+    host.StopRequested = false;
     throw;
   }
   host.EndProgress();
   host.SetRunning(false);
-  StopRequested = false;
+  host.StopRequested = false;
 }
 
 // Records every call; between lines it changes the settings, as the options dialog may.
@@ -225,17 +225,17 @@ class TracingHost : public ConvertHost {
   TracingHost(std::vector<Bytes> lines, unsigned seed) : lines_(std::move(lines)), rng_(seed) {}
   std::string trace;
 
-  int InputLineCount() override { return static_cast<int>(lines_.size()); }
-  Bytes InputLine(int i) override {
-    return i < static_cast<int>(lines_.size()) ? lines_[i] : Bytes();
-  }
+  std::size_t InputLineCount() override { return lines_.size(); }
+  Bytes InputLine(std::size_t i) override { return i < lines_.size() ? lines_[i] : Bytes(); }
   void ClearOutput() override { trace += "ClearOutput\n"; }
-  void AppendOutput(ByteView line, int index) override {
+  void AppendOutput(ByteView line, std::size_t index) override {
     trace += "AppendOutput " + ToHex(line) + " from " + std::to_string(index) + "\n";
   }
   void SetStatusText(ByteView text) override { trace += "SetStatusText " + ToHex(text) + "\n"; }
   void SplitStatusPanels() override { trace += "SplitStatusPanels\n"; }
-  void BeginProgress(int n) override { trace += "BeginProgress " + std::to_string(n) + "\n"; }
+  void BeginProgress(std::size_t n) override {
+    trace += "BeginProgress " + std::to_string(n) + "\n";
+  }
   void StepProgress() override { trace += "StepProgress\n"; }
   void EndProgress() override { trace += "EndProgress\n"; }
   void PumpEvents() override {
@@ -267,10 +267,9 @@ class TracingHost : public ConvertHost {
 };
 
 std::string Traced(void (*run)(ConvertHost&), const std::vector<Bytes>& lines, unsigned seed) {
-  ConvertBackslashX = seed % 2 == 1;
-  SetPreferredCode(seed % 3 != 0);
-  StopRequested = false;
   TracingHost host(lines, seed);
+  host.ConvertBackslashX = seed % 2 == 1;
+  host.SetPreferredCode(seed % 3 != 0);
   try {
     run(host);
   } catch (const Exception& e) {
@@ -309,9 +308,6 @@ TEST(LineConvert, TheRunMakesTheSameHostCallsAsBeforeTheCore) {
     const std::string actual = Traced(RunConversion, lines, seed);
     ASSERT_EQ(actual, expected) << "seed " << seed;
   }
-  ConvertBackslashX = false;
-  PreferredCode.clear();
-  StopRequested = false;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 
 #include "engine/cp932.h"
 #include "platform/file_errors.h"
+#include "platform/language.h"
 #include "platform/posix_file.h"
 #include "platform/system_error.h"
 #include "tests/common/child_process.h"

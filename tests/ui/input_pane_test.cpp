@@ -79,7 +79,9 @@ Bytes Joined(const std::vector<Bytes>& lines, const char* between = "\r\n") {
 // The input's lines as a run reads them.
 std::vector<Bytes> InputLines(TMainForm& form) {
   std::vector<Bytes> lines;
-  for (int i = 0; i < form.InputLineCount(); ++i) lines.push_back(form.InputLine(i));
+  for (std::size_t i = 0; i < form.Host().InputLineCount(); ++i) {
+    lines.push_back(form.Host().InputLine(i));
+  }
   return lines;
 }
 
@@ -161,10 +163,10 @@ TEST_F(InputPane, TextOfAnySizeIsEditableHoweverItArrives) {
       QTest::keyClick(form_->InputTxt, Qt::Key_End, Qt::ControlModifier);
       QTest::keyClick(form_->InputTxt, Qt::Key_Home);
       QTest::keyClicks(form_->InputTxt, QStringLiteral("!"));
-      const int last = form_->InputLineCount() - 1;
+      const std::size_t last = form_->Host().InputLineCount() - 1;
       EXPECT_EQ(last + 1, static_cast<int>(lines->size()));
-      EXPECT_EQ(form_->InputLine(last), "!" + lines->back());
-      EXPECT_EQ(form_->InputLine(last - 1), (*lines)[lines->size() - 2]);
+      EXPECT_EQ(form_->Host().InputLine(last), "!" + lines->back());
+      EXPECT_EQ(form_->Host().InputLine(last - 1), (*lines)[lines->size() - 2]);
     }
   }
   EXPECT_TRUE(messages_.empty());

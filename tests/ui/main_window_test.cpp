@@ -104,11 +104,7 @@ const QString kStatusUtf8 = QStringLiteral("文字コード：UTF-8");
 
 class MainWindow : public quelbrin::test::WindowFixture {
  protected:
-  void SetUp() override {
-    WindowFixture::SetUp();
-    quelbrin::PreferredCode.clear();
-    quelbrin::ConvertBackslashX = false;
-  }
+  void SetUp() override { WindowFixture::SetUp(); }
 
   QWidget* Panel(const char* name) { return form_->findChild<QWidget*>(QString::fromLatin1(name)); }
 };
@@ -128,8 +124,8 @@ TEST_F(MainWindow, FirstStartWithoutSettingsFile) {
   EXPECT_TRUE(form.OutputTxt->WordWrap());
   EXPECT_EQ(form.InputTxt->Highlighter(), form.SynURISyn1);
   EXPECT_EQ(form.OutputTxt->Highlighter(), form.SynURISyn1);
-  EXPECT_EQ(quelbrin::PreferredCode, "EUC-JP");
-  EXPECT_FALSE(quelbrin::ConvertBackslashX);
+  EXPECT_EQ(form.Host().PreferredCode, "EUC-JP");
+  EXPECT_FALSE(form.Host().ConvertBackslashX);
   form.OutputTxt->setFocus();
   QTest::keyClicks(form.OutputTxt, QStringLiteral("typed"));
   EXPECT_EQ(form.OutputTxt->LineCount(), 0u) << "the output takes no typing";
@@ -166,8 +162,8 @@ TEST_F(MainWindow, AppliesSettingsFileAtStart) {
   };
   expectApplied(form.InputTxt);
   expectApplied(form.OutputTxt);
-  EXPECT_EQ(quelbrin::PreferredCode, "Shift_JIS");
-  EXPECT_TRUE(quelbrin::ConvertBackslashX);
+  EXPECT_EQ(form.Host().PreferredCode, "Shift_JIS");
+  EXPECT_TRUE(form.Host().ConvertBackslashX);
 }
 
 // The layout names the command images; they come from the resources linked into the
@@ -195,7 +191,7 @@ TEST_F(MainWindow, ClearFollowsTheInput) {
   QTest::keyClick(form.InputTxt, Qt::Key_Return);
   EXPECT_TRUE(form.ActionClear->isEnabled()) << "two empty lines do not";
 
-  form.AppendOutput("x", 0);
+  form.Host().AppendOutput("x", 0);
   form.ActionClear->trigger();
   EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{""});
   EXPECT_EQ(form.InputTxt->Caret(), (LineView::Position{0, 0}));
@@ -211,8 +207,8 @@ TEST_F(MainWindow, ConvertShowsStatusAndProgressThenReturnsToIdle) {
   QRect progressGeometry;
   bool running = false;
   QTimer::singleShot(0, &form, [&] {
-    sawProgress = form.ProgressBar1 != nullptr;
-    if (sawProgress) progressGeometry = form.ProgressBar1->geometry();
+    sawProgress = form.Host().ProgressBar() != nullptr;
+    if (sawProgress) progressGeometry = form.Host().ProgressBar()->geometry();
     running = !form.ActionConv->isEnabled() && form.ActionStop->isEnabled();
   });
   form.ActionConv->trigger();
@@ -220,7 +216,7 @@ TEST_F(MainWindow, ConvertShowsStatusAndProgressThenReturnsToIdle) {
   EXPECT_TRUE(running);
   const int half = form.statusBar()->width() / 2;
   EXPECT_EQ(progressGeometry, QRect(half + 2, 2, half - 12, form.statusBar()->height() - 2));
-  EXPECT_EQ(form.ProgressBar1, nullptr);
+  EXPECT_EQ(form.Host().ProgressBar(), nullptr);
   EXPECT_TRUE(form.ActionConv->isEnabled());
   EXPECT_FALSE(form.ActionStop->isEnabled());
   EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"q=\x82\xa0\x82\xa2", "", "abc"}));
@@ -233,7 +229,7 @@ TEST_F(MainWindow, CtrlEnterConvertsWithoutInsertingABreak) {
   form.InputTxt->setFocus();
   SetInput(form, {"%E3%81%82%E3%81%84"});
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-    form.ClearOutput();
+    form.Host().ClearOutput();
     QTest::keyClick(form.InputTxt, key, Qt::ControlModifier);
     EXPECT_EQ(form.InputTxt->LineCount(), 1);
     EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"\x82\xa0\x82\xa2"});
@@ -260,7 +256,7 @@ TEST_F(MainWindow, CutShortEscapeIsShownInTheErrorBox) {
             QStringLiteral("URL 表記用エンコード（%XX）文字列のエラー：位置 - 2."));
   EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"a"});
   EXPECT_TRUE(form.ActionConv->isEnabled());
-  EXPECT_EQ(form.ProgressBar1, nullptr);
+  EXPECT_EQ(form.Host().ProgressBar(), nullptr);
 }
 
 // The line the caret is on, and whether that whole line is selected.
@@ -409,7 +405,7 @@ TEST_F(MainWindow, StopAndClearDuringARun) {
   QTimer::singleShot(0, &form, [&] { form.ActionStop->trigger(); });
   form.ActionConv->trigger();
   EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"a"});
-  EXPECT_FALSE(quelbrin::StopRequested);
+  EXPECT_FALSE(form.Host().StopRequested);
   EXPECT_TRUE(form.ActionConv->isEnabled());
 
   QTimer::singleShot(0, &form, [&] { form.ActionClear->trigger(); });
@@ -496,8 +492,8 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
     SCOPED_TRACE(c.path.toStdString());
     SetInput(form, {"kept"});
     form.InputTxtChange();
-    form.ClearOutput();
-    form.AppendOutput("output", 0);
+    form.Host().ClearOutput();
+    form.Host().AppendOutput("output", 0);
     messages_.clear();
     quelbrin::Guarded([&] { form.FileOpen1Accept(c.path); });
     ASSERT_EQ(messages_.size(), 1u);
@@ -513,7 +509,7 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
 TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   TMainForm& form = Form();
   SetInput(form, {"kept"});
-  form.AppendOutput("output", 0);
+  form.Host().AppendOutput("output", 0);
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("long.txt"));
   WriteFile(path.toStdString(),
@@ -559,7 +555,7 @@ TEST_F(MainWindow, OpenOfALargeFileKeepsTheWindowUntilEveryLineIsIn) {
   TMainForm& form = Form();
   const LargeFile large("large.txt");
   SetInput(form, {"kept"});
-  form.AppendOutput("output", 0);
+  form.Host().AppendOutput("output", 0);
 
   form.FileOpen1Accept(large.path);
   ASSERT_TRUE(form.OpenPending());
@@ -662,8 +658,8 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
     TMainForm& form = Form();
     SetInput(form, {"kept"});
     form.InputTxtChange();
-    form.ClearOutput();
-    form.AppendOutput("output", 0);
+    form.Host().ClearOutput();
+    form.Host().AppendOutput("output", 0);
     messages_.clear();
     QFile::remove(saved);
 
@@ -739,8 +735,8 @@ const std::vector<Bytes> kSavedLines = {
     "\x82\xA0 after it",  "last"};
 
 void ShowOutput(TMainForm& form, const std::vector<Bytes>& lines) {
-  form.ClearOutput();
-  for (const Bytes& line : lines) form.AppendOutput(line, 0);
+  form.Host().ClearOutput();
+  for (const Bytes& line : lines) form.Host().AppendOutput(line, 0);
 }
 
 // The folder's names, for what a save leaves behind.
@@ -862,7 +858,7 @@ TEST_F(MainWindow, SaveAsInPiecesWritesTheOutputAsItWasAtTheChoice) {
          SetInput(form, {"other"});
          form.ActionConvExecute();
        }},
-      {"more output lines", [](TMainForm& form) { form.AppendOutput("more", 0); }},
+      {"more output lines", [](TMainForm& form) { form.Host().AppendOutput("more", 0); }},
       {"closing", [](TMainForm& form) { form.close(); }},
   };
   for (const LaterChange& change : changes) {
@@ -974,7 +970,7 @@ TEST_F(MainWindow, UnreadableSettingsFileAppliesNothing) {
   EXPECT_FALSE(form.testAttribute(Qt::WA_Moved));
   EXPECT_TRUE(form.InputTxt->WordWrap());
   EXPECT_EQ(form.OutputTxt->Highlighter(), form.SynURISyn1);
-  EXPECT_EQ(quelbrin::PreferredCode, "") << "left unset until the options are confirmed";
+  EXPECT_EQ(form.Host().PreferredCode, "") << "left unset until the options are confirmed";
 }
 
 struct PlacementCase {
@@ -1110,7 +1106,7 @@ TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
   TMainForm& form = Form();
   QApplication::setActiveWindow(&form);
   SetInput(form, {"abc"});
-  form.AppendOutput("out", 0);
+  form.Host().AppendOutput("out", 0);
   QApplication::processEvents();
 
   form.InputTxt->setFocus();
@@ -1196,7 +1192,7 @@ TEST_F(LongOutput, CopyAfterSelectAllTakesEveryLineAndLinesAppendedAfterIt) {
   EXPECT_EQ(copied.back(), QStringLiteral("line 29999"));
 
   // The selection grows with the lines appended after it was made.
-  form.AppendOutput("more", 0);
+  form.Host().AppendOutput("more", 0);
   copied = Copied(form);
   ASSERT_EQ(copied.size(), kLines + 1);
   EXPECT_EQ(copied.back(), QStringLiteral("more"));
@@ -1254,9 +1250,9 @@ TEST_F(MainWindow, CopyFromEitherPaneHandsOverTheTextAsItWasAtTheCopy) {
       {"a new run",
        [](TMainForm& form) {
          form.ActionConvExecute();
-         form.AppendOutput("and more", 0);
+         form.Host().AppendOutput("and more", 0);
        }},
-      {"more output lines", [](TMainForm& form) { form.AppendOutput("more", 0); }},
+      {"more output lines", [](TMainForm& form) { form.Host().AppendOutput("more", 0); }},
       {"other input",
        [](TMainForm& form) {
          SetInput(form, {"other", "input"});
@@ -1303,7 +1299,7 @@ TEST_F(MainWindow, EditMenuFromTheKeyboardServesTheEditorThatHadTheFocus) {
   QApplication::setActiveWindow(&form);
   auto* menu = form.findChild<QMenu*>(QStringLiteral("MenuEdit"));
   ASSERT_NE(menu, nullptr);
-  form.AppendOutput("output", 0);
+  form.Host().AppendOutput("output", 0);
 
   struct Case {
     QWidget* editor;
@@ -1535,7 +1531,7 @@ TEST_F(DuringARun, OptionsConfirmedSteerTheLinesAfterThem) {
   EXPECT_EQ(Lines(*form_->OutputTxt),
             (std::vector<Bytes>{"\x82\xa0", "\xa4\xa2", "\xa4\xa2", "\xa4\xa2"}));
   EXPECT_EQ(form_->StatusText(), QStringLiteral("文字コード：Shift_JIS"));
-  EXPECT_EQ(quelbrin::PreferredCode, "Shift_JIS");
+  EXPECT_EQ(form_->Host().PreferredCode, "Shift_JIS");
 }
 
 // Queries whose only Japanese is at their end, one to three characters in each of the codes
@@ -1588,7 +1584,7 @@ TEST_F(MainWindow, ShortQueriesConvertAsTheCommandConvertsThem) {
   for (const bool euc : {false, true}) {
     SCOPED_TRACE(euc ? "EUC-JP first" : "Shift_JIS first");
     form.FileOpen1Accept(path);
-    quelbrin::SetPreferredCode(euc);
+    form.Host().SetPreferredCode(euc);
     form.ActionConv->trigger();
     const std::vector<Bytes> window = Lines(*form.OutputTxt);
 
@@ -1636,7 +1632,7 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
   for (const TaggedLine& row : kTaggedLines) input.push_back(row.input);
   SetInput(form, input);
   form.InputTxtChange();
-  quelbrin::SetPreferredCode(true);
+  form.Host().SetPreferredCode(true);
   form.ActionConv->trigger();
   ASSERT_EQ(form.OutputTxt->LineCount(), std::size(kTaggedLines));
   ASSERT_EQ(form.OutputTxt->Tags(), &form.OutputCodes());
@@ -1674,7 +1670,7 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
                            "UTF-8：1 行"));
 
   // Without a preference the undecided line shows no code, so it gets no tag.
-  quelbrin::PreferredCode.clear();
+  form.Host().PreferredCode.clear();
   SetInput(form, {"%A4%A2", "%82%A0", "%A4%A2"});
   form.InputTxtChange();
   form.ActionConv->trigger();
@@ -1685,7 +1681,7 @@ TEST_F(MainWindow, EachOutputLineIsTaggedWithItsCode) {
   EXPECT_EQ(form.OutputCodes().TagOf(2).text, QString());
   EXPECT_EQ(form.StatusToolTip(), QStringLiteral("前回の変換で判定された行数\nShift_JIS：1 行"));
 
-  quelbrin::SetPreferredCode(false);
+  form.Host().SetPreferredCode(false);
   form.ActionConv->trigger();
   EXPECT_EQ(form.OutputCodes().TagOf(0).text, QStringLiteral("S?"));
   EXPECT_EQ(form.StatusToolTip(), QStringLiteral("前回の変換で判定された行数\nShift_JIS：1 行\n"

@@ -132,8 +132,8 @@ class OptionsDlgTest : public testing::Test {
     };
     expectDesigned(window_->InputTxt);
     expectDesigned(window_->OutputTxt);
-    EXPECT_EQ(quelbrin::PreferredCode, "EUC-JP") << what;
-    EXPECT_FALSE(quelbrin::ConvertBackslashX) << what;
+    EXPECT_EQ(window_->Host().PreferredCode, "EUC-JP") << what;
+    EXPECT_FALSE(window_->Host().ConvertBackslashX) << what;
   }
 
   const quelbrin::test::TempFolder folder_;
@@ -144,7 +144,7 @@ class OptionsDlgTest : public testing::Test {
 
 TEST_F(OptionsDlgTest, IsAFixedDialogWithItsTabOrder) {
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   EXPECT_FALSE(dlg.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
   const std::vector<QWidget*> expected = {dlg.OKBtn,     dlg.CancelBtn, dlg.ButtonFontChange,
@@ -157,9 +157,45 @@ TEST_F(OptionsDlgTest, IsAFixedDialogWithItsTabOrder) {
   EXPECT_EQ(chain, expected);
 }
 
+// The dialog itself keeps no file: it shows the values it is handed and gives back those
+// chosen. Without the window serving it, the file is neither read nor written.
+TEST_F(OptionsDlgTest, ShowsTheValuesItIsHandedAndGivesBackTheChoice) {
+  const Bytes stored = "[Options]\r\nLinefeed=0\r\n";
+  WriteFile(path_, stored);
+  TOptionsDlg dlg;
+  std::vector<quelbrin::FontAndOptions> chosen;
+  QObject::connect(&dlg, &TOptionsDlg::SettingsChosen,
+                   [&chosen](const quelbrin::FontAndOptions& s) { chosen.push_back(s); });
+  dlg.show();
+  EXPECT_EQ(dlg.LabelFontName->text(), QStringLiteral("フォント名"));
+  ExpectTicks(dlg, {true, true, true, false}, "nothing handed");
+
+  quelbrin::FontAndOptions handed;
+  handed.font = {kMinchoBytes, 12};
+  handed.options.linefeed = false;
+  handed.options.codePriority = false;
+  handed.options.linkChecker = true;
+  dlg.ShowSettings(handed);
+  EXPECT_EQ(dlg.LabelFontName->text(), QStringLiteral("ＭＳ 明朝"));
+  ExpectTicks(dlg, {false, true, false, true}, "handed");
+
+  dlg.CheckBox2->setChecked(false);
+  dlg.OKBtn->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  ASSERT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(chosen[0].font.name, kMinchoBytes);
+  EXPECT_EQ(chosen[0].font.size, 12);
+  EXPECT_FALSE(chosen[0].options.linefeed);
+  EXPECT_FALSE(chosen[0].options.urlHighlight);
+  EXPECT_FALSE(chosen[0].options.codePriority);
+  EXPECT_TRUE(chosen[0].options.linkChecker);
+  EXPECT_EQ(ReadFile(path_), stored);
+  EXPECT_TRUE(shown_.empty());
+}
+
 TEST_F(OptionsDlgTest, WithoutSettingsFileShowsTheDefaults) {
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   EXPECT_EQ(dlg.LabelFontName->text(), kDesignedFace);
   ExpectTicks(dlg, {true, true, true, false}, "no file");
@@ -171,7 +207,7 @@ TEST_F(OptionsDlgTest, UnreadableSettingsFileShowsTheErrorAndTheDesignedState) {
   // Opens, but reading it fails, for root as for anyone.
   fs::create_symlink("/proc/self/mem", path_);
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0], QStringLiteral("ファイル \"%1\". %2 は開けません.")
@@ -201,7 +237,7 @@ TEST_P(OkWithoutChanges, WritesAllSixKeysAndKeepsTheWindow) {
   const CloseCase& c = GetParam();
   fs::remove(path_);
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   c.close(dlg);
   EXPECT_FALSE(dlg.isVisible()) << c.how;
@@ -237,7 +273,7 @@ class DisplaySwitch : public OptionsDlgTest,
 TEST_P(DisplaySwitch, AppliesToBothEditorsAndIsStored) {
   const DisplaySwitchCase& c = GetParam();
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   dlg.CheckBox1->setChecked(true);
   dlg.CheckBox2->setChecked(true);
@@ -279,7 +315,7 @@ class ConversionSwitches : public OptionsDlgTest,
 TEST_P(ConversionSwitches, SteerTheNextConversion) {
   const ConversionSwitchCase& c = GetParam();
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   dlg.CodePriorityCheckBox->setChecked(c.eucFirst);
   dlg.CheckBox4->setChecked(c.backslashX);
@@ -290,7 +326,8 @@ TEST_P(ConversionSwitches, SteerTheNextConversion) {
   ASSERT_GT(window_->OutputTxt->LineCount(), 0u);
   EXPECT_EQ(Bytes(window_->OutputTxt->Source()->Line(0)), c.line) << c.input << " " << c.eucFirst;
   EXPECT_EQ(window_->StatusText(),
-            quelbrin::ToQString(Bytes(quelbrin::StatusPrefix()) + Bytes(c.code)))
+            quelbrin::ToQString(Bytes(quelbrin::StatusPrefix(quelbrin::Language::Japanese)) +
+                                Bytes(c.code)))
       << c.input << " " << c.eucFirst;
   EXPECT_TRUE(shown_.empty());
 }
@@ -305,7 +342,7 @@ TEST_F(OptionsDlgTest, ChosenFontGivesBothEditorsItsFaceAndSizeOnly) {
   bold14.setBold(true);
 
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   // A cancelled font dialog changes nothing.
   ChooseFont(dlg, bold14, false);
@@ -357,7 +394,7 @@ TEST_P(FontDialog, StartsOnTheFamilyTheNameStandsForAndKeepsTheName) {
   fs::remove(path_);
   if (!c.file.empty()) WriteFile(path_, c.file);
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   const QFont start = AnswerFontDialog(dlg, nullptr, true);
   EXPECT_EQ(start.family(), FamilyInTheEditors(c.face)) << c.what;
@@ -377,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(OptionsDlgTest, FontDialog, ::testing::ValuesIn(kStored
 
 TEST_F(OptionsDlgTest, AnotherSizeOnTheSameFamilyKeepsTheName) {
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   ChooseFont(dlg, QFont(FamilyInTheEditors(kDesignedFace), 14));
   EXPECT_EQ(dlg.LabelFontName->text(), kDesignedFace);
@@ -402,7 +439,7 @@ TEST_P(Cancelling, StoresAndAppliesNothing) {
   WriteFile(path_, stored);
   {
     TOptionsDlg dlg(window_.get());
-    window_->ApplyChosenOptions(&dlg);
+    window_->ServeOptions(&dlg);
     dlg.show();
     ChooseFont(dlg, QFont(face, 14));
     dlg.CheckBox1->setChecked(false);
@@ -416,6 +453,7 @@ TEST_P(Cancelling, StoresAndAppliesNothing) {
   ExpectWindowAsAtStart(c.how);
 
   TOptionsDlg next(window_.get());
+  window_->ServeOptions(&next);
   next.show();
   EXPECT_EQ(next.LabelFontName->text(), QStringLiteral("ＭＳ 明朝")) << c.how;
 }
@@ -457,7 +495,7 @@ TEST_P(SettingsFile, IsShownAndOkAppliesIt) {
   window_ = std::make_unique<TMainForm>();
   WriteFile(path_, c.file);
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   EXPECT_EQ(dlg.LabelFontName->text(), c.label) << c.what;
   ExpectTicks(dlg, c.ticks, c.what);
@@ -473,8 +511,8 @@ TEST_P(SettingsFile, IsShownAndOkAppliesIt) {
   };
   expectApplied(window_->InputTxt);
   expectApplied(window_->OutputTxt);
-  EXPECT_EQ(quelbrin::PreferredCode, c.ticks.codePriority ? "EUC-JP" : "Shift_JIS") << c.what;
-  EXPECT_EQ(quelbrin::ConvertBackslashX, c.ticks.linkChecker) << c.what;
+  EXPECT_EQ(window_->Host().PreferredCode, c.ticks.codePriority ? "EUC-JP" : "Shift_JIS") << c.what;
+  EXPECT_EQ(window_->Host().ConvertBackslashX, c.ticks.linkChecker) << c.what;
   EXPECT_TRUE(shown_.empty());
 }
 
@@ -486,7 +524,7 @@ TEST_F(OptionsDlgTest, RefusedWriteShowsTheErrorClosesAndAppliesNothing) {
   fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
   TOptionsDlg dlg(window_.get());
-  window_->ApplyChosenOptions(&dlg);
+  window_->ServeOptions(&dlg);
   dlg.show();
   dlg.CheckBox1->setChecked(false);
   dlg.CheckBox2->setChecked(false);

@@ -611,8 +611,8 @@ TEST_F(MainWindowDrop, TextReplacesTheInputWherever) {
     SCOPED_TRACE(over->metaObject()->className());
     form_->ActionClearExecute();
     SetInput(*form_, {"typed", "by hand"});
-    form_->AppendOutput("result", 0);
-    form_->SetStatusText("status");
+    form_->Host().AppendOutput("result", 0);
+    form_->Host().SetStatusText("status");
 
     EXPECT_TRUE(DropText("https://example.jp/?q=%E3%81%82\r\n\xE3\x81\x82", over));
 
