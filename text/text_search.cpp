@@ -1,8 +1,11 @@
 #include "text/text_search.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <utility>
 
 #include "text/display_text.h"
 
@@ -40,15 +43,6 @@ const std::unordered_map<char32_t, Shows>& ShownBy(bool folded) {
 
 }  // namespace
 
-struct TextSearch::Required {
-  explicit Required(std::string b)
-      : bytes(std::move(b)), searcher(bytes.data(), bytes.data() + bytes.size()) {}
-  Required(const Required&) = delete;
-  Required& operator=(const Required&) = delete;
-  const std::string bytes;
-  const std::boyer_moore_horspool_searcher<const char*> searcher;
-};
-
 TextSearch::TextSearch(std::u32string_view sought, bool matchCase)
     : sought_(sought), matchCase_(matchCase) {
   if (!matchCase_) std::transform(sought_.begin(), sought_.end(), sought_.begin(), FoldCase);
@@ -68,15 +62,15 @@ TextSearch::TextSearch(std::u32string_view sought, bool matchCase)
       run.clear();
     }
   }
-  if (!longest.empty()) required_ = std::make_shared<const Required>(std::move(longest));
+  required_ = std::move(longest);
 }
 
 bool TextSearch::MayMatch(std::string_view line, std::size_t from) const {
   if (FindsNothing() || from >= line.size()) return false;
-  if (!required_) return true;
-  const char* begin = line.data() + from;
-  const char* end = line.data() + line.size();
-  return required_->searcher(begin, end).first != end;
+  if (required_.empty()) return true;
+  // glibc's memmem goes through a line many times faster than stepping through its characters.
+  return memmem(line.data() + from, line.size() - from, required_.data(), required_.size()) !=
+         nullptr;
 }
 
 template <typename Each>

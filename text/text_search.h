@@ -6,7 +6,6 @@
 // Without Qt, so the count is tested and timed without a window.
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,9 +60,8 @@ class TextSearch {
   bool matchCase_;
   bool possible_ = true;  // false when a character sought is shown by no step
   // Bytes every match holds: the one encoding of the longest run of characters sought that
-  // only one code shows (in either case, ignoring case); null when there is none.
-  struct Required;
-  std::shared_ptr<const Required> required_;
+  // only one code shows (in either case, ignoring case); empty when there is none.
+  std::string required_;
 };
 
 }  // namespace quelbrin::text
