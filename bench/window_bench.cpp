@@ -377,8 +377,9 @@ int Find(const QString& corpus, const QString& decode, const QString& text) {
   LineView* output = form.OutputTxt;
   output->setFocus();
   output->SetSelection({0, 0}, {0, 0});
-  form.EditFind1Execute();
+  // Without a window manager the window may not be given the focus that Ctrl+F goes by.
   FindBar* bar = form.FindBar1();
+  bar->Open(output);
   RunEventsFor(200);
 
   // The same count without the window: the search alone over the output's lines.
