@@ -157,9 +157,15 @@ void FindBar::Find(bool forward) {
   if (!pane_) return;
   if (isHidden()) Open(pane_);
   message_.clear();
-  if (!search_ || field_->text().isEmpty() || pane_->LineCount() == 0) {
-    finding_.reset();
+  finding_.reset();
+  if (!search_ || field_->text().isEmpty()) {
     ShowStatus();
+    return;
+  }
+  if (pane_->LineCount() == 0) {
+    message_ = tr("見つかりません");
+    ShowStatus();
+    emit Searched(false);
     return;
   }
   const LineView::Position anchor = pane_->Anchor();
@@ -245,7 +251,10 @@ void FindBar::ShowStatus() {
   }
   if (text == status_->text()) return;
   status_->setText(text);
-  QAccessibleEvent changed(status_, QAccessible::NameChanged);
+  // The label is named for what it is; what it says now reaches a screen reader as its
+  // description.
+  status_->setAccessibleDescription(text);
+  QAccessibleEvent changed(status_, QAccessible::DescriptionChanged);
   QAccessible::updateAccessibility(&changed);
 }
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <string>
@@ -171,6 +172,10 @@ TEST_F(FindBarTest, CountsThePaneItServesAsItChanges) {
   form.ActionClear->trigger();
   WaitForCount(bar);
   EXPECT_EQ(bar->MatchCount(), 0u);
+  bar->FindNext();
+  EXPECT_EQ(bar->StatusText(), QString::fromUtf8("見つかりません  0 件"));
+  // What the status says reaches a screen reader too.
+  EXPECT_EQ(bar->Status()->accessibleDescription(), bar->StatusText());
 
   const QWidget* named[] = {bar->Field(),        bar->NextButton(),  bar->PreviousButton(),
                             bar->MatchCaseBox(), bar->CloseButton(), bar->Status()};
@@ -179,6 +184,30 @@ TEST_F(FindBarTest, CountsThePaneItServesAsItChanges) {
   }
   EXPECT_EQ(form.EditFind1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
   EXPECT_EQ(form.EditFind1->text(), QString::fromUtf8("検索(&F)..."));
+}
+
+// A million lines are counted a slice at a time: events are handled while the count goes on,
+// and the count comes out whole.
+TEST_F(FindBarTest, CountsALargePaneBetweenTheWindowsEvents) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  SetInput(form, std::vector<quelbrin::Bytes>(1000000, "a=%E6%9D%B1 b=%e6"));
+  form.InputTxt->setFocus();
+  form.EditFind1->trigger();
+  FindBar* bar = form.FindBar1();
+  bar->Field()->setText(QStringLiteral("%E6"));
+  EXPECT_TRUE(bar->Counting());
+  bool answered = false;
+  bool countingThen = false;
+  QTimer::singleShot(0, &form, [&] {
+    answered = true;
+    countingThen = bar->Counting();
+  });
+  WaitForCount(bar);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(countingThen) << "the event waited for the whole count";
+  EXPECT_EQ(bar->MatchCount(), 2000000u);
+  EXPECT_EQ(bar->StatusText(), QString::fromUtf8("2000000 件"));
 }
 
 }  // namespace
