@@ -38,6 +38,11 @@ class FindBar : public QWidget, public LineHighlights {
   // The next or previous match from the pane's selection, wrapping round the pane's end.
   void FindNext() { Find(true); }
   void FindPrevious() { Find(false); }
+  // The same in `pane`, the bar opened under it first unless it is there already (F3).
+  void FindIn(LineView* pane, bool forward) {
+    if (isHidden() || pane != pane_) Open(pane);
+    Find(forward);
+  }
 
   // The owner tells the bar how `pane`'s lines changed: lines were added at its end (the count
   // goes on over them), or anything else (the count starts again).

@@ -377,8 +377,12 @@ TMainForm::TMainForm(QWidget* parent)
   });
   connect(EditGoTo1, &QAction::triggered, this, [this] { EditGoTo1Execute(); });
   connect(EditFind1, &QAction::triggered, this, [this] { EditFind1Execute(); });
-  connect(EditFindNext1, &QAction::triggered, this, [this] { EditFindNext1Execute(true); });
-  connect(EditFindPrevious1, &QAction::triggered, this, [this] { EditFindNext1Execute(false); });
+  connect(EditFindNext1, &QAction::triggered, this, [this] {
+    if (LineView* pane = FindPane()) findBar_->FindIn(pane, true);
+  });
+  connect(EditFindPrevious1, &QAction::triggered, this, [this] {
+    if (LineView* pane = FindPane()) findBar_->FindIn(pane, false);
+  });
   connect(InputTxt, &LineView::Changed, this, [this] { findBar_->LinesChanged(InputTxt, false); });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
     if (LineView* pane = FocusedPane()) pane->SelectAll();
@@ -637,17 +641,6 @@ void TMainForm::FileNextError1Execute() {
 
 void TMainForm::EditFind1Execute() {
   if (LineView* pane = FindPane()) findBar_->Open(pane);
-}
-
-void TMainForm::EditFindNext1Execute(bool forward) {
-  LineView* pane = FindPane();
-  if (!pane) return;
-  if (findBar_->isHidden() || findBar_->Pane() != pane) findBar_->Open(pane);
-  if (forward) {
-    findBar_->FindNext();
-  } else {
-    findBar_->FindPrevious();
-  }
 }
 
 void TMainForm::EditGoTo1Execute() {

@@ -80,10 +80,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ActionStopExecute();
   // Moves the caret to the next marked input line after the caret's, wrapping to the first.
   void FileNextError1Execute();
-  // Find: opens the find bar under the focused pane. Next and Previous search the pane the bar
-  // is under, opening it first when it is closed.
+  // Find: opens the find bar under the focused pane (F3 and Shift+F3 search it, the bar opened
+  // there first).
   void EditFind1Execute();
-  void EditFindNext1Execute(bool forward);
   FindBar* FindBar1() const { return findBar_; }
   // Go to Line: asks for a line of the focused pane and puts its caret at the line's start.
   void EditGoTo1Execute();
