@@ -87,7 +87,8 @@ FindBar::~FindBar() {
 }
 
 void FindBar::Open(LineView* pane) {
-  if (pane != pane_) {
+  const bool otherPane = pane != pane_;
+  if (otherPane) {
     if (pane_) pane_->SetHighlights(nullptr);
     pane_ = pane;
     finding_.reset();
@@ -104,7 +105,7 @@ void FindBar::Open(LineView* pane) {
   const bool wasHidden = isHidden();
   show();
   pane_->SetHighlights(this);
-  if (wasHidden || !search_) RestartCount();
+  if (wasHidden || otherPane || !search_) RestartCount();
   field_->setFocus(Qt::ShortcutFocusReason);
   field_->selectAll();
 }

@@ -166,6 +166,8 @@ TEST_F(FindBarTest, CountsThePaneItServesAsItChanges) {
   form.OutputTxt->setFocus();
   form.EditFind1->trigger();
   EXPECT_EQ(bar->Pane(), form.OutputTxt);
+  WaitForCount(bar);
+  EXPECT_EQ(bar->MatchCount(), 0u) << "counted again in the output, which shows no %E6";
   bar->Field()->setText(QString::fromUtf8("東京"));
   WaitForCount(bar);
   EXPECT_EQ(bar->MatchCount(), 3u);
