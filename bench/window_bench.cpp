@@ -10,6 +10,12 @@
 // in both encodings, noting how long the window went without answering (a timer's longest gap)
 // and its memory; the save against DECODE --window-rules --encoding=cp932 on the same file.
 //   window_bench --copy-save CORPUS_FILE DECODE
+// With --find, opens and converts CORPUS_FILE in the same way, then in the output types TEXT into
+// the find bar and presses Enter: the time until the first match is painted, the time the count
+// of every match takes and the window's longest gap meanwhile, against
+// DECODE --jobs=1 --encoding=cp932 on the same file; then Go to line 1,999,999 (or the last
+// line), painted.
+//   window_bench --find CORPUS_FILE DECODE TEXT
 #include <sys/resource.h>
 
 #include <QAction>
@@ -20,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QTimer>
@@ -34,7 +41,9 @@
 #include "engine/line_split.h"
 #include "tests/common/line_list_host.h"
 #include "text/line_store.h"
+#include "text/text_search.h"
 #include "ui/AppErrors.h"
+#include "ui/FindBar.h"
 #include "ui/LineView.h"
 #include "ui/Main.h"
 
@@ -269,35 +278,50 @@ void Key(QWidget* widget, Qt::Key key) {
   QApplication::sendEvent(widget, &release);
 }
 
+// The better of two runs of DECODE ARGS CORPUS, the file in the cache for both, in seconds.
+double CommandSeconds(const QString& decode, QStringList args, const QString& corpus) {
+  args.append(corpus);
+  double seconds = 1e9;
+  for (int i = 0; i < 2; ++i) {
+    QProcess command;
+    command.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    command.start(decode, args);
+    command.waitForFinished(-1);
+    seconds = std::min(seconds, Seconds(timer));
+  }
+  return seconds;
+}
+
+// Opens the corpus as the window does and converts it.
+void OpenAndConvert(TMainForm& form, const QString& corpus) {
+  form.show();
+  QApplication::processEvents();
+  form.FileOpen1Accept(corpus);
+  while (form.OpenPending()) QApplication::processEvents();
+  std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
+  QElapsedTimer timer;
+  timer.start();
+  form.ActionConvExecute();
+  QApplication::processEvents();
+  std::printf("output              %zu lines, %.1f MB, converted in %.2f s\n",
+              form.OutputLines().LineCount(),
+              static_cast<double>(form.OutputLines().ByteCount()) / 1e6, Seconds(timer));
+}
+
 int CopySave(const QString& corpus, const QString& decode) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // Save As in UTF-8 warns of bytes without a character: noted, not shown.
   QString warning;
   quelbrin::SetMessageHandler([&](quelbrin::MessageKind, const QString& text) { warning = text; });
   TMainForm form;
-  form.show();
-  QApplication::processEvents();
-  form.FileOpen1Accept(corpus);
-  while (form.OpenPending()) QApplication::processEvents();
-  std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
-
+  const double commandS = CommandSeconds(
+      decode, {QStringLiteral("--window-rules"), QStringLiteral("--encoding=cp932")}, corpus);
+  OpenAndConvert(form, corpus);
   QElapsedTimer timer;
-  double commandS = 1e9;
-  for (int i = 0; i < 2; ++i) {  // the better of two, the file in the cache for both
-    QProcess command;
-    command.setStandardOutputFile(QProcess::nullDevice());
-    timer.start();
-    command.start(decode,
-                  {QStringLiteral("--window-rules"), QStringLiteral("--encoding=cp932"), corpus});
-    command.waitForFinished(-1);
-    commandS = std::min(commandS, Seconds(timer));
-  }
-  timer.restart();
-  form.ActionConvExecute();
-  QApplication::processEvents();
+  timer.start();
   const std::size_t lines = form.OutputLines().LineCount();
-  std::printf("output              %zu lines, %.1f MB, converted in %.2f s\n", lines,
-              static_cast<double>(form.OutputLines().ByteCount()) / 1e6, Seconds(timer));
   std::printf("command             %.2f s  (%s --window-rules --encoding=cp932)\n", commandS,
               qPrintable(decode));
 
@@ -370,12 +394,93 @@ int CopySave(const QString& corpus, const QString& decode) {
   return 0;
 }
 
+// Find in the output of the corpus: the first match after Enter, the count of all of them and the
+// window's answers meanwhile, then Go to Line near the end.
+int Find(const QString& corpus, const QString& decode, const QString& text) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  TMainForm form;
+  const double commandS = CommandSeconds(
+      decode, {QStringLiteral("--jobs=1"), QStringLiteral("--encoding=cp932")}, corpus);
+  OpenAndConvert(form, corpus);
+  std::printf("command             %.2f s  (%s --jobs=1 --encoding=cp932)\n", commandS,
+              qPrintable(decode));
+  LineView* output = form.OutputTxt;
+  output->setFocus();
+  output->SetSelection({0, 0}, {0, 0});
+  // Without a window manager the window may not be given the focus that Ctrl+F goes by.
+  FindBar* bar = form.FindBar1();
+  bar->Open(output);
+  RunEventsFor(200);
+
+  // The same count without the window: the search alone over the output's lines.
+  const std::u32string sought = text.toStdU32String();
+  QElapsedTimer timer;
+  timer.start();
+  const quelbrin::text::TextSearch search(sought, false);
+  std::size_t bare = 0;
+  const quelbrin::text::LineStore& lines = form.OutputLines();
+  for (std::size_t i = 0; i < lines.LineCount(); ++i) bare += search.Count(lines.Line(i));
+  const double bareS = Seconds(timer);
+
+  AnswerProbe probe;
+  const long before = RssMb();
+  bool found = false;
+  double firstMs = -1;
+  QElapsedTimer enter;
+  QObject::connect(bar, &FindBar::Searched, [&](bool any) {
+    output->viewport()->repaint();
+    firstMs = static_cast<double>(enter.nsecsElapsed()) / 1e6;
+    found = any;
+  });
+  double countS = -1;
+  QObject::connect(bar, &FindBar::Counted, [&] { countS = Seconds(timer); });
+  timer.restart();
+  bar->Field()->setText(text);  // the count starts
+  enter.start();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(bar->Field(), &press);
+  while (countS < 0 || firstMs < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  std::printf("first match         %.1f ms after Enter, line %zu%s\n", firstMs,
+              output->Caret().line + 1, found ? "" : " (NOT FOUND)");
+  std::printf(
+      "count               %zu matches in %.2f s (%.2fx the command), longest gap %.1f ms, "
+      "memory %+ld MB\n",
+      bar->MatchCount(), countS, countS / commandS, probe.LongestMs(), RssMb() - before);
+  std::printf("count, no window    %zu matches in %.2f s\n", bare, bareS);
+
+  // A match 10,000 lines on, Enter pressed when the count is done: the corpus made by
+  // window_goals has 東京 on its last line only.
+  const std::size_t near = output->LineCount() - std::min<std::size_t>(output->LineCount(), 10000);
+  output->SetSelection({near, 0}, {near, 0});
+  RunEventsFor(100);
+  firstMs = -1;
+  enter.restart();
+  QApplication::sendEvent(bar->Field(), &press);
+  while (firstMs < 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  std::printf("match 10,000 lines on  %.1f ms after Enter, line %zu%s\n", firstMs,
+              output->Caret().line + 1, found ? "" : " (NOT FOUND)");
+
+  const std::size_t target = std::min<std::size_t>(1999999, output->LineCount());
+  RunEventsFor(100);
+  timer.restart();
+  form.GoToLine(output, target);
+  output->viewport()->repaint();
+  std::printf("Go to line %zu     painted in %.1f ms\n", target, Seconds(timer) * 1e3);
+  std::printf("peak memory         %ld MB\n", PeakRssMb());
+  form.hide();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc >= 2 && QByteArray(argv[1]) == "--long-line")
     return LongLine(argc > 2 ? std::atoi(argv[2]) : 96);
+  if (argc == 5 && QByteArray(argv[1]) == "--find") {
+    return Find(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                QString::fromLocal8Bit(argv[4]));
+  }
   if (argc == 4 && QByteArray(argv[1]) == "--copy-save")
     return CopySave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   const bool tags = !(argc >= 2 && QByteArray(argv[1]) == "--no-tags");
@@ -386,7 +491,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: window_bench [--no-tags] CORPUS_FILE [LINES] | --long-line [KB] | "
-                 "--copy-save CORPUS_FILE DECODE\n");
+                 "--copy-save CORPUS_FILE DECODE | --find CORPUS_FILE DECODE TEXT\n");
     return 64;
   }
   QFile file(QString::fromLocal8Bit(argv[1]));

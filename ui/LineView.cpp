@@ -768,6 +768,7 @@ void LineView::paintEvent(QPaintEvent* e) {
         painter.fillRect(QRectF(0, y, viewport()->width(), laid.height), kBandColour);
       }
       QList<QTextLayout::FormatRange> selections;
+      if (highlights_) highlights_->AddHighlights(line, selections);
       if (HasSelection() && line >= start.line && line <= end.line) {
         const int from = line == start.line ? start.column : 0;
         const int to = line == end.line ? end.column : static_cast<int>(laid.text.size());

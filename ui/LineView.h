@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QString>
 #include <QTextCharFormat>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVector>
 #include <compare>
@@ -28,7 +29,6 @@
 
 class QMenu;
 class QMimeData;
-class QTextLayout;
 class UriHighlighter;
 
 namespace quelbrin::text {
@@ -50,6 +50,16 @@ class LineTags {
   virtual Tag TagOf(std::size_t line) const = 0;
   // Room for the widest tag, in characters of the gutter's fixed-pitch font.
   virtual int TagChars() const = 0;
+};
+
+// Ranges of a line drawn in formats of their own beneath the selection, as Find marks its
+// matches; asked for each line as it is painted. The owner keeps it and outlives the view or
+// takes it away first.
+class LineHighlights {
+ public:
+  virtual ~LineHighlights() = default;
+  // Appends the ranges of `line`, in UTF-16 units of its display text.
+  virtual void AddHighlights(std::size_t line, QList<QTextLayout::FormatRange>& ranges) const = 0;
 };
 
 class LineView : public QAbstractScrollArea {
@@ -139,6 +149,12 @@ class LineView : public QAbstractScrollArea {
   void MoveSelectionTo(Position at);
   // Where the caret is, the caret's line and the selection in it, for the input method.
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+  // nullptr: no highlights. The view paints again.
+  void SetHighlights(const LineHighlights* highlights) {
+    highlights_ = highlights;
+    viewport()->update();
+  }
 
   // nullptr: a gutter of line numbers only.
   void SetTags(const LineTags* tags);
@@ -320,6 +336,7 @@ class LineView : public QAbstractScrollArea {
   const quelbrin::text::LineSource* source_ = nullptr;
   const quelbrin::text::LineStore* store_ = nullptr;  // the source, when it is a store
   const LineTags* tags_ = nullptr;
+  const LineHighlights* highlights_ = nullptr;
   std::vector<std::size_t> marks_;
   std::optional<std::size_t> band_;
   // The lines laid out, those on screen and a few the caret visited; dropped when too many.

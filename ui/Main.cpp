@@ -40,6 +40,7 @@
 #include "resources/ui_Main.h"
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
+#include "ui/FindBar.h"
 #include "ui/GoToLine.h"
 #include "ui/LineView.h"
 #include "ui/LinesMime.h"
@@ -207,6 +208,7 @@ TMainForm::TMainForm(QWidget* parent)
   ui_->setupUi(this);
   InputTxt = ui_->InputTxt;
   OutputTxt = ui_->OutputTxt;
+  findBar_ = new FindBar(this);
   FileOpen1 = ui_->FileOpen1;
   FileSaveAs1 = ui_->FileSaveAs1;
   ActionConv = ui_->ActionConv;
@@ -220,7 +222,14 @@ TMainForm::TMainForm(QWidget* parent)
   EditPaste1 = ui_->EditPaste1;
   EditDelete1 = ui_->EditDelete1;
   EditSelectAll1 = ui_->EditSelectAll1;
+  EditFind1 = ui_->EditFind1;
   EditGoTo1 = ui_->EditGoTo1;
+  EditFindNext1 = new QAction(this);
+  EditFindNext1->setShortcut(Qt::Key_F3);
+  EditFindPrevious1 = new QAction(this);
+  EditFindPrevious1->setShortcut(Qt::SHIFT | Qt::Key_F3);
+  addAction(EditFindNext1);
+  addAction(EditFindPrevious1);
   ActionClear = ui_->ActionClear;
   ActionAbout = ui_->ActionAbout;
 
@@ -251,7 +260,11 @@ TMainForm::TMainForm(QWidget* parent)
   }
   InputTxt->SetEditableText(&inputText_);
   host_ = std::make_unique<RunHost>(inputText_, InputTxt, OutputTxt, ui_->StatusBar1);
-  host_->OnOutputCleared = [this] { ShowOrigin(); };
+  host_->OnOutputCleared = [this] {
+    findBar_->LinesChanged(OutputTxt, false);
+    ShowOrigin();
+  };
+  host_->OnLinesAppended = [this] { findBar_->LinesChanged(OutputTxt, true); };
   host_->OnRunningChanged = [this](bool running) {
     ActionConv->setEnabled(!running);
     ActionStop->setEnabled(running);
@@ -369,6 +382,14 @@ TMainForm::TMainForm(QWidget* parent)
     if (FocusedPane() == InputTxt) InputTxt->DeleteSelection();
   });
   connect(EditGoTo1, &QAction::triggered, this, [this] { EditGoTo1Execute(); });
+  connect(EditFind1, &QAction::triggered, this, [this] { EditFind1Execute(); });
+  connect(EditFindNext1, &QAction::triggered, this, [this] {
+    if (LineView* pane = FindPane()) findBar_->FindIn(pane, true);
+  });
+  connect(EditFindPrevious1, &QAction::triggered, this, [this] {
+    if (LineView* pane = FindPane()) findBar_->FindIn(pane, false);
+  });
+  connect(InputTxt, &LineView::Changed, this, [this] { findBar_->LinesChanged(InputTxt, false); });
   connect(EditSelectAll1, &QAction::triggered, this, [this] {
     if (LineView* pane = FocusedPane()) pane->SelectAll();
   });
@@ -402,6 +423,12 @@ LineView* TMainForm::PaneOf(QWidget* widget) const {
   return nullptr;
 }
 
+LineView* TMainForm::FindPane() const {
+  if (LineView* pane = FocusedPane()) return pane;
+  QWidget* focus = QApplication::focusWidget();
+  return focus && findBar_->isAncestorOf(focus) ? findBar_->Pane() : nullptr;
+}
+
 LineView* TMainForm::FocusedPane() const {
   QWidget* focus = QApplication::focusWidget();
   if (LineView* pane = PaneOf(focus)) return pane;
@@ -424,6 +451,8 @@ void TMainForm::UpdateEditActions() {
   EditPaste1->setEnabled(input && clip && clip->hasText());
   EditSelectAll1->setEnabled(pane != nullptr);
   EditGoTo1->setEnabled(pane != nullptr);
+  const bool findable = FindPane() != nullptr;
+  for (QAction* find : {EditFind1, EditFindNext1, EditFindPrevious1}) find->setEnabled(findable);
 }
 
 void TMainForm::EmptyOutput() { host_->ClearOutput(); }
@@ -596,6 +625,10 @@ void TMainForm::FileNextError1Execute() {
   InputTxt->setFocus();
 }
 
+void TMainForm::EditFind1Execute() {
+  if (LineView* pane = FindPane()) findBar_->Open(pane);
+}
+
 void TMainForm::EditGoTo1Execute() {
   LineView* pane = FocusedPane();
   if (!pane) return;
@@ -629,6 +662,7 @@ void TMainForm::LoadInput(quelbrin::text::LineStore lines) {
   DropOrigins();
   inputText_.Load(std::move(lines));
   InputTxt->Reset();
+  findBar_->LinesChanged(InputTxt, false);
   InputTxtChange();
   UpdateEditActions();
 }

@@ -19,6 +19,7 @@ class TMainForm;
 }
 class QAction;
 class QMenu;
+class FindBar;
 class LineView;
 class UriHighlighter;
 class UriOpener;
@@ -54,6 +55,9 @@ class TMainForm : public QMainWindow {
   QAction* EditPaste1 = nullptr;
   QAction* EditDelete1 = nullptr;
   QAction* EditSelectAll1 = nullptr;
+  QAction* EditFind1 = nullptr;
+  QAction* EditFindNext1 = nullptr;      // F3, no menu item
+  QAction* EditFindPrevious1 = nullptr;  // Shift+F3
   QAction* EditGoTo1 = nullptr;
   QAction* ActionClear = nullptr;
   QAction* ActionAbout = nullptr;
@@ -72,6 +76,10 @@ class TMainForm : public QMainWindow {
   void ActionStopExecute();
   // Moves the caret to the next marked input line after the caret's, wrapping to the first.
   void FileNextError1Execute();
+  // Find: opens the find bar under the focused pane (F3 and Shift+F3 search it, the bar opened
+  // there first).
+  void EditFind1Execute();
+  FindBar* FindBar1() const { return findBar_; }
   // Go to Line: asks for a line of the focused pane and puts its caret at the line's start.
   void EditGoTo1Execute();
   void GoToLine(LineView* pane, std::size_t line);  // 1-based, held to the pane's lines
@@ -134,6 +142,9 @@ class TMainForm : public QMainWindow {
   // The pane (InputTxt or OutputTxt) the edit commands serve, or nullptr.
   LineView* FocusedPane() const;
   LineView* PaneOf(QWidget* widget) const;
+  // The pane Find serves: the focused one, or the one the find bar is under while it has the
+  // focus.
+  LineView* FindPane() const;
   void EmptyOutput();
   // Shows where the output's caret line came from: status panel 1 and the input's band,
   // scrolled to when the caret moved to another line.
@@ -166,6 +177,7 @@ class TMainForm : public QMainWindow {
   // The window was asked to close while a save went on: it closes once the save has ended.
   bool closeAfterSave_ = false;
   std::unique_ptr<RunHost> host_;
+  FindBar* findBar_ = nullptr;
   // The output line whose origin the input was last scrolled to, so that a move within the
   // line leaves the input where the user scrolled it.
   std::optional<std::size_t> originShownFor_;

@@ -99,7 +99,10 @@ void RunHost::AppendOutput(ByteView line, std::size_t inputIndex) {
 }
 
 void RunHost::ShowAppendedOutput() {
-  if (outputPane_->KnownLineCount() != outputLines_.LineCount()) outputPane_->LinesAppended();
+  if (outputPane_->KnownLineCount() != outputLines_.LineCount()) {
+    outputPane_->LinesAppended();
+    if (OnLinesAppended) OnLinesAppended();
+  }
 }
 
 void RunHost::NoteLineCode(quelbrin::LineCode code) { outputCodes_.SetLast(code); }

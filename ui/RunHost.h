@@ -45,8 +45,9 @@ class RunHost final : public quelbrin::ConvertHost {
   QProgressBar* ProgressBar() const { return progressBar_; }
 
   // The window's parts that follow the run: told after the output was emptied, after a run
-  // began or ended, and once a run's last line is shown.
+  // began or ended, once a run's last line is shown, and whenever new lines are shown.
   std::function<void()> OnOutputCleared;
+  std::function<void()> OnLinesAppended;
   std::function<void(bool running)> OnRunningChanged;
   std::function<void()> OnOutputComplete;
 

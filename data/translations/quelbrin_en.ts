@@ -32,6 +32,68 @@
     </message>
 </context>
 <context>
+    <name>FindBar</name>
+    <message>
+        <source>次へ</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>前へ</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>大文字と小文字を区別</source>
+        <translation>Match case</translation>
+    </message>
+    <message>
+        <source>検索</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>検索する文字列</source>
+        <translation>Text to find</translation>
+    </message>
+    <message>
+        <source>次を検索</source>
+        <translation>Find next</translation>
+    </message>
+    <message>
+        <source>前を検索</source>
+        <translation>Find previous</translation>
+    </message>
+    <message>
+        <source>検索を閉じる (Esc)</source>
+        <translation>Close Find (Esc)</translation>
+    </message>
+    <message>
+        <source>検索を閉じる</source>
+        <translation>Close Find</translation>
+    </message>
+    <message>
+        <source>検索の結果</source>
+        <translation>Find result</translation>
+    </message>
+    <message>
+        <source>見つかりません</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>先頭から検索しました</source>
+        <translation>Wrapped to the top</translation>
+    </message>
+    <message>
+        <source>末尾から検索しました</source>
+        <translation>Wrapped to the bottom</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 件</source>
+        <translation>
+            <numerusform>%n match</numerusform>
+            <numerusform>%n matches</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>GoToLineDialog</name>
     <message>
         <source>行へ移動</source>
@@ -344,6 +406,18 @@
     <message>
         <source>Ctrl+G</source>
         <translation>Ctrl+G</translation>
+    </message>
+    <message>
+        <source>検索(&amp;F)...</source>
+        <translation>&amp;Find…</translation>
+    </message>
+    <message>
+        <source>検索</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Ctrl+F</source>
+        <translation>Ctrl+F</translation>
     </message>
 </context>
 <context>

@@ -26,6 +26,7 @@
 #include "tests/common/window_fixture.h"
 #include "ui/AppErrors.h"
 #include "ui/FileDialogs.h"
+#include "ui/FindBar.h"
 #include "ui/Main.h"
 #include "ui/about.h"
 #include "ui/options.h"
@@ -103,6 +104,16 @@ const WindowCase kWindows[] = {
        return std::unique_ptr<QWidget>();
      },
      QStringLiteral("&File")},
+    {"FindBarNotFound",
+     [](TMainForm& form, const QString&) {
+       quelbrin::test::SetInput(form, {"q=%E3%81%82"});
+       form.InputTxt->setFocus();
+       form.EditFind1->trigger();
+       form.FindBar1()->Field()->setText(QStringLiteral("zzz"));
+       form.FindBar1()->FindNext();
+       return std::unique_ptr<QWidget>();
+     },
+     QStringLiteral("Not found  0 matches")},
     {"OptionsDialog",
      [](TMainForm& form, const QString&) { return std::make_unique<TOptionsDlg>(&form); },
      QStringLiteral("Word wrap")},

@@ -669,6 +669,45 @@ TEST(LineViewDisplay, StandInsShowInTheirColours) {
   }
 }
 
+// An owner's highlights are drawn where it says, under the selection, and asked for only for the
+// lines painted, however many the source holds.
+TEST(LineViewDisplay, DrawsTheHighlightsOfTheLinesOnScreenOnly) {
+  class Marked : public LineHighlights {
+   public:
+    void AddHighlights(std::size_t line, QList<QTextLayout::FormatRange>& ranges) const override {
+      asked.push_back(line);
+      QTextCharFormat format;
+      format.setBackground(colour);
+      if (line == 1) ranges.append({2, 3, format});
+    }
+    const QColor colour{0, 200, 0};
+    mutable std::vector<std::size_t> asked;
+  } marked;
+  View view(Numbered(1000000));
+  const auto marks = [&] {
+    const QImage image = view->viewport()->grab().toImage();
+    int found = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) found += image.pixelColor(x, y) == marked.colour;
+    }
+    return found;
+  };
+  EXPECT_EQ(marks(), 0);
+  view->SetHighlights(&marked);
+  const int shown = marks();
+  EXPECT_GT(shown, 0);
+  ASSERT_FALSE(marked.asked.empty());
+  EXPECT_LE(*std::max_element(marked.asked.begin(), marked.asked.end()),
+            view->TopLine() + view->ShownLineCount());
+  // The selection over the range is drawn over it.
+  view->SetSelection({1, 0}, {1, 6});
+  EXPECT_EQ(marks(), 0);
+  view->SetSelection({0, 0}, {0, 0});
+  EXPECT_EQ(marks(), shown);
+  view->SetHighlights(nullptr);
+  EXPECT_EQ(marks(), 0);
+}
+
 // Word wrap on: the thumb goes through the rows of a long line, not only over lines, and the
 // caret still scrolls into view.
 TEST(LineViewDisplay, TheScrollBarReachesEveryRowOfAWrappedLine) {
