@@ -3,6 +3,7 @@
 // run drives.
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ class TMainForm;
 }
 class QAction;
 class QMenu;
+class PasteProgress;
 class QProgressBar;
 class LineView;
 class RunStatus;
@@ -101,6 +103,16 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   // True while Save As writes a piece at a time.
   bool Saving() const { return saving_; }
   void URLDropTarget1Drop();
+  // Paste into the input. The clipboard of another program on X is read over a connection of
+  // the window's own, so that an owner slow to answer never stops the window: after half a
+  // second it says it is waiting, and Esc gives the paste up. A text larger than a step goes in
+  // a step at a time between events, with its progress after half a second; Esc takes back
+  // what went in. Either way it is one step of Undo.
+  void PasteInput();
+  static constexpr std::size_t kPasteStepBytes = std::size_t{4} << 20;
+  void SetPasteStepBytes(std::size_t bytes) { pasteStepBytes_ = bytes; }
+  // True while Paste waits for the clipboard or puts its text in.
+  bool Pasting() const { return pasting_; }
   // The output's lines as runs give them, for a view to read by number: emptied with the
   // output, appended to by every line a run converts.
   const quelbrin::text::LineStore& OutputLines() const { return outputLines_; }
@@ -148,6 +160,16 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
                            const quelbrin::FontSettings& outputFont,
                            const quelbrin::OptionSettings& options);
   void UpdateEditActions();
+  // Whether the clipboard holds text Paste takes, as last asked: on X another program's
+  // clipboard is asked on another thread when it changes, for at most a tenth of a second.
+  void RefreshClipboardState();
+  void ClipboardProbed();
+  // The clipboard's owner is another program on X (and so may never answer).
+  bool ForeignClipboard() const;
+  // Another program's clipboard as bytes, read on another thread; nothing when there is no
+  // text, the owner did not answer or the user gave up.
+  std::optional<std::string> FetchClipboard(PasteProgress& progress);
+  void InsertPasted(std::string bytes, PasteProgress& progress);
   // Next Error is enabled exactly while the pane that shows the input has marks.
   void UpdateNextError();
   // The pane (InputTxt or OutputTxt) the edit commands serve, or nullptr.
@@ -189,6 +211,12 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   quelbrin::text::LineStore outputLines_;
   std::size_t savePieceBytes_ = kSavePieceBytes;
   bool saving_ = false;
+  std::size_t pasteStepBytes_ = kPasteStepBytes;
+  bool pasting_ = false;
+  bool closeAfterPaste_ = false;
+  bool clipboardText_ = false;
+  std::future<std::optional<bool>> clipboardProbe_;
+  bool probeAgain_ = false;  // the clipboard changed while it was being asked
   // The window was asked to close while a save went on: it closes once the save has ended.
   bool closeAfterSave_ = false;
   CodeTags outputCodes_;

@@ -1134,6 +1134,104 @@ TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
   EXPECT_TRUE(form.EditSelectAll1->isEnabled());
 }
 
+// Paste is offered exactly while the clipboard holds text or the window's own bytes, as it
+// changes, for the input only.
+TEST_F(MainWindow, PasteFollowsWhatTheClipboardHolds) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  form.InputTxt->setFocus();
+  QApplication::processEvents();
+  const struct {
+    const char* name;
+    std::function<QMimeData*()> data;
+    bool offered;
+  } cases[] = {
+      {"text",
+       [] {
+         auto* data = new QMimeData;
+         data->setText(QStringLiteral("abc"));
+         return data;
+       },
+       true},
+      {"nothing", [] { return new QMimeData; }, false},
+      {"the window's bytes alone",
+       [] { return quelbrin::NewLinesMimeData(QString(), {"\x82\xA0"}); }, true},
+      {"an image alone",
+       [] {
+         auto* data = new QMimeData;
+         data->setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+         return data;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QApplication::clipboard()->setMimeData(c.data());
+    QApplication::processEvents();
+    EXPECT_EQ(form.EditPaste1->isEnabled(), c.offered);
+    form.OutputTxt->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.EditPaste1->isEnabled()) << "the output takes no paste";
+    form.InputTxt->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form.EditPaste1->isEnabled(), c.offered);
+  }
+  QApplication::clipboard()->clear();
+}
+
+// A text larger than a step goes in a step at a time, the window answering between steps: one
+// step of Undo; Escape part-way leaves the input as it was, with nothing for Redo.
+TEST_F(MainWindow, ALargePasteGoesInStepsAndEscapeTakesItBack) {
+  QStringList pasted;
+  for (int i = 0; i < 400; ++i) pasted << QStringLiteral("line %1 あい").arg(i);
+  const QString text = pasted.join(u'\n');
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape part-way" : "to the end");
+    TMainForm& form = Form();
+    QApplication::setActiveWindow(&form);
+    SetInput(form, {"first", "last"});
+    form.InputTxt->setFocus();
+    form.InputTxt->SetSelection({1, 0}, {1, 0});
+    QApplication::clipboard()->setText(text);
+    form.SetPasteStepBytes(64);
+    int steps = 0;
+    bool escaped = false;
+    QTimer between;
+    QObject::connect(&between, &QTimer::timeout, [&] {
+      ++steps;
+      auto* dialog = form.findChild<QProgressDialog*>();
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_TRUE(form.Pasting());
+      if (escape && !escaped && dialog->value() >= 300) {
+        escaped = true;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      }
+    });
+    between.start(0);
+    form.EditPaste1->trigger();
+    between.stop();
+    EXPECT_FALSE(form.Pasting());
+    EXPECT_GT(steps, 10) << "events were handled between the steps";
+    EXPECT_EQ(form.findChild<QProgressDialog*>(), nullptr);
+    const std::vector<Bytes> original{"first", "last"};
+    if (escape) {
+      EXPECT_TRUE(escaped);
+      EXPECT_EQ(Lines(*form.InputTxt), original);
+      EXPECT_FALSE(form.InputTxt->CanRedo());
+    } else {
+      std::vector<Bytes> expected{"first"};
+      for (const QString& line : pasted) expected.push_back(quelbrin::FromQString(line));
+      expected.back() += "last";
+      EXPECT_EQ(Lines(*form.InputTxt), expected);
+      form.EditUndo1->trigger();
+      EXPECT_EQ(Lines(*form.InputTxt), original) << "one Undo takes it all";
+    }
+    EXPECT_TRUE(messages_.empty());
+    form_.reset();
+  }
+  QApplication::clipboard()->clear();
+}
+
 TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
   TMainForm& form = Form();
   SetInput(form, {"a", "b", "c"});
