@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <utility>
@@ -853,6 +854,14 @@ void TMainForm::ActionAboutExecute() {
 }
 
 void TMainForm::FileOpen1Accept(const QString& fileName) { fileLoader_.Start(fileName); }
+
+void TMainForm::FileOpenPath(const std::string& path) {
+  // Made absolute by its bytes: error messages name the full path.
+  const std::string absolute =
+      path.starts_with('/') ? path : (std::filesystem::current_path() / path).native();
+  fileLoader_.Start(absolute,
+                    QString::fromUtf8(absolute.data(), static_cast<qsizetype>(absolute.size())));
+}
 
 bool TMainForm::OpenPending() const { return fileLoader_.Pending(); }
 

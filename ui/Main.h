@@ -113,6 +113,9 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void SetPasteStepBytes(std::size_t bytes) { pasteStepBytes_ = bytes; }
   // True while Paste waits for the clipboard or puts its text in.
   bool Pasting() const { return pasting_; }
+  // Opens a file named by its bytes as the system has them, which need not be UTF-8 (the
+  // command line's FILE); shown with U+FFFD for each byte that is not.
+  void FileOpenPath(const std::string& path);
   // The output's lines as runs give them, for a view to read by number: emptied with the
   // output, appended to by every line a run converts.
   const quelbrin::text::LineStore& OutputLines() const { return outputLines_; }

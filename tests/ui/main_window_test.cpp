@@ -510,6 +510,47 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
   }
 }
 
+// A name as the command line gives it, which need not be UTF-8: opened by its bytes, absolute
+// or from the current folder; messages show each byte that is not UTF-8 as U+FFFD.
+TEST_F(MainWindow, OpenByTheBytesOfANameThatNeedNotBeUtf8) {
+  TMainForm& form = Form();
+  const struct {
+    const char* name;
+    std::string bytes;
+    QString shown;
+  } cases[] = {
+      {"a byte that starts no character", "bad\xffname.txt", QStringLiteral("bad\uFFFDname.txt")},
+      {"a character cut short", "\xe3\x81\x82\xe3\x81.txt", QStringLiteral("あ\uFFFD\uFFFD.txt")},
+      {"an overlong form", "\xc0\xaf.txt", QStringLiteral("\uFFFD\uFFFD.txt")},
+      {"a surrogate", "\xed\xa0\x80.txt", QStringLiteral("\uFFFD\uFFFD\uFFFD.txt")},
+      {"UTF-8", "日本.txt", QStringLiteral("日本.txt")},
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  const QString folder = QString::fromStdString(folder_.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool relative : {false, true}) {
+      SCOPED_TRACE(relative ? "relative" : "absolute");
+      const std::string path = relative ? c.bytes : folder_ / c.bytes;
+      WriteFile(folder_ / c.bytes, "%41\r\nb");
+      messages_.clear();
+      quelbrin::Guarded([&] { form.FileOpenPath(path); });
+      EXPECT_TRUE(messages_.empty());
+      EXPECT_EQ(Lines(*form.InputTxt), (std::vector<Bytes>{"%41", "b"}));
+
+      std::filesystem::remove(folder_ / c.bytes);
+      quelbrin::Guarded([&] { form.FileOpenPath(path); });
+      ASSERT_EQ(messages_.size(), 1u);
+      const QString expected =
+          QStringLiteral("ファイル \"") + folder + u'/' + c.shown + QStringLiteral("\". ") +
+          quelbrin::ToQString(quelbrin::SystemErrorText(ENOENT)) + QStringLiteral(" は開けません.");
+      EXPECT_EQ(messages_[0].second.toStdString(), expected.toStdString());
+    }
+  }
+  std::filesystem::current_path(before);
+}
+
 TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   TMainForm& form = Form();
   SetInput(form, {"kept"});
