@@ -53,7 +53,7 @@ note() {  # note WHAT MS
 }
 before=$(windows)
 for round in $(seq "$rounds"); do
-  for pane in 60 270; do  # the input, then the output
+  for pane in 120 270; do  # the input, then the output
     start=$(now)
     xdotool mousemove --window "$window" 200 "$pane" click 1 key alt+e
     note "round $round: click, Edit menu" "$(wait_for_more "$before")"

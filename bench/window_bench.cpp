@@ -10,6 +10,10 @@
 // in both encodings, noting how long the window went without answering (a timer's longest gap)
 // and its memory; the save against DECODE --window-rules --encoding=cp932 on the same file.
 //   window_bench --copy-save CORPUS_FILE DECODE
+// With --paste, under X: another program (xclip) holds MB megabytes (200 unless given) of text
+// lines in the clipboard, and the input pastes them; then Undo, and a paste given up half-way
+// (Escape). Notes each one's time and how long the window went without answering.
+//   window_bench --paste [MB]
 #include <sys/resource.h>
 
 #include <QAction>
@@ -22,6 +26,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -340,12 +345,91 @@ int CopySave(const QString& corpus, const QString& decode) {
   return 0;
 }
 
+int Paste(int megabytes) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    std::fprintf(stderr, "--paste needs X (the xcb platform)\n");
+    return 2;
+  }
+  const QString text = QDir::temp().filePath(QStringLiteral("window_bench_paste.txt"));
+  std::size_t lines = 0;
+  {
+    std::ofstream out(text.toStdString(), std::ios::binary);
+    const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
+    for (std::size_t written = 0; written < size; ++lines) {
+      const std::string line = "q=%E3%81%82 line " + std::to_string(lines) +
+                               " of the pasted text, as long as a log line may be\n";
+      out << line;
+      written += line.size();
+    }
+  }
+  std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
+  std::printf("clipboard           %d MB, %zu lines, held by xclip\n", megabytes, lines);
+  QProcess owner;
+  owner.setStandardInputFile(text);
+  owner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                        QStringLiteral("-quiet")});
+  owner.waitForStarted();
+  RunEventsFor(1000);
+
+  TMainForm form;
+  form.show();
+  QApplication::processEvents();
+  form.InputTxt->setFocus();
+  AnswerProbe probe;
+  QElapsedTimer timer;
+  RunEventsFor(200);
+  probe.Restart();
+  timer.start();
+  form.PasteInput();
+  std::printf(
+      "paste               %.2f s, %zu lines in, longest gap %.1f ms, memory at most %ld MB\n",
+      Seconds(timer), form.InputText().LineCount(), probe.LongestMs(), probe.largestMb);
+  RunEventsFor(200);
+  probe.Restart();
+  timer.restart();
+  form.InputTxt->Undo();
+  std::printf("undo                %.2f s, %zu lines left, longest gap %.1f ms\n", Seconds(timer),
+              form.InputText().LineCount(), probe.LongestMs());
+
+  // Escape once half of it is in (while the clipboard is read, the dialog counts nothing).
+  RunEventsFor(200);
+  double cancelledAt = 0;
+  QTimer halfWay;
+  QObject::connect(&halfWay, &QTimer::timeout, [&] {
+    auto* dialog = form.findChild<QProgressDialog*>();
+    if (cancelledAt > 0 || dialog == nullptr || dialog->maximum() == 0 ||
+        dialog->value() < dialog->maximum() / 2) {
+      return;
+    }
+    cancelledAt = Seconds(timer);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &escape);
+  });
+  halfWay.start(1);
+  probe.Restart();
+  timer.restart();
+  form.PasteInput();
+  halfWay.stop();
+  std::printf(
+      "escape half-way     at %.2f s, done %.2f s after, %zu lines left, longest gap %.1f ms\n",
+      cancelledAt, Seconds(timer) - cancelledAt, form.InputText().LineCount(), probe.LongestMs());
+  std::printf("peak memory         %ld MB\n", PeakRssMb());
+  owner.kill();
+  owner.waitForFinished();
+  QFile::remove(text);
+  form.hide();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc >= 2 && QByteArray(argv[1]) == "--long-line")
     return LongLine(argc > 2 ? std::atoi(argv[2]) : 96);
+  if (argc >= 2 && QByteArray(argv[1]) == "--paste")
+    return Paste(argc > 2 ? std::atoi(argv[2]) : 200);
   if (argc == 4 && QByteArray(argv[1]) == "--copy-save")
     return CopySave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   const bool tags = !(argc >= 2 && QByteArray(argv[1]) == "--no-tags");
@@ -356,7 +440,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: window_bench [--no-tags] CORPUS_FILE [LINES] | --long-line [KB] | "
-                 "--copy-save CORPUS_FILE DECODE\n");
+                 "--copy-save CORPUS_FILE DECODE | --paste [MB]\n");
     return 64;
   }
   QFile file(QString::fromLocal8Bit(argv[1]));
