@@ -414,6 +414,19 @@ int Paste(int megabytes) {
   std::printf(
       "escape half-way     at %.2f s, done %.2f s after, %zu lines left, longest gap %.1f ms\n",
       cancelledAt, Seconds(timer) - cancelledAt, form.InputText().LineCount(), probe.LongestMs());
+  // The window's own copy of all of it, pasted again at its end.
+  form.PasteInput();
+  form.InputTxt->SelectAll();
+  form.InputTxt->CopySelection();
+  const std::size_t last = form.InputText().LineCount() - 1;
+  const LineView::Position end{last, form.InputTxt->LineLength(last)};
+  form.InputTxt->SetSelection(end, end);
+  RunEventsFor(200);
+  probe.Restart();
+  timer.restart();
+  form.PasteInput();
+  std::printf("own copy pasted     %.2f s, %zu lines in all, longest gap %.1f ms\n", Seconds(timer),
+              form.InputText().LineCount(), probe.LongestMs());
   std::printf("peak memory         %ld MB\n", PeakRssMb());
   owner.kill();
   owner.waitForFinished();

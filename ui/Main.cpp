@@ -212,6 +212,17 @@ std::optional<std::string> PastedBytes(const std::string& target, std::string da
   return LineView::BytesOf(&mime);
 }
 
+// Another program's clipboard as Paste puts it in, or nothing: any thread.
+std::optional<std::string> ReadOthersClipboard(const std::atomic<bool>& stop,
+                                               std::atomic<std::size_t>& received) {
+  quelbrin::x11::SelectionReader reader(X11Display());
+  const auto target = reader.ChooseTarget(kPasteTargets, kOwnerLimit, stop);
+  if (!target || target->empty()) return std::nullopt;
+  auto read = reader.Read(*target, kOwnerLimit, stop, &received);
+  if (!read || stop) return std::nullopt;
+  return PastedBytes(*target, std::move(*read));
+}
+
 }  // namespace
 
 // Paste's progress, shown after half a second: Cancel, Escape and closing give the paste up.
@@ -536,14 +547,24 @@ void TMainForm::PasteInput() {
     }
   } ended{this};
   PasteProgress progress(tr("キャンセル"), this);
-  std::optional<std::string> bytes = ForeignClipboard()
-                                         ? FetchClipboard(progress)
-                                         : LineView::BytesOf(QApplication::clipboard()->mimeData());
+  std::optional<std::string> bytes;
+  if (ForeignClipboard()) {
+    bytes = FetchClipboard(progress, &ReadOthersClipboard);
+  } else if (auto joined = quelbrin::OwnLinesJoined(QApplication::clipboard()->mimeData())) {
+    // A copy of the window's own, of any size, is joined from its snapshot off this thread.
+    bytes = FetchClipboard(progress, [joined = std::move(joined)](const std::atomic<bool>&,
+                                                                  std::atomic<std::size_t>&) {
+      return std::optional<std::string>(joined());
+    });
+  } else {
+    bytes = LineView::BytesOf(QApplication::clipboard()->mimeData());
+  }
   if (bytes && !bytes->empty() && !progress.wasCanceled())
     InsertPasted(std::move(*bytes), progress);
 }
 
-std::optional<std::string> TMainForm::FetchClipboard(PasteProgress& progress) {
+std::optional<std::string> TMainForm::FetchClipboard(PasteProgress& progress,
+                                                     ClipboardReading reading) {
   using namespace std::chrono_literals;
   struct Shared {
     std::atomic<bool> stop{false};
@@ -551,17 +572,11 @@ std::optional<std::string> TMainForm::FetchClipboard(PasteProgress& progress) {
   };
   const auto shared = std::make_shared<Shared>();
   progress.setLabelText(tr("クリップボードを待っています… (Esc)"));
-  std::future<std::optional<std::string>> reading =
-      std::async(std::launch::async, [shared]() -> std::optional<std::string> {
-        quelbrin::x11::SelectionReader reader(X11Display());
-        const auto target = reader.ChooseTarget(kPasteTargets, kOwnerLimit, shared->stop);
-        if (!target || target->empty()) return std::nullopt;
-        auto read = reader.Read(*target, kOwnerLimit, shared->stop, &shared->received);
-        if (!read || shared->stop) return std::nullopt;
-        return PastedBytes(*target, std::move(*read));
-      });
+  std::future<std::optional<std::string>> fetched = std::async(
+      std::launch::async,
+      [shared, read = std::move(reading)] { return read(shared->stop, shared->received); });
   std::size_t shown = 0;
-  while (reading.wait_for(10ms) != std::future_status::ready) {
+  while (fetched.wait_for(10ms) != std::future_status::ready) {
     if (progress.wasCanceled()) shared->stop = true;  // the reader sees it within moments
     const std::size_t received = shared->received;
     if (received >> 20 != shown >> 20) {
@@ -572,7 +587,7 @@ std::optional<std::string> TMainForm::FetchClipboard(PasteProgress& progress) {
     PumpPasteEvents(progress);
   }
   if (progress.wasCanceled()) return std::nullopt;
-  return reading.get();
+  return fetched.get();
 }
 
 void TMainForm::InsertPasted(std::string bytes, PasteProgress& progress) {

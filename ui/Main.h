@@ -3,6 +3,8 @@
 // run drives.
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -169,9 +171,12 @@ class TMainForm : public QMainWindow, public quelbrin::ConvertHost {
   void ClipboardProbed();
   // The clipboard's owner is another program on X (and so may never answer).
   bool ForeignClipboard() const;
-  // Another program's clipboard as bytes, read on another thread; nothing when there is no
-  // text, the owner did not answer or the user gave up.
-  std::optional<std::string> FetchClipboard(PasteProgress& progress);
+  // The clipboard as bytes, read by `reading` on another thread (which sees `stop` when the
+  // user gives up, and counts the bytes it has as `received`); nothing when there is no text,
+  // the owner did not answer or the user gave up.
+  using ClipboardReading = std::function<std::optional<std::string>(
+      const std::atomic<bool>& stop, std::atomic<std::size_t>& received)>;
+  std::optional<std::string> FetchClipboard(PasteProgress& progress, ClipboardReading reading);
   void InsertPasted(std::string bytes, PasteProgress& progress);
   // Next Error is enabled exactly while the pane that shows the input has marks.
   void UpdateNextError();

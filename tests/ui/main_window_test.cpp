@@ -1273,6 +1273,38 @@ TEST_F(MainWindow, ALargePasteGoesInStepsAndEscapeTakesItBack) {
   QApplication::clipboard()->clear();
 }
 
+// The window's own copy goes in as its exact bytes, joined off the window's thread, in steps.
+TEST_F(MainWindow, APasteOfTheWindowsOwnCopyTakesEveryByteInSteps) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  std::vector<Bytes> lines;
+  for (int i = 0; i < 300; ++i)
+    lines.push_back("\x82\xA0\xED\x40\x87\x90 \x01" + std::to_string(i));
+  SetInput(form, lines);
+  form.InputTxt->setFocus();
+  form.InputTxt->SelectAll();
+  form.EditCopy1->trigger();
+  const std::size_t last = lines.size() - 1;
+  const LineView::Position end{last, form.InputTxt->LineLength(last)};
+  form.InputTxt->SetSelection(end, end);
+  form.SetPasteStepBytes(64);
+  int steps = 0;
+  QTimer between;
+  QObject::connect(&between, &QTimer::timeout, [&] { ++steps; });
+  between.start(0);
+  form.EditPaste1->trigger();
+  between.stop();
+  EXPECT_GT(steps, 10) << "events were handled between the steps";
+  std::vector<Bytes> expected = lines;
+  expected.back() += lines.front();
+  expected.insert(expected.end(), lines.begin() + 1, lines.end());
+  EXPECT_EQ(Lines(*form.InputTxt), expected);
+  form.EditUndo1->trigger();
+  EXPECT_EQ(Lines(*form.InputTxt), lines);
+  EXPECT_TRUE(messages_.empty());
+  QApplication::clipboard()->clear();
+}
+
 TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
   TMainForm& form = Form();
   SetInput(form, {"a", "b", "c"});
