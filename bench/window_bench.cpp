@@ -16,6 +16,10 @@
 // DECODE --jobs=1 --encoding=cp932 on the same file; then Go to line 1,999,999 (or the last
 // line), painted.
 //   window_bench --find CORPUS_FILE DECODE TEXT
+// With --paste, under X: another program (xclip) holds MB megabytes (200 unless given) of text
+// lines in the clipboard, and the input pastes them; then Undo, and a paste given up half-way
+// (Escape). Notes each one's time and how long the window went without answering.
+//   window_bench --paste [MB]
 #include <sys/resource.h>
 
 #include <QAction>
@@ -29,6 +33,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -471,6 +476,96 @@ int Find(const QString& corpus, const QString& decode, const QString& text) {
   return 0;
 }
 
+int Paste(int megabytes) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+    std::fprintf(stderr, "--paste needs X (the xcb platform)\n");
+    return 2;
+  }
+  const QString text = QDir::temp().filePath(QStringLiteral("window_bench_paste.txt"));
+  std::size_t lines = 0;
+  {
+    std::ofstream out(text.toStdString(), std::ios::binary);
+    const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
+    for (std::size_t written = 0; written < size; ++lines) {
+      const std::string line = "q=%E3%81%82 line " + std::to_string(lines) +
+                               " of the pasted text, as long as a log line may be\n";
+      out << line;
+      written += line.size();
+    }
+  }
+  std::printf("platform            %s\n", qPrintable(QGuiApplication::platformName()));
+  std::printf("clipboard           %d MB, %zu lines, held by xclip\n", megabytes, lines);
+  QProcess owner;
+  owner.setStandardInputFile(text);
+  owner.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                        QStringLiteral("-quiet")});
+  owner.waitForStarted();
+  RunEventsFor(1000);
+
+  TMainForm form;
+  form.show();
+  QApplication::processEvents();
+  form.InputTxt->setFocus();
+  AnswerProbe probe;
+  QElapsedTimer timer;
+  RunEventsFor(200);
+  probe.Restart();
+  timer.start();
+  form.PasteInput();
+  std::printf(
+      "paste               %.2f s, %zu lines in, longest gap %.1f ms, memory at most %ld MB\n",
+      Seconds(timer), form.InputText().LineCount(), probe.LongestMs(), probe.largestMb);
+  RunEventsFor(200);
+  probe.Restart();
+  timer.restart();
+  form.InputTxt->Undo();
+  std::printf("undo                %.2f s, %zu lines left, longest gap %.1f ms\n", Seconds(timer),
+              form.InputText().LineCount(), probe.LongestMs());
+
+  // Escape once half of it is in (while the clipboard is read, the dialog counts nothing).
+  RunEventsFor(200);
+  double cancelledAt = 0;
+  QTimer halfWay;
+  QObject::connect(&halfWay, &QTimer::timeout, [&] {
+    auto* dialog = form.findChild<QProgressDialog*>();
+    if (cancelledAt > 0 || dialog == nullptr || dialog->maximum() == 0 ||
+        dialog->value() < dialog->maximum() / 2) {
+      return;
+    }
+    cancelledAt = Seconds(timer);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog, &escape);
+  });
+  halfWay.start(1);
+  probe.Restart();
+  timer.restart();
+  form.PasteInput();
+  halfWay.stop();
+  std::printf(
+      "escape half-way     at %.2f s, done %.2f s after, %zu lines left, longest gap %.1f ms\n",
+      cancelledAt, Seconds(timer) - cancelledAt, form.InputText().LineCount(), probe.LongestMs());
+  // The window's own copy of all of it, pasted again at its end.
+  form.PasteInput();
+  form.InputTxt->SelectAll();
+  form.InputTxt->CopySelection();
+  const std::size_t last = form.InputText().LineCount() - 1;
+  const LineView::Position end{last, form.InputTxt->LineLength(last)};
+  form.InputTxt->SetSelection(end, end);
+  RunEventsFor(200);
+  probe.Restart();
+  timer.restart();
+  form.PasteInput();
+  std::printf("own copy pasted     %.2f s, %zu lines in all, longest gap %.1f ms\n", Seconds(timer),
+              form.InputText().LineCount(), probe.LongestMs());
+  std::printf("peak memory         %ld MB\n", PeakRssMb());
+  owner.kill();
+  owner.waitForFinished();
+  QFile::remove(text);
+  form.hide();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -481,6 +576,8 @@ int main(int argc, char** argv) {
     return Find(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                 QString::fromLocal8Bit(argv[4]));
   }
+  if (argc >= 2 && QByteArray(argv[1]) == "--paste")
+    return Paste(argc > 2 ? std::atoi(argv[2]) : 200);
   if (argc == 4 && QByteArray(argv[1]) == "--copy-save")
     return CopySave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   const bool tags = !(argc >= 2 && QByteArray(argv[1]) == "--no-tags");
@@ -489,9 +586,10 @@ int main(int argc, char** argv) {
     ++argv;
   }
   if (argc < 2) {
-    std::fprintf(stderr,
-                 "usage: window_bench [--no-tags] CORPUS_FILE [LINES] | --long-line [KB] | "
-                 "--copy-save CORPUS_FILE DECODE | --find CORPUS_FILE DECODE TEXT\n");
+    std::fprintf(
+        stderr,
+        "usage: window_bench [--no-tags] CORPUS_FILE [LINES] | --long-line [KB] | "
+        "--copy-save CORPUS_FILE DECODE | --find CORPUS_FILE DECODE TEXT | --paste [MB]\n");
     return 64;
   }
   QFile file(QString::fromLocal8Bit(argv[1]));

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 #include "engine/cp932.h"
@@ -32,12 +33,61 @@ Bytes ReasonOf(const Failure& failure) {
   return failure.reason.empty() ? SystemErrorText(failure.error) : failure.reason;
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
+std::size_t Utf8SequenceLength(std::string_view bytes) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;   // the second byte's range, narrowed against overlong forms and
+  unsigned char high = 0xBF;  // surrogates
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// A path in a message: a name need not be UTF-8, and each byte of it that is not becomes 85, a
+// lead byte that starts no character with any byte after it, which shows as U+FFFD.
+Bytes PathForMessage(std::string_view path) {
+  Bytes out;
+  std::size_t run = 0;  // the start of the well-formed bytes not yet converted
+  std::size_t at = 0;
+  while (at < path.size()) {
+    const std::size_t length = Utf8SequenceLength(path.substr(at));
+    if (length > 0) {
+      at += length;
+      continue;
+    }
+    Utf8ToSjisAppend(path.substr(run, at - run), out);
+    out += '\x85';
+    run = ++at;
+  }
+  Utf8ToSjisAppend(path.substr(run), out);
+  return out;
+}
+
 [[noreturn]] void FailOpen(const std::string& path, const Failure& failure) {
-  throw EFOpenError(FileErrorMessage(Utf8ToSjis(path), ReasonOf(failure), FileAction::Open));
+  throw EFOpenError(FileErrorMessage(PathForMessage(path), ReasonOf(failure), FileAction::Open));
 }
 
 [[noreturn]] void FailCreate(const std::string& path, const Failure& failure) {
-  throw EFCreateError(FileErrorMessage(Utf8ToSjis(path), ReasonOf(failure), FileAction::Create));
+  throw EFCreateError(
+      FileErrorMessage(PathForMessage(path), ReasonOf(failure), FileAction::Create));
 }
 
 bool Japanese() { return MessageLanguage() == Language::Japanese; }

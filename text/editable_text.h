@@ -117,6 +117,9 @@ class EditableText final : public LineSource {
   // where it was after the step's last Replace. A new step after Undo drops the steps Redo had.
   std::optional<Change> Undo();
   std::optional<Change> Redo();
+  // Drops the steps Redo would take, as a new step would: for a step taken back that is not
+  // to be offered again.
+  void ForgetRedo() { history_.resize(done_); }
 
  private:
   enum class Break : std::uint8_t { CrLf, Cr, Lf };

@@ -28,11 +28,13 @@ FileLoader::FileLoader(QObject* parent) : QObject(parent) {
 
 FileLoader::~FileLoader() { Cancel(); }  // gives back the busy pointer
 
-void FileLoader::Start(const QString& fileName) {
-  auto reader = std::make_unique<quelbrin::TextFileReader>(quelbrin::LocalPath(fileName));
+void FileLoader::Start(const QString& fileName) { Start(quelbrin::LocalPath(fileName), fileName); }
+
+void FileLoader::Start(const std::string& path, const QString& shownName) {
+  auto reader = std::make_unique<quelbrin::TextFileReader>(path);
   Cancel();
   reader_ = std::move(reader);
-  name_ = fileName;
+  name_ = shownName;
   block_.resize(kBlockBytes);
   Continue(0);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/bytes.h"
 #include "text/line_store.h"
@@ -33,6 +34,8 @@ class FileLoader : public QObject {
   // when this returns). A file that does not open raises and leaves a load under way as it was;
   // one that opens replaces it.
   void Start(const QString& fileName);
+  // The same for a file named by its bytes as the system has them, `shownName` in messages.
+  void Start(const std::string& path, const QString& shownName);
   // True while a file is being read.
   bool Pending() const { return reader_ != nullptr; }
   // Reads on for about `turnMs` (at least one block), or to the end when it is negative. Every

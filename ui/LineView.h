@@ -17,11 +17,13 @@
 #include <QVector>
 #include <compare>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "text/link_finder.h"
@@ -131,7 +133,22 @@ class LineView : public QAbstractScrollArea {
   // The edits the window's commands and the context menu make; each one step for Undo. Text
   // that would make a line too long is refused with the application's error box.
   void InsertBytes(std::string_view bytes);  // in place of the selection, caret after it
-  void Paste();  // the window's exact bytes when the clipboard has them, else its text
+  // The window's exact bytes when the clipboard has them, else its text; or what the handler
+  // set with SetPasteHandler does instead, for Ctrl+V and the menus alike.
+  void Paste();
+  void SetPasteHandler(std::function<void()> handler) { pasteHandler_ = std::move(handler); }
+  // The bytes a drop or a paste carries, or nothing when it carries no text. Any thread.
+  static std::optional<std::string> BytesOf(const QMimeData* data);
+  // A paste too large for one edit, put in place of the selection a part at a time: every part
+  // but the last ends just after a line break, so that each is held to the line limit as the
+  // whole would be. All parts are one step of Undo; EndPaste(false) takes back those in, with
+  // no step left for Redo. A refused part (a line too long) shows the error box and is false.
+  void BeginPaste();
+  bool PastePart(std::string_view part);
+  void EndPaste(bool keep);
+  // Where the part that starts at `from` ends: at least `step` bytes on, just after the break
+  // there, or at the end of `bytes`.
+  static std::size_t PastePartEnd(std::string_view bytes, std::size_t from, std::size_t step);
   void Cut();
   void DeleteSelection();
   void Undo();
@@ -318,10 +335,10 @@ class LineView : public QAbstractScrollArea {
   void InsertTabSpaces();
   void DeleteBackward(bool word);
   void DeleteForward(bool word);
-  // The bytes a drop or a paste carries, or nothing when it carries no text.
-  static std::optional<std::string> BytesOf(const QMimeData* data);
   bool TakesDrop(const QDropEvent* e) const;
   Run run_ = Run::None;
+  std::function<void()> pasteHandler_;
+  std::size_t pastedParts_ = 0;  // of the paste under way
   // The line typed into, trimmed of trailing spaces when the caret leaves it.
   std::optional<std::size_t> typedLine_;
   bool trimming_ = false;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/errors.h"
 #include "text/editable_text.h"
@@ -221,8 +222,42 @@ bool LineView::CanPaste() const {
 
 void LineView::Paste() {
   if (!editable_) return;
+  if (pasteHandler_) {
+    pasteHandler_();
+    return;
+  }
   if (const auto bytes = BytesOf(QApplication::clipboard()->mimeData()); bytes && !bytes->empty())
     InsertBytes(*bytes);
+}
+
+void LineView::BeginPaste() {
+  if (!editable_) return;
+  EndRun();
+  typedLine_.reset();
+  editable_->BeginGroup();
+  pastedParts_ = 0;
+}
+
+bool LineView::PastePart(std::string_view part) {
+  if (!Edit(anchor_, caret_, part)) return false;
+  ++pastedParts_;
+  return true;
+}
+
+void LineView::EndPaste(bool keep) {
+  if (!editable_) return;
+  editable_->EndGroup();
+  if (keep || std::exchange(pastedParts_, 0) == 0) return;
+  StepHistory(false);
+  editable_->ForgetRedo();
+  emit RedoAvailable(false);
+}
+
+std::size_t LineView::PastePartEnd(std::string_view bytes, std::size_t from, std::size_t step) {
+  if (bytes.size() - from <= step) return bytes.size();
+  const std::size_t at = quelbrin::text::FindBreak(bytes, from + std::max<std::size_t>(step, 1));
+  if (at == bytes.size()) return at;
+  return at + (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1);
 }
 
 bool LineView::CanUndo() const { return editable_ && editable_->CanUndo(); }

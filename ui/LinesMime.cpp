@@ -182,6 +182,7 @@ class LazyLines final : public QMimeData {
     connect(&forget_, &QTimer::timeout, this, [made = made_] { made->Forget(); });
   }
   const Selection& Lines() const { return *selection_; }
+  std::shared_ptr<const Selection> SharedLines() const { return selection_; }
   std::size_t ByteCount() const { return made_->ByteCount(); }
   QStringList formats() const override { return {TextType(), LinesType()}; }
 
@@ -278,6 +279,20 @@ bool LinesFromMimeData(const QMimeData* data, std::vector<Bytes>* lines) {
   lines->reserve(static_cast<std::size_t>(list.size()));
   for (const QByteArray& line : list) lines->emplace_back(line.constData(), line.size());
   return true;
+}
+
+std::function<Bytes()> OwnLinesJoined(const QMimeData* data) {
+  const auto* own = dynamic_cast<const LazyLines*>(data);
+  if (own == nullptr) return {};
+  return [selection = own->SharedLines()] {
+    Bytes joined;
+    joined.reserve(selection->ByteCount() + 2 * selection->Count());
+    for (std::size_t k = 0; k < selection->Count(); ++k) {
+      if (k > 0) joined += "\r\n";
+      joined += selection->Line(k);
+    }
+    return joined;
+  };
 }
 
 std::size_t LinesDataSize(const QMimeData* data) {

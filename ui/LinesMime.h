@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,10 @@ QString QtPlainText(QString selected);
 // The lines of data that came from the window, or false for anyone else's. The window's own
 // selection is read from its snapshot, without making the data.
 bool LinesFromMimeData(const QMimeData* data, std::vector<Bytes>* lines);
+// For the window's own data, what Paste puts in: its lines' exact bytes joined by CR LF, made
+// from the snapshot of the copy by the function given back, on any thread, however long the
+// clipboard keeps the data. No function for anyone else's data.
+std::function<Bytes()> OwnLinesJoined(const QMimeData* data);
 // The size of the exact bytes' data (0 without it), for the window's own without making it.
 std::size_t LinesDataSize(const QMimeData* data);
 

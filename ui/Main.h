@@ -2,6 +2,9 @@
 // The main window: the two panes, the commands and the status bar, wired to the host the
 // conversion run drives (RunHost).
 #include <QMainWindow>
+#include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +23,7 @@ class TMainForm;
 class QAction;
 class QMenu;
 class FindBar;
+class PasteProgress;
 class LineView;
 class UriHighlighter;
 class UriOpener;
@@ -105,6 +109,19 @@ class TMainForm : public QMainWindow {
   // True while Save As writes a piece at a time.
   bool Saving() const { return saving_; }
   void URLDropTarget1Drop();
+  // Paste into the input. The clipboard of another program on X is read over a connection of
+  // the window's own, so that an owner slow to answer never stops the window: after half a
+  // second it says it is waiting, and Esc gives the paste up. A text larger than a step goes in
+  // a step at a time between events, with its progress after half a second; Esc takes back
+  // what went in. Either way it is one step of Undo.
+  void PasteInput();
+  static constexpr std::size_t kPasteStepBytes = std::size_t{4} << 20;
+  void SetPasteStepBytes(std::size_t bytes) { pasteStepBytes_ = bytes; }
+  // True while Paste waits for the clipboard or puts its text in.
+  bool Pasting() const { return pasting_; }
+  // Opens a file named by its bytes as the system has them, which need not be UTF-8 (the
+  // command line's FILE); shown with U+FFFD for each byte that is not.
+  void FileOpenPath(const std::string& path);
   // The output's lines as runs give them, for a view to read by number: emptied with the
   // output, appended to by every line a run converts.
   const quelbrin::text::LineStore& OutputLines() const { return host_->OutputLines(); }
@@ -137,6 +154,19 @@ class TMainForm : public QMainWindow {
                            const quelbrin::FontSettings& outputFont,
                            const quelbrin::OptionSettings& options);
   void UpdateEditActions();
+  // Whether the clipboard holds text Paste takes, as last asked: on X another program's
+  // clipboard is asked on another thread when it changes, for at most a tenth of a second.
+  void RefreshClipboardState();
+  void ClipboardProbed();
+  // The clipboard's owner is another program on X (and so may never answer).
+  bool ForeignClipboard() const;
+  // The clipboard as bytes, read by `reading` on another thread (which sees `stop` when the
+  // user gives up, and counts the bytes it has as `received`); nothing when there is no text,
+  // the owner did not answer or the user gave up.
+  using ClipboardReading = std::function<std::optional<std::string>(
+      const std::atomic<bool>& stop, std::atomic<std::size_t>& received)>;
+  std::optional<std::string> FetchClipboard(PasteProgress& progress, ClipboardReading reading);
+  void InsertPasted(std::string bytes, PasteProgress& progress);
   // Next Error is enabled exactly while the pane that shows the input has marks.
   void UpdateNextError();
   // The pane (InputTxt or OutputTxt) the edit commands serve, or nullptr.
@@ -174,6 +204,12 @@ class TMainForm : public QMainWindow {
   quelbrin::text::EditableText inputText_;
   std::size_t savePieceBytes_ = kSavePieceBytes;
   bool saving_ = false;
+  std::size_t pasteStepBytes_ = kPasteStepBytes;
+  bool pasting_ = false;
+  bool closeAfterPaste_ = false;
+  bool clipboardText_ = false;
+  std::future<std::optional<bool>> clipboardProbe_;
+  bool probeAgain_ = false;  // the clipboard changed while it was being asked
   // The window was asked to close while a save went on: it closes once the save has ended.
   bool closeAfterSave_ = false;
   std::unique_ptr<RunHost> host_;

@@ -140,6 +140,8 @@ int main(int argc, char* argv[]) {
   // Qt sees its own options only: a FILE is never taken for one of them.
   int qtArgc = static_cast<int>(command.qtArguments.size()) - 1;
   std::optional<HeldStartMessages> held(std::in_place, startFailure);
+  // The window asks the clipboard over a connection of its own, to the display Qt opens.
+  if (!command.display.empty()) qputenv("DISPLAY", QByteArray::fromStdString(command.display));
   QApplication app(qtArgc, command.qtArguments.data());
   held.reset();
   // The window, Qt's own dialogs and the messages speak the user's language.
@@ -155,10 +157,11 @@ int main(int argc, char* argv[]) {
   TMainForm form;
   form.show();
   if (command.file) {
-    // Loaded as Open loads a file, with Open's error box when it cannot be read.
-    const QString file = QString::fromLocal8Bit(*command.file);
-    QTimer::singleShot(0, &form,
-                       [&form, file] { quelbrin::Guarded([&] { form.FileOpen1Accept(file); }); });
+    // Loaded as Open loads a file, with Open's error box when it cannot be read; by its bytes,
+    // which need not be in the locale's encoding.
+    QTimer::singleShot(0, &form, [&form, file = *command.file] {
+      quelbrin::Guarded([&] { form.FileOpenPath(file); });
+    });
   }
   return QApplication::exec();
 }

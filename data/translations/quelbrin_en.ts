@@ -419,6 +419,18 @@
         <source>Ctrl+F</source>
         <translation>Ctrl+F</translation>
     </message>
+    <message>
+        <source>クリップボードを待っています… (Esc)</source>
+        <translation>Waiting for the clipboard… (Esc)</translation>
+    </message>
+    <message>
+        <source>クリップボードから読み込んでいます… %1 MiB (Esc)</source>
+        <translation>Reading the clipboard… %1 MiB (Esc)</translation>
+    </message>
+    <message>
+        <source>貼り付けています… (Esc)</source>
+        <translation>Pasting… (Esc)</translation>
+    </message>
 </context>
 <context>
     <name>TOptionsDlg</name>

@@ -4,8 +4,9 @@
 # a selection made with the keys in the read-only output), save the result, exit through
 # the menu; then checks the clipboard, the saved bytes and the settings file the window
 # wrote. Leaves a screenshot beside it. Then the command line: --help and --version without a
-# display, a file given to open, a missing one, too many, --settings-path, and closing (by
-# Ctrl+Q) when the settings cannot be written.
+# display, a file given to open (its name not UTF-8 too), a missing one, too many,
+# --settings-path, and closing (by Ctrl+Q) when the settings cannot be written. Between them,
+# Paste from another program's clipboard, its owner stopped and running.
 # usage: window_e2e.sh PATH/TO/quelbrin ARTIFACT_DIR
 set -euo pipefail
 program=$1
@@ -33,7 +34,9 @@ fi
 
 work=$(mktemp -d)
 pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+owner=  # a clipboard owner of another program's, perhaps stopped
+trap '[ -n "$owner" ] && kill -CONT "$owner" 2>/dev/null && kill "$owner" 2>/dev/null
+[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$program" "$work/quelbrin"   # the settings file lives beside the executable
 saved="$work/out.txt"
 
@@ -156,6 +159,85 @@ wait_exit "file argument"
 expected=$(printf 'A\r\nq=\x82\xa0\x82\xa2\r\n' | od -An -tx1)
 actual=$(od -An -tx1 < "$saved")
 [ "$actual" = "$expected" ] || fail "file argument: saved bytes: $actual, expected: $expected"
+
+# A name that is not UTF-8 is opened by its bytes, not by the locale's reading of them.
+printf '%%42\r\n' > "$work/bad"$'\xff'"name.txt"
+rm -f "$saved"
+"$work/quelbrin" "$work/bad"$'\xff'"name.txt" &
+pid=$!
+wait_window
+[ "$(boxes)" -eq 1 ] || fail "a name that is not UTF-8: a box came up"
+xdotool key ctrl+Return
+sleep 1
+save_as "the output of the file whose name is not UTF-8"
+exit_by_menu
+wait_exit "a name that is not UTF-8"
+[ "$(od -An -tx1 < "$saved")" = "$(printf 'B\r\n' | od -An -tx1)" ] ||
+  fail "a name that is not UTF-8: the output is '$(cat "$saved")', expected 'B'"
+
+# ---- Another program's clipboard ----
+# An owner that is stopped costs nothing until Paste asks it: the menus open at once (Qt's own
+# clipboard waited seconds for it at every focus change); Paste says it is waiting after half a
+# second, and Escape gives it up with the input as it was. A live owner's text is pasted.
+windows() { xdotool search --onlyvisible --class '^quelbrin$' 2>/dev/null | wc -l; }
+ms_until_more() {  # ms_until_more N LIMIT: until more than N windows show; prints the ms taken
+  local start ms
+  start=$(date +%s%N)
+  while [ "$(windows)" -le "$1" ]; do
+    ms=$((($(date +%s%N) - start) / 1000000))
+    [ "$ms" -gt "$2" ] && { echo "$ms"; return 1; }
+    sleep 0.02
+  done
+  echo $((($(date +%s%N) - start) / 1000000))
+}
+take_clipboard() {  # take_clipboard TEXT: a program of its own owns the clipboard with TEXT
+  printf '%s' "$1" | xclip -selection clipboard -quiet 2>/dev/null &
+  owner=$!
+  sleep 0.5
+}
+drop_clipboard() {  # the owner may have ended already: xclip ends on a requestor gone
+  kill -CONT "$owner" 2>/dev/null || true
+  kill "$owner" 2>/dev/null || true
+  wait "$owner" 2>/dev/null || true
+  owner=
+}
+rm -f "$saved"
+"$work/quelbrin" &
+pid=$!
+wait_window
+xdotool type --delay 20 'ab'
+take_clipboard 'not pasted'
+kill -STOP "$owner"
+one=$(windows)
+# The limit is generous for a busy machine: bench/clipboard_owner_wait.sh measures the wait.
+for pane in 270 120; do  # the output, then the input: the focus changes, then the Edit menu
+  xdotool mousemove --window "$window" 200 "$pane" click 1 key alt+e
+  ms=$(ms_until_more "$one" 1500) || fail "the Edit menu took $ms ms with the owner stopped"
+  xdotool key Escape Escape
+  sleep 0.3
+done
+xdotool key ctrl+End ctrl+v
+ms=$(ms_until_more "$one" 5000) || fail "Paste showed no wait for a stopped owner"
+[ "$ms" -ge 400 ] || fail "Paste's wait showed after $ms ms, before half a second"
+# Without a window manager the wait's dialog may come up without the focus.
+dialog=$(xdotool search --onlyvisible --class '^quelbrin$' | grep -vx "$window" | tail -n 1)
+xdotool windowfocus --sync "$dialog"
+xdotool key Escape
+sleep 0.5
+[ "$(windows)" -eq "$one" ] || fail "Escape left Paste's wait on the screen"
+drop_clipboard
+xdotool windowfocus --sync "$window"
+take_clipboard '%41'
+xdotool key ctrl+End ctrl+v
+sleep 1
+drop_clipboard
+xdotool key ctrl+Return
+sleep 1
+save_as "the output after the pastes"
+exit_by_menu
+wait_exit "pastes"
+[ "$(od -An -tx1 < "$saved")" = "$(printf 'abA' | od -An -tx1)" ] ||
+  fail "after the pastes the output is '$(cat "$saved")', expected 'abA'"
 
 # A missing file: Open's error box over the window, then the window goes on.
 "$work/quelbrin" "$work/missing.txt" &

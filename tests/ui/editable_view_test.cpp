@@ -421,6 +421,102 @@ TEST(EditableViewClipboard, ALineLongerThanTheLimitIsRefusedWithTheMessage) {
   quelbrin::SetMessageHandler({});
 }
 
+// --- A paste in parts ------------------------------------------------------------------------
+
+// Each part but the last ends just after a break, CR LF never split, at least a step long.
+TEST(EditableViewPaste, PartsEndJustAfterABreak) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::size_t from;
+    std::size_t step;
+    std::size_t end;
+  } cases[] = {
+      {"the rest within a step", "ab\ncd", 0, 5, 5},
+      {"the break where the step ends", "ab\ncd\nef", 0, 2, 3},
+      {"CR LF where the step ends", "ab\r\ncd", 0, 2, 4},
+      {"the step ends between CR and LF", "ab\r\ncd", 0, 3, 4},
+      {"a lone CR", "ab\rcd\nef", 0, 1, 3},
+      {"the next break after the step", "abcdef\nxy", 0, 2, 7},
+      {"no break after the step", "a\nbcdefgh", 0, 3, 9},
+      {"from inside the text", "ab\ncd\nef\ngh", 3, 1, 6},
+      {"a step of none is a byte", "\n\n\n", 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LineView::PastePartEnd(c.bytes, c.from, c.step), c.end);
+  }
+}
+
+// Parts put in one after another give what the whole would give in one edit, as one step of
+// Undo; given up, they leave the text and its history as they were, with nothing to Redo.
+TEST(EditableViewPaste, PartsAreOneStepAndGivenUpLeaveNoTrace) {
+  std::vector<QString> shown;
+  quelbrin::SetMessageHandler(
+      [&](quelbrin::MessageKind, const QString& text) { shown.push_back(text); });
+  const std::string longLine(LineView::kMaxLineBytes + 1, 'a');
+  const struct {
+    const char* name;
+    std::string pasted;
+    std::size_t step;
+    std::size_t giveUpAfter;  // parts, or 0
+    bool refused;
+  } cases[] = {
+      {"lines in many parts", "one\r\ntwo\nthree\rfour\r\n" + kA + kI + "\r\nlast", 3, 0, false},
+      {"breaks back to back", std::string(40, '\r') + "\n" + std::string(40, '\n'), 1, 0, false},
+      {"a long line between short ones", "x\n" + std::string(5000, 'b') + "\ny", 100, 0, false},
+      {"given up", "one\ntwo\nthree\nfour\n", 2, 2, false},
+      {"a line too long after some parts", "one\ntwo\n" + longLine + "\nz", 2, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Lines before{"keep", "abc" + kKan + "def", "end"};
+    // The oracle: the whole in one edit.
+    Editor whole(before);
+    Type(*whole, QStringLiteral("x"));
+    whole->SetSelection({1, 3}, {1, 4});
+    whole->InsertBytes(c.pasted);
+    shown.clear();
+
+    Editor editor(before);
+    Type(*editor, QStringLiteral("x"));  // a step of the user's before the paste
+    const Lines typed = editor.Text();
+    editor->SetSelection({1, 3}, {1, 4});  // abc|漢|def
+    editor->BeginPaste();
+    const std::string_view all = c.pasted;
+    std::size_t parts = 0;
+    bool refused = false;
+    for (std::size_t at = 0; at < all.size();) {
+      const std::size_t end = LineView::PastePartEnd(all, at, c.step);
+      if (!editor->PastePart(all.substr(at, end - at))) {
+        refused = true;
+        break;
+      }
+      ++parts;
+      at = end;
+      if (parts == c.giveUpAfter) break;
+    }
+    EXPECT_GE(parts, 2u) << "in parts";
+    EXPECT_EQ(refused, c.refused);
+    EXPECT_EQ(shown.size(), c.refused ? 1u : 0u);
+    const bool keep = !refused && c.giveUpAfter == 0;
+    editor->EndPaste(keep);
+    if (keep) {
+      EXPECT_EQ(editor.Text(), whole.Text());
+      EXPECT_EQ(editor->Caret(), whole->Caret());
+      editor->Undo();
+    }
+    EXPECT_EQ(editor.Text(), typed);
+    if (!keep) {
+      EXPECT_FALSE(editor->CanRedo()) << "nothing of a paste given up to Redo";
+    }
+    EXPECT_TRUE(editor->CanUndo()) << "the typing before is still there to undo";
+    editor->Undo();
+    EXPECT_EQ(editor.Text(), before);
+  }
+  quelbrin::SetMessageHandler({});
+}
+
 // --- Input method ----------------------------------------------------------------------------
 
 TEST(EditableViewInputMethod, ComposesAtTheCaretAndCommitsIntoTheLine) {

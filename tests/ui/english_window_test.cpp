@@ -1,6 +1,7 @@
 // The window under an English choice: every text a user reads (titles, menus, buttons,
-// labels, tooltips, the messages it shows) with no Japanese in it, the file's own content
-// aside.
+// labels, tooltips, the status bar, Paste's progress, the messages it shows) and every text
+// the translations and the engine's messages hold, with no Japanese in it, the file's own
+// content and the fonts' own names aside.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,15 +10,21 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QXmlStreamReader>
 #include <functional>
 #include <memory>
 
 #include "engine/conversion_run.h"
+#include "engine/errors.h"
+#include "platform/language.h"
 #include "platform/settings_path.h"
 #include "tests/common/editor_lines.h"
 #include "tests/common/test_files.h"
@@ -28,6 +35,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/FindBar.h"
 #include "ui/Main.h"
+#include "ui/QtBytes.h"
 #include "ui/about.h"
 #include "ui/options.h"
 
@@ -219,5 +227,65 @@ TEST_P(EnglishMessages, HaveNoJapaneseText) {
 
 INSTANTIATE_TEST_SUITE_P(UnderAnEnglishChoice, EnglishMessages, ::testing::ValuesIn(kMessages),
                          quelbrin::test::ByRowName());
+
+// Every text the window translates, as the running window finds it, and every message of the
+// engine: a text the English file lacks at run time would show in Japanese.
+TEST(EnglishTexts, EveryTranslatedSourceAndEngineMessageReadsWithoutJapanese) {
+  QFile ts(QStringLiteral(QUELBRIN_TRANSLATIONS));
+  ASSERT_TRUE(ts.open(QIODevice::ReadOnly));
+  QXmlStreamReader xml(&ts);
+  QString context;
+  int sources = 0;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == QLatin1String("name")) {
+      context = xml.readElementText();
+    } else if (xml.name() == QLatin1String("source")) {
+      const QByteArray source = xml.readElementText().toUtf8();
+      const QString shown =
+          QCoreApplication::translate(context.toUtf8().constData(), source.constData(), nullptr, 1);
+      EXPECT_FALSE(HasJapanese(shown)) << context.toStdString() << ": " << shown.toStdString();
+      ++sources;
+    }
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_GT(sources, 0) << "the walk found the texts";
+  using quelbrin::MessageId;
+  for (const MessageId id : {MessageId::StatusPrefix, MessageId::EmptyInput, MessageId::RunAborted,
+                             MessageId::AbortReason, MessageId::CutShortEscape,
+                             MessageId::InvalidEscapeHead, MessageId::InvalidEscapeTail}) {
+    const QString shown =
+        quelbrin::ToQString(quelbrin::MessageText(id, quelbrin::MessageLanguage()));
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(HasJapanese(shown)) << shown.toStdString();
+  }
+}
+
+// Paste's progress, read while a paste goes in steps.
+TEST_F(EnglishWindow, PasteProgressShowsNoJapaneseText) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  form.InputTxt->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral("a line\n").repeated(200));
+  form.SetPasteStepBytes(16);
+  std::vector<std::pair<QString, QString>> texts;
+  QTimer during;
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (auto* dialog = form.findChild<QProgressDialog*>(); dialog && texts.empty())
+      texts = VisibleTexts(dialog);
+  });
+  during.start(0);
+  form.EditPaste1->trigger();
+  during.stop();
+  ASSERT_FALSE(texts.empty());
+  bool english = false;
+  for (const auto& [where, text] : texts) {
+    EXPECT_FALSE(HasJapanese(text)) << where.toStdString() << ": " << text.toStdString();
+    english = english || text == QStringLiteral("Pasting… (Esc)");
+  }
+  EXPECT_TRUE(english);
+  EXPECT_TRUE(messages_.empty());
+  QApplication::clipboard()->clear();
+}
 
 }  // namespace

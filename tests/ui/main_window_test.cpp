@@ -506,6 +506,47 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
   }
 }
 
+// A name as the command line gives it, which need not be UTF-8: opened by its bytes, absolute
+// or from the current folder; messages show each byte that is not UTF-8 as U+FFFD.
+TEST_F(MainWindow, OpenByTheBytesOfANameThatNeedNotBeUtf8) {
+  TMainForm& form = Form();
+  const struct {
+    const char* name;
+    std::string bytes;
+    QString shown;
+  } cases[] = {
+      {"a byte that starts no character", "bad\xffname.txt", QStringLiteral("bad\uFFFDname.txt")},
+      {"a character cut short", "\xe3\x81\x82\xe3\x81.txt", QStringLiteral("あ\uFFFD\uFFFD.txt")},
+      {"an overlong form", "\xc0\xaf.txt", QStringLiteral("\uFFFD\uFFFD.txt")},
+      {"a surrogate", "\xed\xa0\x80.txt", QStringLiteral("\uFFFD\uFFFD\uFFFD.txt")},
+      {"UTF-8", "日本.txt", QStringLiteral("日本.txt")},
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_.path());
+  const QString folder = QString::fromStdString(folder_.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool relative : {false, true}) {
+      SCOPED_TRACE(relative ? "relative" : "absolute");
+      const std::string path = relative ? c.bytes : folder_ / c.bytes;
+      WriteFile(folder_ / c.bytes, "%41\r\nb");
+      messages_.clear();
+      quelbrin::Guarded([&] { form.FileOpenPath(path); });
+      EXPECT_TRUE(messages_.empty());
+      EXPECT_EQ(Lines(*form.InputTxt), (std::vector<Bytes>{"%41", "b"}));
+
+      std::filesystem::remove(folder_ / c.bytes);
+      quelbrin::Guarded([&] { form.FileOpenPath(path); });
+      ASSERT_EQ(messages_.size(), 1u);
+      const QString expected =
+          QStringLiteral("ファイル \"") + folder + u'/' + c.shown + QStringLiteral("\". ") +
+          quelbrin::ToQString(quelbrin::SystemErrorText(ENOENT)) + QStringLiteral(" は開けません.");
+      EXPECT_EQ(messages_[0].second.toStdString(), expected.toStdString());
+    }
+  }
+  std::filesystem::current_path(before);
+}
+
 TEST_F(MainWindow, OpenRefusesALineLongerThanTheWindowTakes) {
   TMainForm& form = Form();
   SetInput(form, {"kept"});
@@ -1128,6 +1169,136 @@ TEST_F(MainWindow, EditCommandsFollowTheFocusedEditor) {
   EXPECT_FALSE(form.EditPaste1->isEnabled());
   EXPECT_FALSE(form.EditCut1->isEnabled()) << "no selection";
   EXPECT_TRUE(form.EditSelectAll1->isEnabled());
+}
+
+// Paste is offered exactly while the clipboard holds text or the window's own bytes, as it
+// changes, for the input only.
+TEST_F(MainWindow, PasteFollowsWhatTheClipboardHolds) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  form.InputTxt->setFocus();
+  QApplication::processEvents();
+  const struct {
+    const char* name;
+    std::function<QMimeData*()> data;
+    bool offered;
+  } cases[] = {
+      {"text",
+       [] {
+         auto* data = new QMimeData;
+         data->setText(QStringLiteral("abc"));
+         return data;
+       },
+       true},
+      {"nothing", [] { return new QMimeData; }, false},
+      {"the window's bytes alone",
+       [] { return quelbrin::NewLinesMimeData(QString(), {"\x82\xA0"}); }, true},
+      {"an image alone",
+       [] {
+         auto* data = new QMimeData;
+         data->setData(QStringLiteral("image/png"), QByteArray("\x89PNG"));
+         return data;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QApplication::clipboard()->setMimeData(c.data());
+    QApplication::processEvents();
+    EXPECT_EQ(form.EditPaste1->isEnabled(), c.offered);
+    form.OutputTxt->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.EditPaste1->isEnabled()) << "the output takes no paste";
+    form.InputTxt->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form.EditPaste1->isEnabled(), c.offered);
+  }
+  QApplication::clipboard()->clear();
+}
+
+// A text larger than a step goes in a step at a time, the window answering between steps: one
+// step of Undo; Escape part-way leaves the input as it was, with nothing for Redo.
+TEST_F(MainWindow, ALargePasteGoesInStepsAndEscapeTakesItBack) {
+  QStringList pasted;
+  for (int i = 0; i < 400; ++i) pasted << QStringLiteral("line %1 あい").arg(i);
+  const QString text = pasted.join(u'\n');
+  for (const bool escape : {false, true}) {
+    SCOPED_TRACE(escape ? "Escape part-way" : "to the end");
+    TMainForm& form = Form();
+    QApplication::setActiveWindow(&form);
+    SetInput(form, {"first", "last"});
+    form.InputTxt->setFocus();
+    form.InputTxt->SetSelection({1, 0}, {1, 0});
+    QApplication::clipboard()->setText(text);
+    form.SetPasteStepBytes(64);
+    int steps = 0;
+    bool escaped = false;
+    QTimer between;
+    QObject::connect(&between, &QTimer::timeout, [&] {
+      ++steps;
+      auto* dialog = form.findChild<QProgressDialog*>();
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_TRUE(form.Pasting());
+      if (escape && !escaped && dialog->value() >= 300) {
+        escaped = true;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+      }
+    });
+    between.start(0);
+    form.EditPaste1->trigger();
+    between.stop();
+    EXPECT_FALSE(form.Pasting());
+    EXPECT_GT(steps, 10) << "events were handled between the steps";
+    EXPECT_EQ(form.findChild<QProgressDialog*>(), nullptr);
+    const std::vector<Bytes> original{"first", "last"};
+    if (escape) {
+      EXPECT_TRUE(escaped);
+      EXPECT_EQ(Lines(*form.InputTxt), original);
+      EXPECT_FALSE(form.InputTxt->CanRedo());
+    } else {
+      std::vector<Bytes> expected{"first"};
+      for (const QString& line : pasted) expected.push_back(quelbrin::FromQString(line));
+      expected.back() += "last";
+      EXPECT_EQ(Lines(*form.InputTxt), expected);
+      form.EditUndo1->trigger();
+      EXPECT_EQ(Lines(*form.InputTxt), original) << "one Undo takes it all";
+    }
+    EXPECT_TRUE(messages_.empty());
+    form_.reset();
+  }
+  QApplication::clipboard()->clear();
+}
+
+// The window's own copy goes in as its exact bytes, joined off the window's thread, in steps.
+TEST_F(MainWindow, APasteOfTheWindowsOwnCopyTakesEveryByteInSteps) {
+  TMainForm& form = Form();
+  QApplication::setActiveWindow(&form);
+  std::vector<Bytes> lines;
+  for (int i = 0; i < 300; ++i)
+    lines.push_back("\x82\xA0\xED\x40\x87\x90 \x01" + std::to_string(i));
+  SetInput(form, lines);
+  form.InputTxt->setFocus();
+  form.InputTxt->SelectAll();
+  form.EditCopy1->trigger();
+  const std::size_t last = lines.size() - 1;
+  const LineView::Position end{last, form.InputTxt->LineLength(last)};
+  form.InputTxt->SetSelection(end, end);
+  form.SetPasteStepBytes(64);
+  int steps = 0;
+  QTimer between;
+  QObject::connect(&between, &QTimer::timeout, [&] { ++steps; });
+  between.start(0);
+  form.EditPaste1->trigger();
+  between.stop();
+  EXPECT_GT(steps, 10) << "events were handled between the steps";
+  std::vector<Bytes> expected = lines;
+  expected.back() += lines.front();
+  expected.insert(expected.end(), lines.begin() + 1, lines.end());
+  EXPECT_EQ(Lines(*form.InputTxt), expected);
+  form.EditUndo1->trigger();
+  EXPECT_EQ(Lines(*form.InputTxt), lines);
+  EXPECT_TRUE(messages_.empty());
+  QApplication::clipboard()->clear();
 }
 
 TEST_F(MainWindow, ClosingDuringARunWritesFormAndLetsTheRunFinish) {
