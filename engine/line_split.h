@@ -14,7 +14,4 @@ std::vector<Bytes> SplitLoadedLines(ByteView data);
 // a break at the very end adds no empty line.
 std::vector<Bytes> SplitTextLines(ByteView text);
 
-// Lines joined by CR LF, no break after the last.
-Bytes JoinLinesCrLf(const std::vector<Bytes>& lines);
-
 }  // namespace quelbrin
