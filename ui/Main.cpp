@@ -39,6 +39,7 @@
 #include "platform/text_file.h"
 #include "resources/ui_Main.h"
 #include "ui/AppErrors.h"
+#include "ui/Faces.h"
 #include "ui/FileDialogs.h"
 #include "ui/FindBar.h"
 #include "ui/GoToLine.h"
@@ -243,13 +244,13 @@ TMainForm::TMainForm(QWidget* parent)
       button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
   }
-  QFont menuFont(QStringLiteral("MS UI Gothic"));
+  QFont menuFont(quelbrin::kMenuFace.toString());
   menuFont.setPixelSize(12);
   ui_->ActionMainMenuBar1->setFont(menuFont);
 
   // Panes: the designed font, the shared link highlighter and one opener each.
-  QFont editorFont(QStringLiteral("ＭＳ ゴシック"));
-  editorFont.setPointSize(10);
+  QFont editorFont(quelbrin::kEditorFace.toString());
+  editorFont.setPointSize(quelbrin::kEditorPoints);
   editorFont.setStyleHint(QFont::TypeWriter);
   SynURISyn1 = new UriHighlighter(this);
   for (LineView* pane : {InputTxt, OutputTxt}) {

@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "resources/ui_options.h"
 #include "ui/AppErrors.h"
+#include "ui/Faces.h"
 #include "ui/QtBytes.h"
 
 namespace {
@@ -28,7 +29,7 @@ QString InstalledFamily(const QFont& font) {
 TOptionsDlg::TOptionsDlg(QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::TOptionsDlg>()),
-      FontDialog1Font_(QStringLiteral("ＭＳ ゴシック"), 10) {
+      FontDialog1Font_(quelbrin::kEditorFace.toString(), quelbrin::kEditorPoints) {
   ui_->setupUi(this);
   // A fixed frame: no resizing, no minimise or maximise box, no help button.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
