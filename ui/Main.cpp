@@ -1,11 +1,6 @@
 #include "ui/Main.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <exception>
-#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,7 +9,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -23,7 +17,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -32,21 +25,21 @@
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "engine/cp932.h"
 #include "engine/line_split.h"
 #include "platform/file_errors.h"
 #include "platform/settings_path.h"
-#include "platform/text_file.h"
 #include "resources/ui_Main.h"
 #include "ui/AppErrors.h"
 #include "ui/Faces.h"
 #include "ui/FileDialogs.h"
 #include "ui/FindBar.h"
 #include "ui/GoToLine.h"
+#include "ui/LargeText.h"
 #include "ui/LineView.h"
 #include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
 #include "ui/RunStatus.h"
+#include "ui/SaveAs.h"
 #include "ui/URLDropTarget.h"
 #include "ui/UriHighlighter.h"
 #include "ui/UriOpener.h"
@@ -66,114 +59,6 @@ quelbrin::FontSettings FontSettingsOf(const QFont& font) {
   return {quelbrin::FromQString(font.family()), font.pointSize()};
 }
 
-// The lines joined by CR LF, none after the last: what Save As writes.
-Bytes JoinedLines(const quelbrin::text::LineSource& lines) {
-  std::size_t size = 0;
-  for (std::size_t k = 0; k < lines.LineCount(); ++k) size += lines.Line(k).size() + 2;
-  Bytes text;
-  text.reserve(size);
-  for (std::size_t k = 0; k < lines.LineCount(); ++k) {
-    if (k > 0) text += "\r\n";
-    text += lines.Line(k);
-  }
-  return text;
-}
-
-// The lines joined by CR LF, a piece at a time: as they are, or read by the code page table as
-// UTF-8, each piece whole lines, at least `pieceBytes` of them unless the text ends first.
-class SavedPieces {
- public:
-  struct Piece {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    ByteView View() const { return {bytes.get(), size}; }
-  };
-
-  SavedPieces(std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8,
-              std::size_t pieceBytes)
-      : lines_(std::move(lines)), utf8_(utf8), pieceBytes_(std::max<std::size_t>(pieceBytes, 1)) {}
-  bool AtEnd() const { return next_ == lines_->LineCount(); }
-  std::size_t LinesDone() const { return next_; }
-  std::size_t NoChar() const { return noChar_; }
-  Piece Next() {
-    const std::size_t first = next_;
-    std::size_t bytes = 0;
-    do {
-      bytes += lines_->Line(next_).size() + (next_ > 0 ? 2 : 0);
-      ++next_;
-    } while (bytes < pieceBytes_ && !AtEnd());
-    // At most three bytes of UTF-8 a byte.
-    Piece piece{std::make_unique_for_overwrite<char[]>(utf8_ ? 3 * bytes : bytes), 0};
-    char* at = piece.bytes.get();
-    for (std::size_t k = first; k < next_; ++k) {
-      if (k > 0) {
-        *at++ = '\r';
-        *at++ = '\n';
-      }
-      const ByteView line = lines_->Line(k);
-      if (utf8_) {
-        at = quelbrin::cp932::WriteUtf8(line, at, noChar_);
-      } else if (!line.empty()) {
-        std::memcpy(at, line.data(), line.size());
-        at += line.size();
-      }
-    }
-    piece.size = static_cast<std::size_t>(at - piece.bytes.get());
-    return piece;
-  }
-  // The whole text's size, made once more for UTF-8; any thread.
-  static std::uint64_t Size(std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8) {
-    SavedPieces all(std::move(lines), utf8, std::size_t{1} << 20);
-    std::uint64_t size = 0;
-    while (!all.AtEnd()) size += all.Next().size;
-    return size;
-  }
-
- private:
-  std::shared_ptr<const quelbrin::text::LineSource> lines_;
-  bool utf8_;
-  std::size_t pieceBytes_;
-  std::size_t next_ = 0;
-  std::size_t noChar_ = 0;
-};
-
-// Save As's progress, shown after half a second. Cancel, Escape and closing give the save up
-// only where that leaves the file as it was; in place, once the file is cut, none is offered.
-class SaveProgress : public QProgressDialog {
- public:
-  SaveProgress(const QString& label, const QString& cancel, bool cancellable, QWidget* parent)
-      : QProgressDialog(parent), cancellable_(cancellable) {
-    setLabelText(label);
-    if (cancellable) {
-      setCancelButtonText(cancel);
-    } else {
-      setCancelButton(nullptr);
-    }
-    setWindowModality(Qt::WindowModal);
-    setAutoClose(false);
-    setAutoReset(false);
-    setRange(0, kSteps);
-    setMinimumDuration(500);
-    setValue(0);
-  }
-  static constexpr int kSteps = 1000;
-
- protected:
-  void reject() override {
-    if (cancellable_) cancel();
-  }
-  void closeEvent(QCloseEvent* event) override {
-    if (cancellable_) {
-      QProgressDialog::closeEvent(event);
-    } else {
-      event->ignore();
-    }
-  }
-
- private:
-  bool cancellable_;
-};
-
 // The first marked line after `line`, or the first of all after the last: `marks` ascending,
 // not empty.
 template <typename Line>
@@ -181,15 +66,6 @@ Line NextMark(const std::vector<Line>& marks, Line line) {
   const auto next = std::upper_bound(marks.begin(), marks.end(), line);
   return next == marks.end() ? marks.front() : *next;
 }
-
-// The wait pointer while a command handles a whole output at once.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // A context-menu item that mirrors a command but shows no image.
 QAction* MenuItemFor(QAction* command, QObject* parent) {
@@ -373,7 +249,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(EditCopy1, &QAction::triggered, this, [this] {
     LineView* pane = FocusedPane();
     if (!pane) return;
-    const BusyCursor busy;  // a whole long text takes a moment
+    const quelbrin::BusyCursor busy;  // a whole long text takes a moment
     pane->CopySelection();
   });
   connect(EditPaste1, &QAction::triggered, this, [this] {
@@ -732,19 +608,27 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding
   // The bytes are the output's own, never the widget's text, as they are now.
   const std::size_t count = OutputLines().LineCount();
   const std::shared_ptr<const quelbrin::text::LineSource> lines = OutputLines().Snapshot(0, count);
+  const std::string path = quelbrin::LocalPath(fileName);
   const bool utf8 = encoding == SaveEncoding::Utf8;
   std::size_t noChar = 0;
-  if (OutputLines().ByteCount() + 2 * count <= savePieceBytes_) {
-    const BusyCursor busy;
-    const Bytes text = JoinedLines(*lines);
-    if (utf8) {
-      quelbrin::WriteTextFile(quelbrin::LocalPath(fileName),
-                              quelbrin::Cp932ToUtf8Counted(text, noChar));
-    } else {
-      quelbrin::WriteTextFile(quelbrin::LocalPath(fileName), text);
+  if (!quelbrin::IsLargeText(OutputLines().ByteCount() + 2 * count, savePieceBytes_)) {
+    noChar = quelbrin::SaveLines(path, *lines, utf8);
+  } else {
+    saving_ = true;
+    FileSaveAs1->setEnabled(false);
+    struct Ended {
+      TMainForm* form;
+      ~Ended() {
+        form->saving_ = false;
+        form->FileSaveAs1->setEnabled(true);
+        if (std::exchange(form->closeAfterSave_, false)) {
+          QTimer::singleShot(0, form, [form = form] { form->close(); });
+        }
+      }
+    } ended{this};
+    if (!quelbrin::SaveLinesInPieces(path, lines, utf8, savePieceBytes_, this, noChar)) {
+      return;  // cancelled: nothing was saved
     }
-  } else if (!SaveInPieces(quelbrin::LocalPath(fileName), lines, utf8, noChar)) {
-    return;  // cancelled: nothing was saved
   }
   lastFolder_ = QFileInfo(fileName).absolutePath();
   if (noChar > 0) {
@@ -753,96 +637,6 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding
         tr("Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。")
             .arg(noChar));
   }
-}
-
-// The pieces are made here between events and written on another thread, one while the next
-// is made; the last write syncs the file and puts it in place, which may take a while too.
-bool TMainForm::SaveInPieces(const std::string& path,
-                             std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8,
-                             std::size_t& noChar) {
-  using namespace std::chrono_literals;
-  quelbrin::TextFileWriter writer(path);  // refuses before anything is written
-  const bool inPlace = writer.Method() == quelbrin::WriteMethod::kInPlace;
-  SaveProgress progress(tr("出力を保存しています…"), tr("キャンセル"), !inPlace, this);
-  SavedPieces pieces(lines, utf8, savePieceBytes_);
-  const std::size_t count = std::max<std::size_t>(lines->LineCount(), 1);
-
-  saving_ = true;
-  FileSaveAs1->setEnabled(false);
-  struct Ended {
-    TMainForm* form;
-    ~Ended() {
-      form->saving_ = false;
-      form->FileSaveAs1->setEnabled(true);
-      if (std::exchange(form->closeAfterSave_, false)) {
-        QTimer::singleShot(0, form, [form = form] { form->close(); });
-      }
-    }
-  } ended{this};
-
-  std::future<void> writing;
-  bool begun = false;
-  bool finishing = false;
-  // The next step, or false when everything is written; raises what the writer raised.
-  const auto advance = [&] {
-    if (writing.valid()) writing.get();
-    if (finishing) return false;
-    if (pieces.AtEnd()) {
-      writing = std::async(std::launch::async, [&writer] { writer.Finish(); });
-      finishing = true;
-      return true;
-    }
-    // In place the file is cut at the first piece, with room claimed for the whole text.
-    const bool first = !std::exchange(begun, true);
-    writing = std::async(std::launch::async,
-                         [&writer, lines, utf8, first, inPlace, piece = pieces.Next()] {
-                           if (first) writer.Begin(inPlace ? SavedPieces::Size(lines, utf8) : 0);
-                           writer.Write(piece.View());
-                         });
-    progress.setValue(static_cast<int>(pieces.LinesDone() * SaveProgress::kSteps / count));
-    return true;
-  };
-
-  std::exception_ptr failure;
-  bool cancelled = false;
-  bool more = true;
-  QEventLoop loop;
-  QTimer tick;
-  tick.setSingleShot(true);
-  connect(&tick, &QTimer::timeout, &loop, [&] {
-    // A piece is written in about a millisecond: waiting for it here a little at a time goes on
-    // at once when it is done, where a timer would add its own delay to every piece.
-    if (writing.valid() && writing.wait_for(2ms) != std::future_status::ready) {
-      tick.start(0);
-      return;
-    }
-    if (!finishing && !inPlace && progress.wasCanceled()) {
-      cancelled = true;
-    } else {
-      try {
-        more = advance();
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }
-    if (cancelled || failure || !more) {
-      loop.quit();
-    } else {
-      tick.start(0);
-    }
-  });
-  tick.start(0);
-  loop.exec();
-  tick.stop();
-  if (cancelled) {
-    if (writing.valid()) writing.wait();  // the new file goes with the writer
-    return false;
-  }
-  if (failure) std::rethrow_exception(failure);
-  // The loop ends early when the application does: the save is carried through all the same.
-  while (more) more = advance();
-  noChar = pieces.NoChar();
-  return true;
 }
 
 void TMainForm::URLDropTarget1Drop() {
