@@ -19,7 +19,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
@@ -40,6 +39,7 @@
 #include "ui/QtBytes.h"
 #include "ui/RunStatus.h"
 #include "ui/SaveAs.h"
+#include "ui/StoredSettings.h"
 #include "ui/URLDropTarget.h"
 #include "ui/UriHighlighter.h"
 #include "ui/UriOpener.h"
@@ -54,10 +54,6 @@ namespace {
 
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
-
-quelbrin::FontSettings FontSettingsOf(const QFont& font) {
-  return {quelbrin::FromQString(font.family()), font.pointSize()};
-}
 
 // The first marked line after `line`, or the first of all after the last: `marks` ascending,
 // not empty.
@@ -370,39 +366,13 @@ void TMainForm::FormCreate() {
   current.form.height = height();
   current.form.width = width();
   current.form.splitter = UpperPaneHeight();
-  current.inputFont = FontSettingsOf(InputTxt->font());
-  current.outputFont = FontSettingsOf(OutputTxt->font());
+  current.inputFont = quelbrin::FontSettingsOf(InputTxt->font());
+  current.outputFont = quelbrin::FontSettingsOf(OutputTxt->font());
   ApplySettings(quelbrin::ReadWindowSettings(quelbrin::SettingsFilePath(), current));
 }
 
 void TMainForm::ApplySettings(const quelbrin::WindowSettings& settings) {
-  // Sizes at most the desktop's: larger ones only cost memory, and Qt's geometry could
-  // overflow on them.
-  const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
-  const QRect desktop = display ? display->virtualGeometry()
-                                : QRect(0, 0, quelbrin::kMaxCoordinate, quelbrin::kMaxCoordinate);
-  quelbrin::FormSettings form =
-      quelbrin::FitToDesktop(settings.form, desktop.width(), desktop.height());
-  // A stored position shows at least part of the window: on the screen the stored bounds
-  // overlap most, else on the primary one.
-  if (form.top || form.left) {
-    const QRect wanted(form.left.value_or(x()), form.top.value_or(y()), std::max(form.width, 1),
-                       std::max(form.height, 1));
-    const QScreen* target = QGuiApplication::primaryScreen();
-    qint64 overlap = 0;
-    for (const QScreen* candidate : QGuiApplication::screens()) {
-      const QRect common = candidate->geometry().intersected(wanted);
-      const qint64 area = qint64{common.width()} * common.height();
-      if (!common.isEmpty() && area > overlap) {
-        overlap = area;
-        target = candidate;
-      }
-    }
-    if (target) {
-      const QRect area = target->geometry();
-      form = quelbrin::PlaceOnScreen(form, {area.x(), area.y(), area.width(), area.height()});
-    }
-  }
+  const quelbrin::FormSettings form = quelbrin::PlacedOnScreens(settings.form, *this);
   // Moving at all, even to where the window is, would take the placement away from the
   // window system.
   if (form.top || form.left) move(form.left.value_or(x()), form.top.value_or(y()));
@@ -418,17 +388,8 @@ void TMainForm::ApplySettings(const quelbrin::FontAndOptions& settings) {
 void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
                                     const quelbrin::FontSettings& outputFont,
                                     const quelbrin::OptionSettings& options) {
-  // Face, then size; everything else about each editor's font stays. An empty face names
-  // no font, and Qt cannot hold a size below one point: either keeps what the editor has.
-  // A size larger than any window shows no text: the panes take the largest they show.
-  const std::pair<LineView*, const quelbrin::FontSettings*> fonts[] = {{InputTxt, &inputFont},
-                                                                       {OutputTxt, &outputFont}};
-  for (const auto& [pane, setting] : fonts) {
-    QFont font = pane->font();
-    if (!setting->name.empty()) font.setFamily(quelbrin::ToQString(setting->name));
-    if (setting->size > 0) font.setPointSize(std::min(setting->size, quelbrin::kMaxFontPoints));
-    pane->setFont(font);
-  }
+  InputTxt->setFont(quelbrin::WithFontSettings(InputTxt->font(), inputFont));
+  OutputTxt->setFont(quelbrin::WithFontSettings(OutputTxt->font(), outputFont));
   host_->SetPreferredCode(options.codePriority);
   host_->ConvertBackslashX = options.linkChecker;
   for (LineView* pane : {InputTxt, OutputTxt}) {
@@ -456,18 +417,9 @@ void TMainForm::ShowUpperPaneHeight() {
 }
 
 void TMainForm::FormClose() {
-  // Positions as move() takes them, sizes as resize() takes them, so that a restart puts
-  // the window back where it was; a minimised window keeps its last normal bounds.
-  const QPoint frameOffset = pos() - geometry().topLeft();  // pos() includes the frame
-  const QPoint topLeft = isMinimized() ? normalGeometry().topLeft() + frameOffset : pos();
-  const QSize size = isMinimized() ? normalGeometry().size() : this->size();
-  quelbrin::FormSettings form;
-  form.top = topLeft.y();
-  form.left = topLeft.x();
-  form.height = size.height();
-  form.width = size.width();
-  form.splitter = UpperPaneHeight();
-  quelbrin::WriteFormSettings(quelbrin::SettingsFilePath(), form);
+  // A restart puts the window back where it was.
+  quelbrin::WriteFormSettings(quelbrin::SettingsFilePath(),
+                              quelbrin::StoredForm(*this, UpperPaneHeight()));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -552,30 +504,8 @@ void TMainForm::ActionOptionsExecute() {
 }
 
 void TMainForm::ServeOptions(TOptionsDlg* dialog) {
-  connect(dialog, &TOptionsDlg::Opening, this, [dialog] {
-    quelbrin::FontAndOptions settings;
-    try {
-      // The file as it is now, not what the window shows: it may have been edited since.
-      settings = quelbrin::ReadFontAndOptions(quelbrin::SettingsFilePath(), dialog->Settings());
-    } catch (const quelbrin::Exception& e) {
-      // The dialog still opens, its controls as laid out.
-      quelbrin::ShowErrorBox(e);
-      return;
-    }
-    dialog->ShowSettings(settings);
-  });
-  connect(dialog, &TOptionsDlg::SettingsChosen, this,
-          [this](const quelbrin::FontAndOptions& settings) {
-            try {
-              quelbrin::WriteFontAndOptions(quelbrin::SettingsFilePath(), settings);
-            } catch (const quelbrin::Exception& e) {
-              // Settings that could not be stored are not applied either; the dialog closes
-              // anyway.
-              quelbrin::ShowErrorBox(e);
-              return;
-            }
-            ApplySettings(settings);
-          });
+  quelbrin::ServeFromSettingsFile(
+      dialog, this, [this](const quelbrin::FontAndOptions& settings) { ApplySettings(settings); });
 }
 
 void TMainForm::ActionAboutExecute() {
