@@ -14,11 +14,11 @@
 // count as CR LF, since the store does not keep what they were.
 //
 // Lines are as long as they come: the model takes any length (a line longer than a store's chunk
-// gets a chunk of its own), and line numbers and counts are std::size_t. The window's limit of
-// 1 MiB a line (LineView::kMaxLineBytes; the command's is 1 GiB) is for the view to hold an
-// edit to. An edit rewrites the lines it touches whole, so typing into a line adds that line's
-// bytes to the store of added lines each time: cheap within that limit.
-// The added store only grows until Load or Clear, also by the lines of steps Redo dropped.
+// gets a chunk of its own), and line numbers and counts are std::size_t. The window's limit on a
+// line (kMaxWindowLineBytes in text/input_limits.h) is for the view to hold an edit to. An edit
+// rewrites the lines it touches whole, so typing into a line adds that line's bytes to the store of
+// added lines each time: cheap within that limit. The added store only grows until Load or Clear,
+// also by the lines of steps Redo dropped.
 #include <cstddef>
 #include <cstdint>
 #include <functional>

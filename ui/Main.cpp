@@ -28,6 +28,7 @@
 #include "platform/file_errors.h"
 #include "platform/settings_path.h"
 #include "resources/ui_Main.h"
+#include "text/input_limits.h"
 #include "ui/AppErrors.h"
 #include "ui/Faces.h"
 #include "ui/FileDialogs.h"
@@ -578,7 +579,7 @@ void TMainForm::URLDropTarget1Drop() {
   quelbrin::text::LineStore lines({quelbrin::text::FinalBreak::EndsLastLine, true});
   lines.AppendText(dropped);
   lines.EndText();
-  if (lines.LongestLine() > LineView::kMaxLineBytes) {
+  if (lines.LongestLine() > quelbrin::kMaxWindowLineBytes) {
     throw quelbrin::Exception(quelbrin::FromQString(LineView::LongLineRefusal()));
   }
   fileLoader_.Cancel();  // the drop replaces the input, also a file still being read into it
