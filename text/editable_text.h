@@ -81,9 +81,9 @@ class EditableText final : public LineSource {
   std::uint64_t Revision() const { return revision_; }
 
   // Replaces everything with `lines` (a file's Open, a drop), moved in and never copied; the
-  // history is cleared. The lines are the store's lines as they are, which are those the editor
-  // shows today for a store made as Open or a drop makes it; a store without lines (an empty
-  // file) gives the one empty line. A line still open in the store does not count: end its
+  // history is cleared. The lines are the store's lines as they are, split as Open or a drop
+  // split them (SplitLoadedLines, SplitTextLines); a store without lines (an empty file) gives
+  // the one empty line. A line still open in the store does not count: end its
   // text first.
   void Load(LineStore&& lines);
   // The empty text, the history cleared. To empty the text as a step that Undo takes back,

@@ -121,7 +121,7 @@ TMainForm::TMainForm(QWidget* parent)
   menuFont.setPixelSize(12);
   ui_->ActionMainMenuBar1->setFont(menuFont);
 
-  // Panes: the designed font, the shared link highlighter and one opener each.
+  // Panes: the editor face, the shared link highlighter and one opener each.
   QFont editorFont(quelbrin::kEditorFace.toString());
   editorFont.setPointSize(quelbrin::kEditorPoints);
   editorFont.setStyleHint(QFont::TypeWriter);
@@ -177,7 +177,7 @@ TMainForm::TMainForm(QWidget* parent)
   ui_->Splitter1->setStretchFactor(0, 0);
   ui_->Splitter1->setStretchFactor(1, 1);
   // The lower pane may be left without room by the stored pane height, as the window
-  // grows smaller; a drag is held to the designed minimum below. The splitter keeps
+  // grows smaller; a drag is held to kMinDraggedPaneHeight below. The splitter keeps
   // each pane at least a pixel high, so a stored 0 shows as 1 (and is kept as 0).
   ui_->Panel2->setMinimumHeight(1);
   connect(ui_->Splitter1, &QSplitter::splitterMoved, this, [this] {

@@ -19,7 +19,7 @@
 
 namespace {
 
-// The window's designed font names stay as they are; these installed fonts draw them.
+// The faces the window names (ui/Faces.h) keep their names; these installed fonts draw them.
 void SubstituteJapaneseFonts() {
   QFont::insertSubstitution(quelbrin::kEditorFace.toString(), QStringLiteral("IPAGothic"));
   QFont::insertSubstitution(quelbrin::kProportionalFace.toString(), QStringLiteral("IPAPGothic"));
