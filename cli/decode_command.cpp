@@ -17,6 +17,7 @@
 #include "cli/stream_decode.h"
 #include "engine/conversion_run.h"
 #include "platform/language.h"
+#include "text/input_limits.h"
 
 namespace quelbrin::cli {
 namespace {
@@ -181,7 +182,8 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams,
   }
   FdWriter out(streams.out);
   if (parsed.options.help || parsed.options.version) {
-    out.Append(parsed.options.help ? TextOf(Text::Usage) : VersionText());
+    out.Append(parsed.options.help ? TextOf(Text::Usage, LimitUnits(kMaxLineLength))
+                                   : VersionText());
     if (out.Flush()) return kExitOk;
     WriteSystemError(err, TextOf(Text::StandardOutput), out.Error());
     err.Flush();

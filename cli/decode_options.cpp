@@ -114,7 +114,7 @@ OutputEncoding LocaleEncoding() {
   OutputEncoding encoding = OutputEncoding::Cp932;
   if (std::setlocale(LC_ALL, "") != nullptr) encoding = EncodingOfCodeset(::nl_langinfo(CODESET));
   // Only the character set is the user's: messages, system reasons and numbers are chosen
-  // by the run's language, not by the locale, so the rest of the run stays in C as before.
+  // by the run's language, not by the locale, so the rest of the run stays in the C locale.
   std::setlocale(LC_ALL, "C");
   return encoding;
 }

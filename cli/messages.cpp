@@ -51,7 +51,7 @@ constexpr TextPair kTexts[] = {
      "Messages go to standard error in UTF-8, one line each; one about a line reads\n"
      "\"quelbrin-decode: FILE:N: MESSAGE\" (\"-\" for standard input).\n"
      "Exit status: 0 done, 1 a warning or a line error was shown, 2 an error ended a\n"
-     "run (also a line longer than 1 GiB, or one that memory cannot hold), 64 usage\n"
+     "run (also a line longer than {}, or one that memory cannot hold), 64 usage\n"
      "error, 66 an input cannot be read, 74 the output cannot be written; with\n"
      "several FILEs the worst of them, in the order 74, 66, 2, 1, 0. A closed output\n"
      "pipe ends the command by SIGPIPE.\n",
@@ -86,7 +86,7 @@ constexpr TextPair kTexts[] = {
      "メッセージは標準エラーに UTF-8 で 1 行ずつ書きます。行についてのメッセージは\n"
      "\"quelbrin-decode: FILE:N: メッセージ\" の形です (\"-\" は標準入力)。\n"
      "終了ステータス: 0 完了、1 警告か行のエラーを表示した、2 エラーで実行が終わった\n"
-     "(1 GiB を超える行、メモリに収まらない行も)、64 使い方の誤り、\n"
+     "({} を超える行、メモリに収まらない行も)、64 使い方の誤り、\n"
      "66 入力を読めない、74 出力を書けない。FILE が複数のときは 74、66、2、1、0\n"
      "の順に重いほうを返します。出力先のパイプが閉じると SIGPIPE で終わります。\n"},
     {"Try \"quelbrin-decode --help\" for more information.\n",

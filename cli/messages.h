@@ -10,7 +10,7 @@ namespace quelbrin::cli {
 inline constexpr std::string_view kProgram = "quelbrin-decode: ";
 
 enum class Text {
-  Usage,               // the --help text
+  Usage,               // the --help text; {}: the longest line, in units
   UsageHint,           // the last line of a usage error
   UnknownOption,       // {}: the option
   OptionNeedsValue,    // {}: the option's name

@@ -9,13 +9,14 @@
 
 #include "cli/fd_writer.h"
 #include "engine/bytes.h"
+#include "text/input_limits.h"
 
 namespace quelbrin::cli {
 
 struct DecodeOptions;
 
-// No line may be longer: a longer one ends the run ("/dev/zero" is one endless line).
-inline constexpr std::size_t kMaxLineLength = std::size_t{1} << 30;
+// No line may be longer: a longer one ends the run.
+inline constexpr std::size_t kMaxLineLength = kMaxCommandLineBytes;
 
 // Reads up to `size` bytes into `buffer`: the count, 0 at the end, or -errno.
 using ReadFunction = std::function<long(char* buffer, std::size_t size)>;

@@ -27,16 +27,4 @@ std::vector<Bytes> SplitTextLines(ByteView text) {
   return Split(text, {text::FinalBreak::EndsLastLine, true});
 }
 
-Bytes JoinLinesCrLf(const std::vector<Bytes>& lines) {
-  Bytes text;
-  std::size_t size = 0;
-  for (const Bytes& line : lines) size += line.size() + 2;
-  text.reserve(size);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += "\r\n";
-    text += lines[i];
-  }
-  return text;
-}
-
 }  // namespace quelbrin

@@ -4,6 +4,7 @@
 
 #include "engine/jconvex.h"
 #include "platform/language.h"
+#include "text/input_limits.h"
 
 namespace quelbrin {
 
@@ -52,7 +53,7 @@ Bytes SettingsBusyMessage(ByteView path, ByteView keys) {
 }
 
 Bytes SettingsSizeLimitMessage(ByteView path, std::uint64_t limit) {
-  const std::string size = std::to_string(limit >> 20) + " MiB";
+  const std::string size = LimitUnits(limit);
   if (!Japanese()) {
     return "The settings file " + Bytes(path) + " is at its size limit of " + size +
            "; nothing was written to it";

@@ -12,6 +12,7 @@
 
 #include "engine/bytes.h"
 #include "platform/file_errors.h"
+#include "text/input_limits.h"
 
 namespace quelbrin {
 
@@ -21,8 +22,8 @@ namespace quelbrin {
 // follow. No value when the text breaks any of that.
 std::optional<std::int32_t> ParseIniInteger(ByteView text);
 
-// The largest settings file read or replaced: 1 MiB. Anything larger is no settings file.
-inline constexpr std::uint64_t kMaxIniFileSize = std::uint64_t{1} << 20;
+// The largest settings file read or replaced.
+inline constexpr std::uint64_t kMaxIniFileSize = kMaxSettingsFileBytes;
 
 class MemIniFile {
  public:

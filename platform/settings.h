@@ -38,7 +38,7 @@ struct FormSettings {
   std::int32_t splitter = 0;
 };
 
-// [Font]: the editors' face name (code page 932 bytes; empty names no face) and points.
+// [Font]: the panes' face name (code page 932 bytes; empty names no face) and points.
 struct FontSettings {
   Bytes name;
   std::int32_t size = 0;
@@ -46,7 +46,7 @@ struct FontSettings {
 
 // [Options], each with the default both reading places use.
 struct OptionSettings {
-  bool linefeed = true;      // word wrap in both editors
+  bool linefeed = true;      // word wrap in both panes
   bool urlHighlight = true;  // links highlighted and opened by Ctrl and a click
   bool codePriority = true;  // a line that may be EUC-JP or Shift_JIS is taken as EUC-JP
   bool linkChecker = false;  // "\x" counts as "%"
@@ -56,8 +56,8 @@ struct OptionSettings {
 // What the main window reads when it is created.
 struct WindowSettings {
   FormSettings form;
-  FontSettings inputFont;   // read for the input editor,
-  FontSettings outputFont;  // then again for the output editor
+  FontSettings inputFont;   // read for the input pane,
+  FontSettings outputFont;  // then again for the output pane
   OptionSettings options;
 };
 
@@ -94,12 +94,12 @@ inline constexpr std::int32_t kMinShownPixels = 48;
 // is taken as given (FitToDesktop bounds them).
 FormSettings PlaceOnScreen(FormSettings form, const ScreenArea& screen);
 
-// The largest font size applied to the editors, in points: larger ones draw a character
+// The largest font size applied to the panes, in points: larger ones draw a character
 // bigger than any window, so that no text shows. The stored value is kept as it is.
 inline constexpr std::int32_t kMaxFontPoints = 500;
 
 // The main window at start: [Form] Top, Left, Height, Width, Splitter; [Font] Name, Size for
-// the input editor, then for the output editor; [Options] Linefeed, URLhighlight,
+// the input pane, then for the output pane; [Options] Linefeed, URLhighlight,
 // CodePriority, LinkChecker. Raises EFOpenError for a file that exists but cannot be read.
 WindowSettings ReadWindowSettings(const std::string& path, const WindowSettings& defaults);
 

@@ -18,6 +18,7 @@
 #include "platform/language.h"
 #include "platform/posix_file.h"
 #include "platform/system_error.h"
+#include "text/input_limits.h"
 
 namespace quelbrin {
 
@@ -97,9 +98,7 @@ Bytes NotRegularFile() {
 }
 
 std::string SizeText(std::uint64_t bytes) {
-  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-  if (bytes >= kMiB && bytes % (kMiB << 10) == 0) return std::to_string(bytes >> 30) + " GiB";
-  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (std::string units = LimitUnits(bytes); !units.empty()) return units;
   return std::to_string(bytes) + (Japanese() ? " バイト" : " bytes");
 }
 

@@ -8,11 +8,12 @@
 
 #include "engine/bytes.h"
 #include "platform/posix_file.h"
+#include "text/input_limits.h"
 
 namespace quelbrin {
 
-// The largest file Open reads: 1 GiB.
-inline constexpr std::uint64_t kMaxTextFileSize = std::uint64_t{1} << 30;
+// The largest file Open reads.
+inline constexpr std::uint64_t kMaxTextFileSize = kMaxTextFileBytes;
 
 // The bytes of the file at `path`. Never waits for a writer or a device: anything but a
 // regular file is refused, and so is a file larger than `limit`, also one that grows past

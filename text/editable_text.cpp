@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "text/line_join.h"
 #include "text/line_splitter.h"
 
 namespace quelbrin::text {
@@ -258,7 +259,7 @@ EditableText::Change EditableText::Replace(Position from, Position to, std::stri
   const bool hasAfter = tl + 1 < LineCount();
   const Break before = hasBefore ? BreakAfter(fl - 1) : Break::CrLf;
   const Break after = hasAfter ? BreakAfter(tl) : Break::CrLf;
-  static constexpr std::string_view kBreakBytes[] = {"\r\n", "\r", "\n"};
+  static constexpr std::string_view kBreakBytes[] = {kLineBreak, "\r", "\n"};
 
   Step step;
   ForEachLine(fl, tl + 1, [&step](std::string_view line) {
@@ -444,7 +445,7 @@ void EditableText::Text(Position from, Position to, const Sink& sink) const {
   };
   std::size_t line = from.line;
   ForEachLine(from.line, to.line + 1, [&](std::string_view text) {
-    if (line > from.line) put("\r\n");
+    if (line > from.line) put(kLineBreak);
     const std::size_t begin = line == from.line ? from.offset : 0;
     const std::size_t end = line == to.line ? to.offset : text.size();
     put(text.substr(begin, end - begin));

@@ -14,11 +14,11 @@
 // count as CR LF, since the store does not keep what they were.
 //
 // Lines are as long as they come: the model takes any length (a line longer than a store's chunk
-// gets a chunk of its own), and line numbers and counts are std::size_t. The window's limit of
-// 1 MiB a line (LineView::kMaxLineBytes; the command's is 1 GiB) is for the view to hold an
-// edit to. An edit rewrites the lines it touches whole, so typing into a line adds that line's
-// bytes to the store of added lines each time: cheap within that limit.
-// The added store only grows until Load or Clear, also by the lines of steps Redo dropped.
+// gets a chunk of its own), and line numbers and counts are std::size_t. The window's limit on a
+// line (kMaxWindowLineBytes in text/input_limits.h) is for the view to hold an edit to. An edit
+// rewrites the lines it touches whole, so typing into a line adds that line's bytes to the store of
+// added lines each time: cheap within that limit. The added store only grows until Load or Clear,
+// also by the lines of steps Redo dropped.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -81,9 +81,9 @@ class EditableText final : public LineSource {
   std::uint64_t Revision() const { return revision_; }
 
   // Replaces everything with `lines` (a file's Open, a drop), moved in and never copied; the
-  // history is cleared. The lines are the store's lines as they are, which are those the editor
-  // shows today for a store made as Open or a drop makes it; a store without lines (an empty
-  // file) gives the one empty line. A line still open in the store does not count: end its
+  // history is cleared. The lines are the store's lines as they are, split as Open or a drop
+  // split them (SplitLoadedLines, SplitTextLines); a store without lines (an empty file) gives
+  // the one empty line. A line still open in the store does not count: end its
   // text first.
   void Load(LineStore&& lines);
   // The empty text, the history cleared. To empty the text as a step that Undo takes back,

@@ -50,7 +50,7 @@ class LineReader {
 // What the text after its last break is, once the text has ended.
 enum class FinalBreak {
   StartsEmptyLine,  // a break at the very end is followed by one more, empty, line (a file)
-  EndsLastLine,     // a break at the very end only ends the last line (an editor's text)
+  EndsLastLine,     // a break at the very end only ends the last line (a dropped text)
 };
 
 struct SplitOptions {

@@ -12,7 +12,7 @@ class QWidget;
 namespace quelbrin::drop {
 
 // Makes `window` take drops and hands its drag events to `target`'s event filter. Widgets
-// inside that refuse a drag (the editors refuse drags from other programs) leave it to the
+// inside that refuse a drag (the panes refuse drags from other programs) leave it to the
 // window. A window has one target: when a live one already holds it, nothing changes and
 // the result is false.
 bool RegisterWindow(QWidget* window, QObject* target);

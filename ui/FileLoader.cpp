@@ -7,6 +7,7 @@
 
 #include "platform/file_errors.h"
 #include "platform/text_file.h"
+#include "text/input_limits.h"
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
 #include "ui/QtBytes.h"
@@ -17,6 +18,9 @@ namespace {
 
 // A large file is read in turns of about this long, so that input is handled between them.
 constexpr qint64 kTurnMs = 100;
+
+// The view keeps its own copy of the limit: the two must not part.
+static_assert(LineView::kMaxLineBytes == quelbrin::kMaxWindowLineBytes);
 
 }  // namespace
 
@@ -48,12 +52,14 @@ bool FileLoader::Read(qint64 turnMs) {
     const std::size_t n = reader_->Read(block_.data(), block_.size());
     if (n == 0) return true;
     lines_.AppendText(ByteView(block_.data(), n));
-    if (lines_.LongestLine() > LineView::kMaxLineBytes) {
-      throw quelbrin::EFOpenError(
-          quelbrin::FromQString(tr("ファイル \"%1\" には、ウィンドウが扱える 1 MiB "
-                                   "(1,048,576 バイト) を超える行があります。"
-                                   "長い行は quelbrin-decode で変換してください")
-                                    .arg(QFileInfo(name_).absoluteFilePath())));
+    if (lines_.LongestLine() > quelbrin::kMaxWindowLineBytes) {
+      throw quelbrin::EFOpenError(quelbrin::FromQString(
+          tr("ファイル \"%1\" には、ウィンドウが扱える %2 (%3 バイト) を超える行があります。"
+             "長い行は quelbrin-decode で変換してください")
+              .arg(
+                  QFileInfo(name_).absoluteFilePath(),
+                  QString::fromStdString(quelbrin::LimitUnits(quelbrin::kMaxWindowLineBytes)),
+                  QString::fromStdString(quelbrin::GroupedDigits(quelbrin::kMaxWindowLineBytes)))));
     }
     // A short read is most likely the end, which one more read confirms.
     if (n == block_.size() && turnMs >= 0 && turn.elapsed() >= turnMs) return false;

@@ -24,14 +24,12 @@
 #include "engine/cp932.h"
 #include "text/display_text.h"
 #include "text/line_source.h"
+#include "ui/LargeText.h"
 #include "ui/QtBytes.h"
 
 namespace quelbrin {
 namespace {
 
-// A selection of up to this many bytes has its data made at once when it is asked for; a larger
-// one on another thread (about a tenth of a second per 100 MB).
-constexpr std::size_t kMadeAtOnceBytes = std::size_t{1} << 20;
 // How long the data made for one request is kept for the next: a paste may ask twice, a
 // clipboard manager asks at once and the paste later.
 constexpr int kKeptMs = 10000;
@@ -135,7 +133,8 @@ class Made {
     kept_ = QByteArray();
     if (!bytes_) bytes_ = selection_->ByteCount();
     QByteArray made;
-    if (*bytes_ <= kMadeAtOnceBytes) {
+    // A large selection's data is made on another thread (about a tenth of a second per 100 MB).
+    if (!IsLargeText(*bytes_)) {
       made = selection_->Make(form);
     } else {
       if (!making_[form].valid()) {

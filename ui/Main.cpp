@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <exception>
-#include <filesystem>
 #include <future>
 #include <memory>
 #include <utility>
@@ -16,7 +12,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -28,26 +23,28 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "engine/cp932.h"
 #include "engine/line_split.h"
 #include "platform/file_errors.h"
 #include "platform/settings_path.h"
-#include "platform/text_file.h"
 #include "resources/ui_Main.h"
+#include "text/input_limits.h"
 #include "ui/AppErrors.h"
+#include "ui/Faces.h"
 #include "ui/FileDialogs.h"
 #include "ui/FindBar.h"
 #include "ui/GoToLine.h"
+#include "ui/LargeText.h"
 #include "ui/LineView.h"
 #include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
 #include "ui/RunStatus.h"
+#include "ui/SaveAs.h"
+#include "ui/StoredSettings.h"
 #include "ui/URLDropTarget.h"
 #include "ui/UriHighlighter.h"
 #include "ui/UriOpener.h"
@@ -63,118 +60,6 @@ namespace {
 
 // Dragging the splitter keeps both panes at least this high; settings may set any height.
 constexpr int kMinDraggedPaneHeight = 100;
-
-quelbrin::FontSettings FontSettingsOf(const QFont& font) {
-  return {quelbrin::FromQString(font.family()), font.pointSize()};
-}
-
-// The lines joined by CR LF, none after the last: what Save As writes.
-Bytes JoinedLines(const quelbrin::text::LineSource& lines) {
-  std::size_t size = 0;
-  for (std::size_t k = 0; k < lines.LineCount(); ++k) size += lines.Line(k).size() + 2;
-  Bytes text;
-  text.reserve(size);
-  for (std::size_t k = 0; k < lines.LineCount(); ++k) {
-    if (k > 0) text += "\r\n";
-    text += lines.Line(k);
-  }
-  return text;
-}
-
-// The lines joined by CR LF, a piece at a time: as they are, or read by the code page table as
-// UTF-8, each piece whole lines, at least `pieceBytes` of them unless the text ends first.
-class SavedPieces {
- public:
-  struct Piece {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    ByteView View() const { return {bytes.get(), size}; }
-  };
-
-  SavedPieces(std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8,
-              std::size_t pieceBytes)
-      : lines_(std::move(lines)), utf8_(utf8), pieceBytes_(std::max<std::size_t>(pieceBytes, 1)) {}
-  bool AtEnd() const { return next_ == lines_->LineCount(); }
-  std::size_t LinesDone() const { return next_; }
-  std::size_t NoChar() const { return noChar_; }
-  Piece Next() {
-    const std::size_t first = next_;
-    std::size_t bytes = 0;
-    do {
-      bytes += lines_->Line(next_).size() + (next_ > 0 ? 2 : 0);
-      ++next_;
-    } while (bytes < pieceBytes_ && !AtEnd());
-    // At most three bytes of UTF-8 a byte.
-    Piece piece{std::make_unique_for_overwrite<char[]>(utf8_ ? 3 * bytes : bytes), 0};
-    char* at = piece.bytes.get();
-    for (std::size_t k = first; k < next_; ++k) {
-      if (k > 0) {
-        *at++ = '\r';
-        *at++ = '\n';
-      }
-      const ByteView line = lines_->Line(k);
-      if (utf8_) {
-        at = quelbrin::cp932::WriteUtf8(line, at, noChar_);
-      } else if (!line.empty()) {
-        std::memcpy(at, line.data(), line.size());
-        at += line.size();
-      }
-    }
-    piece.size = static_cast<std::size_t>(at - piece.bytes.get());
-    return piece;
-  }
-  // The whole text's size, made once more for UTF-8; any thread.
-  static std::uint64_t Size(std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8) {
-    SavedPieces all(std::move(lines), utf8, std::size_t{1} << 20);
-    std::uint64_t size = 0;
-    while (!all.AtEnd()) size += all.Next().size;
-    return size;
-  }
-
- private:
-  std::shared_ptr<const quelbrin::text::LineSource> lines_;
-  bool utf8_;
-  std::size_t pieceBytes_;
-  std::size_t next_ = 0;
-  std::size_t noChar_ = 0;
-};
-
-// Save As's progress, shown after half a second. Cancel, Escape and closing give the save up
-// only where that leaves the file as it was; in place, once the file is cut, none is offered.
-class SaveProgress : public QProgressDialog {
- public:
-  SaveProgress(const QString& label, const QString& cancel, bool cancellable, QWidget* parent)
-      : QProgressDialog(parent), cancellable_(cancellable) {
-    setLabelText(label);
-    if (cancellable) {
-      setCancelButtonText(cancel);
-    } else {
-      setCancelButton(nullptr);
-    }
-    setWindowModality(Qt::WindowModal);
-    setAutoClose(false);
-    setAutoReset(false);
-    setRange(0, kSteps);
-    setMinimumDuration(500);
-    setValue(0);
-  }
-  static constexpr int kSteps = 1000;
-
- protected:
-  void reject() override {
-    if (cancellable_) cancel();
-  }
-  void closeEvent(QCloseEvent* event) override {
-    if (cancellable_) {
-      QProgressDialog::closeEvent(event);
-    } else {
-      event->ignore();
-    }
-  }
-
- private:
-  bool cancellable_;
-};
 
 // What Paste asks another program's clipboard for, best first: the window's exact bytes (from
 // another of its windows), then text.
@@ -249,15 +134,6 @@ Line NextMark(const std::vector<Line>& marks, Line line) {
   return next == marks.end() ? marks.front() : *next;
 }
 
-// The wait pointer while a command handles a whole output at once.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 // A context-menu item that mirrors a command but shows no image.
 QAction* MenuItemFor(QAction* command, QObject* parent) {
   auto* item = new QAction(command->text(), parent);
@@ -311,13 +187,13 @@ TMainForm::TMainForm(QWidget* parent)
       button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
   }
-  QFont menuFont(QStringLiteral("MS UI Gothic"));
+  QFont menuFont(quelbrin::kMenuFace.toString());
   menuFont.setPixelSize(12);
   ui_->ActionMainMenuBar1->setFont(menuFont);
 
-  // Panes: the designed font, the shared link highlighter and one opener each.
-  QFont editorFont(QStringLiteral("ＭＳ ゴシック"));
-  editorFont.setPointSize(10);
+  // Panes: the editor face, the shared link highlighter and one opener each.
+  QFont editorFont(quelbrin::kEditorFace.toString());
+  editorFont.setPointSize(quelbrin::kEditorPoints);
   editorFont.setStyleHint(QFont::TypeWriter);
   SynURISyn1 = new UriHighlighter(this);
   for (LineView* pane : {InputTxt, OutputTxt}) {
@@ -371,7 +247,7 @@ TMainForm::TMainForm(QWidget* parent)
   ui_->Splitter1->setStretchFactor(0, 0);
   ui_->Splitter1->setStretchFactor(1, 1);
   // The lower pane may be left without room by the stored pane height, as the window
-  // grows smaller; a drag is held to the designed minimum below. The splitter keeps
+  // grows smaller; a drag is held to kMinDraggedPaneHeight below. The splitter keeps
   // each pane at least a pixel high, so a stored 0 shows as 1 (and is kept as 0).
   ui_->Panel2->setMinimumHeight(1);
   connect(ui_->Splitter1, &QSplitter::splitterMoved, this, [this] {
@@ -440,7 +316,7 @@ TMainForm::TMainForm(QWidget* parent)
   connect(EditCopy1, &QAction::triggered, this, [this] {
     LineView* pane = FocusedPane();
     if (!pane) return;
-    const BusyCursor busy;  // a whole long text takes a moment
+    const quelbrin::BusyCursor busy;  // a whole long text takes a moment
     pane->CopySelection();
   });
   connect(EditPaste1, &QAction::triggered, this, [this] {
@@ -686,39 +562,13 @@ void TMainForm::FormCreate() {
   current.form.height = height();
   current.form.width = width();
   current.form.splitter = UpperPaneHeight();
-  current.inputFont = FontSettingsOf(InputTxt->font());
-  current.outputFont = FontSettingsOf(OutputTxt->font());
+  current.inputFont = quelbrin::FontSettingsOf(InputTxt->font());
+  current.outputFont = quelbrin::FontSettingsOf(OutputTxt->font());
   ApplySettings(quelbrin::ReadWindowSettings(quelbrin::SettingsFilePath(), current));
 }
 
 void TMainForm::ApplySettings(const quelbrin::WindowSettings& settings) {
-  // Sizes at most the desktop's: larger ones only cost memory, and Qt's geometry could
-  // overflow on them.
-  const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
-  const QRect desktop = display ? display->virtualGeometry()
-                                : QRect(0, 0, quelbrin::kMaxCoordinate, quelbrin::kMaxCoordinate);
-  quelbrin::FormSettings form =
-      quelbrin::FitToDesktop(settings.form, desktop.width(), desktop.height());
-  // A stored position shows at least part of the window: on the screen the stored bounds
-  // overlap most, else on the primary one.
-  if (form.top || form.left) {
-    const QRect wanted(form.left.value_or(x()), form.top.value_or(y()), std::max(form.width, 1),
-                       std::max(form.height, 1));
-    const QScreen* target = QGuiApplication::primaryScreen();
-    qint64 overlap = 0;
-    for (const QScreen* candidate : QGuiApplication::screens()) {
-      const QRect common = candidate->geometry().intersected(wanted);
-      const qint64 area = qint64{common.width()} * common.height();
-      if (!common.isEmpty() && area > overlap) {
-        overlap = area;
-        target = candidate;
-      }
-    }
-    if (target) {
-      const QRect area = target->geometry();
-      form = quelbrin::PlaceOnScreen(form, {area.x(), area.y(), area.width(), area.height()});
-    }
-  }
+  const quelbrin::FormSettings form = quelbrin::PlacedOnScreens(settings.form, *this);
   // Moving at all, even to where the window is, would take the placement away from the
   // window system.
   if (form.top || form.left) move(form.left.value_or(x()), form.top.value_or(y()));
@@ -734,17 +584,8 @@ void TMainForm::ApplySettings(const quelbrin::FontAndOptions& settings) {
 void TMainForm::ApplyEditorSettings(const quelbrin::FontSettings& inputFont,
                                     const quelbrin::FontSettings& outputFont,
                                     const quelbrin::OptionSettings& options) {
-  // Face, then size; everything else about each editor's font stays. An empty face names
-  // no font, and Qt cannot hold a size below one point: either keeps what the editor has.
-  // A size larger than any window shows no text: the panes take the largest they show.
-  const std::pair<LineView*, const quelbrin::FontSettings*> fonts[] = {{InputTxt, &inputFont},
-                                                                       {OutputTxt, &outputFont}};
-  for (const auto& [pane, setting] : fonts) {
-    QFont font = pane->font();
-    if (!setting->name.empty()) font.setFamily(quelbrin::ToQString(setting->name));
-    if (setting->size > 0) font.setPointSize(std::min(setting->size, quelbrin::kMaxFontPoints));
-    pane->setFont(font);
-  }
+  InputTxt->setFont(quelbrin::WithFontSettings(InputTxt->font(), inputFont));
+  OutputTxt->setFont(quelbrin::WithFontSettings(OutputTxt->font(), outputFont));
   host_->SetPreferredCode(options.codePriority);
   host_->ConvertBackslashX = options.linkChecker;
   for (LineView* pane : {InputTxt, OutputTxt}) {
@@ -772,18 +613,9 @@ void TMainForm::ShowUpperPaneHeight() {
 }
 
 void TMainForm::FormClose() {
-  // Positions as move() takes them, sizes as resize() takes them, so that a restart puts
-  // the window back where it was; a minimised window keeps its last normal bounds.
-  const QPoint frameOffset = pos() - geometry().topLeft();  // pos() includes the frame
-  const QPoint topLeft = isMinimized() ? normalGeometry().topLeft() + frameOffset : pos();
-  const QSize size = isMinimized() ? normalGeometry().size() : this->size();
-  quelbrin::FormSettings form;
-  form.top = topLeft.y();
-  form.left = topLeft.x();
-  form.height = size.height();
-  form.width = size.width();
-  form.splitter = UpperPaneHeight();
-  quelbrin::WriteFormSettings(quelbrin::SettingsFilePath(), form);
+  // A restart puts the window back where it was.
+  quelbrin::WriteFormSettings(quelbrin::SettingsFilePath(),
+                              quelbrin::StoredForm(*this, UpperPaneHeight()));
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -875,30 +707,8 @@ void TMainForm::ActionOptionsExecute() {
 }
 
 void TMainForm::ServeOptions(TOptionsDlg* dialog) {
-  connect(dialog, &TOptionsDlg::Opening, this, [dialog] {
-    quelbrin::FontAndOptions settings;
-    try {
-      // The file as it is now, not what the window shows: it may have been edited since.
-      settings = quelbrin::ReadFontAndOptions(quelbrin::SettingsFilePath(), dialog->Settings());
-    } catch (const quelbrin::Exception& e) {
-      // The dialog still opens, its controls as laid out.
-      quelbrin::ShowErrorBox(e);
-      return;
-    }
-    dialog->ShowSettings(settings);
-  });
-  connect(dialog, &TOptionsDlg::SettingsChosen, this,
-          [this](const quelbrin::FontAndOptions& settings) {
-            try {
-              quelbrin::WriteFontAndOptions(quelbrin::SettingsFilePath(), settings);
-            } catch (const quelbrin::Exception& e) {
-              // Settings that could not be stored are not applied either; the dialog closes
-              // anyway.
-              quelbrin::ShowErrorBox(e);
-              return;
-            }
-            ApplySettings(settings);
-          });
+  quelbrin::ServeFromSettingsFile(
+      dialog, this, [this](const quelbrin::FontAndOptions& settings) { ApplySettings(settings); });
 }
 
 void TMainForm::ActionAboutExecute() {
@@ -939,19 +749,27 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding
   // The bytes are the output's own, never the widget's text, as they are now.
   const std::size_t count = OutputLines().LineCount();
   const std::shared_ptr<const quelbrin::text::LineSource> lines = OutputLines().Snapshot(0, count);
+  const std::string path = quelbrin::LocalPath(fileName);
   const bool utf8 = encoding == SaveEncoding::Utf8;
   std::size_t noChar = 0;
-  if (OutputLines().ByteCount() + 2 * count <= savePieceBytes_) {
-    const BusyCursor busy;
-    const Bytes text = JoinedLines(*lines);
-    if (utf8) {
-      quelbrin::WriteTextFile(quelbrin::LocalPath(fileName),
-                              quelbrin::Cp932ToUtf8Counted(text, noChar));
-    } else {
-      quelbrin::WriteTextFile(quelbrin::LocalPath(fileName), text);
+  if (!quelbrin::IsLargeText(OutputLines().ByteCount() + 2 * count, savePieceBytes_)) {
+    noChar = quelbrin::SaveLines(path, *lines, utf8);
+  } else {
+    saving_ = true;
+    FileSaveAs1->setEnabled(false);
+    struct Ended {
+      TMainForm* form;
+      ~Ended() {
+        form->saving_ = false;
+        form->FileSaveAs1->setEnabled(true);
+        if (std::exchange(form->closeAfterSave_, false)) {
+          QTimer::singleShot(0, form, [form = form] { form->close(); });
+        }
+      }
+    } ended{this};
+    if (!quelbrin::SaveLinesInPieces(path, lines, utf8, savePieceBytes_, this, noChar)) {
+      return;  // cancelled: nothing was saved
     }
-  } else if (!SaveInPieces(quelbrin::LocalPath(fileName), lines, utf8, noChar)) {
-    return;  // cancelled: nothing was saved
   }
   lastFolder_ = QFileInfo(fileName).absolutePath();
   if (noChar > 0) {
@@ -960,96 +778,6 @@ void TMainForm::FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding
         tr("Shift_JIS の文字にならないバイトが %1 個あり、U+FFFD に置き換えて保存しました。")
             .arg(noChar));
   }
-}
-
-// The pieces are made here between events and written on another thread, one while the next
-// is made; the last write syncs the file and puts it in place, which may take a while too.
-bool TMainForm::SaveInPieces(const std::string& path,
-                             std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8,
-                             std::size_t& noChar) {
-  using namespace std::chrono_literals;
-  quelbrin::TextFileWriter writer(path);  // refuses before anything is written
-  const bool inPlace = writer.Method() == quelbrin::WriteMethod::kInPlace;
-  SaveProgress progress(tr("出力を保存しています…"), tr("キャンセル"), !inPlace, this);
-  SavedPieces pieces(lines, utf8, savePieceBytes_);
-  const std::size_t count = std::max<std::size_t>(lines->LineCount(), 1);
-
-  saving_ = true;
-  FileSaveAs1->setEnabled(false);
-  struct Ended {
-    TMainForm* form;
-    ~Ended() {
-      form->saving_ = false;
-      form->FileSaveAs1->setEnabled(true);
-      if (std::exchange(form->closeAfterSave_, false)) {
-        QTimer::singleShot(0, form, [form = form] { form->close(); });
-      }
-    }
-  } ended{this};
-
-  std::future<void> writing;
-  bool begun = false;
-  bool finishing = false;
-  // The next step, or false when everything is written; raises what the writer raised.
-  const auto advance = [&] {
-    if (writing.valid()) writing.get();
-    if (finishing) return false;
-    if (pieces.AtEnd()) {
-      writing = std::async(std::launch::async, [&writer] { writer.Finish(); });
-      finishing = true;
-      return true;
-    }
-    // In place the file is cut at the first piece, with room claimed for the whole text.
-    const bool first = !std::exchange(begun, true);
-    writing = std::async(std::launch::async,
-                         [&writer, lines, utf8, first, inPlace, piece = pieces.Next()] {
-                           if (first) writer.Begin(inPlace ? SavedPieces::Size(lines, utf8) : 0);
-                           writer.Write(piece.View());
-                         });
-    progress.setValue(static_cast<int>(pieces.LinesDone() * SaveProgress::kSteps / count));
-    return true;
-  };
-
-  std::exception_ptr failure;
-  bool cancelled = false;
-  bool more = true;
-  QEventLoop loop;
-  QTimer tick;
-  tick.setSingleShot(true);
-  connect(&tick, &QTimer::timeout, &loop, [&] {
-    // A piece is written in about a millisecond: waiting for it here a little at a time goes on
-    // at once when it is done, where a timer would add its own delay to every piece.
-    if (writing.valid() && writing.wait_for(2ms) != std::future_status::ready) {
-      tick.start(0);
-      return;
-    }
-    if (!finishing && !inPlace && progress.wasCanceled()) {
-      cancelled = true;
-    } else {
-      try {
-        more = advance();
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }
-    if (cancelled || failure || !more) {
-      loop.quit();
-    } else {
-      tick.start(0);
-    }
-  });
-  tick.start(0);
-  loop.exec();
-  tick.stop();
-  if (cancelled) {
-    if (writing.valid()) writing.wait();  // the new file goes with the writer
-    return false;
-  }
-  if (failure) std::rethrow_exception(failure);
-  // The loop ends early when the application does: the save is carried through all the same.
-  while (more) more = advance();
-  noChar = pieces.NoChar();
-  return true;
 }
 
 void TMainForm::URLDropTarget1Drop() {
@@ -1061,7 +789,7 @@ void TMainForm::URLDropTarget1Drop() {
   quelbrin::text::LineStore lines({quelbrin::text::FinalBreak::EndsLastLine, true});
   lines.AppendText(dropped);
   lines.EndText();
-  if (lines.LongestLine() > LineView::kMaxLineBytes) {
+  if (lines.LongestLine() > quelbrin::kMaxWindowLineBytes) {
     throw quelbrin::Exception(quelbrin::FromQString(LineView::LongLineRefusal()));
   }
   fileLoader_.Cancel();  // the drop replaces the input, also a file still being read into it

@@ -15,6 +15,7 @@
 #include "text/line_store.h"
 #include "ui/CodeTags.h"
 #include "ui/FileLoader.h"
+#include "ui/LargeText.h"
 #include "ui/RunHost.h"
 
 namespace Ui {
@@ -104,7 +105,7 @@ class TMainForm : public QMainWindow {
   // between events, behind a progress dialog (after half a second) whose Cancel leaves the file
   // as it was; a run, Clear or Open meanwhile does not change what is written.
   void FileSaveAs1Accept(const QString& fileName, SaveEncoding encoding = SaveEncoding::Cp932);
-  static constexpr std::size_t kSavePieceBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kSavePieceBytes = quelbrin::kLargeTextBytes;
   void SetSavePieceBytes(std::size_t bytes) { savePieceBytes_ = bytes; }
   // True while Save As writes a piece at a time.
   bool Saving() const { return saving_; }
@@ -185,10 +186,6 @@ class TMainForm : public QMainWindow {
   void SetUpperPaneHeight(int height);
   void ShowUpperPaneHeight();
   void FinishOpen(const QString& fileName, quelbrin::text::LineStore lines, bool sizeChanged);
-  // Save As of a large output; false when it was cancelled.
-  bool SaveInPieces(const std::string& path,
-                    std::shared_ptr<const quelbrin::text::LineSource> lines, bool utf8,
-                    std::size_t& noChar);
 
   std::unique_ptr<Ui::TMainForm> ui_;
   QMenu* PopupMenu1 = nullptr;

@@ -13,7 +13,7 @@ QString ToQString(ByteView bytes);
 // For texts the program hands back to the engine or files: what CP932 cannot hold becomes 81 AC.
 Bytes FromQString(const QString& text);
 
-// The editors' view of a line, in which every byte stays visible and comes back: the display
+// The panes' view of a line, in which every byte stays visible and comes back: the display
 // text of text/display_text.h (its stand-ins for controls and for bytes without a character).
 // Appends to `out`; returns whether FromDisplayString gives exactly `bytes` back, which it does
 // not for codes the table encodes otherwise (ED 40, 87 90).
@@ -22,7 +22,7 @@ bool AppendDisplayString(ByteView bytes, QString& out);
 qsizetype DisplayLength(ByteView bytes);
 // How many of `bytes` the first `column` UTF-16 units of their display string show.
 std::size_t DisplayColumnBytes(ByteView bytes, qsizetype column);
-// For any editor text, typed text included: stand-ins become their bytes again, everything
+// For any text of a pane, typed text included: stand-ins become their bytes again, everything
 // else is encoded by the table (81 AC for what it cannot hold).
 Bytes FromDisplayString(QStringView text);
 // Whether `c` is one of the stand-ins above.

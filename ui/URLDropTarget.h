@@ -1,8 +1,8 @@
 #pragma once
 // The main window's drop target: text dragged from another program onto any part of the
-// window is fetched in the display code page and reported to the owner. The editors leave
+// window is fetched in the display code page and reported to the owner. The panes leave
 // such drags to the window (the input passes them on); drags that start inside this
-// program, such as moving selected text in an editor, are the editors' own.
+// program, such as moving selected text in the input, are the panes' own.
 #include <QObject>
 #include <functional>
 

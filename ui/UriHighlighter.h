@@ -1,5 +1,5 @@
 #pragma once
-// Link highlighting shared by both editors: which texts are links, how they are drawn,
+// Link highlighting shared by both panes: which texts are links, how they are drawn,
 // and which links count as visited.
 #include <QColor>
 #include <QObject>
@@ -29,7 +29,7 @@ class UriHighlighter : public QObject {
   QColor VisitedColor() const { return QColor(128, 0, 128); }
 
  signals:
-  // Editors using this highlighter redraw their links.
+  // Panes using this highlighter redraw their links.
   void VisitedChanged();
 
  private:

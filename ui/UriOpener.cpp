@@ -78,14 +78,14 @@ void UriOpener::Open(const QPoint& viewportPos) {
                              ? tr("アドレスとして読めない形です。")
                              : tr("開くアプリケーションが見つからないか、起動できませんでした。");
   const QString message = tr("リンク \"%1\" を開けません。%2").arg(address, reason);
-  // After the click has reached the editor, so that the box does not hold its press.
+  // After the click has reached the pane, so that the box does not hold its press.
   QMetaObject::invokeMethod(
       this, [message] { quelbrin::ShowMessage(quelbrin::MessageKind::Warning, message); },
       Qt::QueuedConnection);
 }
 
 bool UriOpener::eventFilter(QObject* watched, QEvent* event) {
-  // Events still come while the editor is being destroyed, when it is no editor any more.
+  // Events still come while the pane is being destroyed, when it is no pane any more.
   if (!PaneAlive()) return false;
   QWidget* viewport = pane_->viewport();
   if (watched == viewport) {

@@ -35,8 +35,8 @@ void TAboutBox::FormCreate() {
   Version->setText(quelbrin::ToQString(CEVersionInfo1->FileVersion));
   Copyright->setText(quelbrin::ToQString(CEVersionInfo1->LegalCopyright));
   Comments->setText(QString::fromLatin1(quelbrin::kHomePage));
-  // The labels size themselves to their text from their designed top-left corners. Measured
-  // as one line, so that the word-wrapped link is not broken at its slashes.
+  // The labels size themselves to their text from the top-left corners the form gives them.
+  // Measured as one line, so that the word-wrapped link is not broken at its slashes.
   for (QLabel* label : {ProductName, Version, Copyright, Comments}) {
     label->resize(label->fontMetrics().size(Qt::TextSingleLine, label->text()));
   }

@@ -13,16 +13,17 @@
 #include "platform/settings_path.h"
 #include "ui/AppErrors.h"
 #include "ui/CommandLine.h"
+#include "ui/Faces.h"
 #include "ui/Main.h"
 #include "ui/UiLanguage.h"
 
 namespace {
 
-// The window's designed font names stay as they are; these installed fonts draw them.
+// The faces the window names (ui/Faces.h) keep their names; these installed fonts draw them.
 void SubstituteJapaneseFonts() {
-  QFont::insertSubstitution(QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic"));
-  QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
-  QFont::insertSubstitution(QStringLiteral("MS UI Gothic"), QStringLiteral("IPAPGothic"));
+  QFont::insertSubstitution(quelbrin::kEditorFace.toString(), QStringLiteral("IPAGothic"));
+  QFont::insertSubstitution(quelbrin::kProportionalFace.toString(), QStringLiteral("IPAPGothic"));
+  QFont::insertSubstitution(quelbrin::kMenuFace.toString(), QStringLiteral("IPAPGothic"));
 }
 
 constexpr int kNoDisplay = 1;

@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "resources/ui_options.h"
 #include "ui/AppErrors.h"
+#include "ui/Faces.h"
 #include "ui/QtBytes.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // Font sizes travel as whole points; the font dialog also offers sizes such as 10.5.
 int PointSize(const QFont& font) { return qRound(font.pointSizeF()); }
 
-// The installed family that draws a face name in the editors (their fonts ask for a
+// The installed family that draws a face name in the panes (their fonts ask for a
 // fixed-pitch face), after the application's substitutions.
 QString InstalledFamily(const QFont& font) {
   QFont editorFont(font.family());
@@ -28,7 +29,7 @@ QString InstalledFamily(const QFont& font) {
 TOptionsDlg::TOptionsDlg(QWidget* parent)
     : QDialog(parent),
       ui_(std::make_unique<Ui::TOptionsDlg>()),
-      FontDialog1Font_(QStringLiteral("ＭＳ ゴシック"), 10) {
+      FontDialog1Font_(quelbrin::kEditorFace.toString(), quelbrin::kEditorPoints) {
   ui_->setupUi(this);
   // A fixed frame: no resizing, no minimise or maximise box, no help button.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -83,8 +84,8 @@ void TOptionsDlg::ShowSettings(const quelbrin::FontAndOptions& settings) {
 
 void TOptionsDlg::ButtonFontChangeClick() {
   // Qt's font dialog lists installed families only. A stored name that stands for one (a
-  // substituted face such as the designed one, or a localised family name) starts it on
-  // the family the editors draw that name with, at the stored size.
+  // substituted face such as kEditorFace, or a localised family name) starts it on the
+  // family the panes draw that name with, at the stored size.
   const QString installed = InstalledFamily(FontDialog1Font_);
   QFont start(installed);
   start.setPointSize(std::min(PointSize(FontDialog1Font_), quelbrin::kMaxFontPoints));

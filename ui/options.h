@@ -1,5 +1,5 @@
 #pragma once
-// The options dialog: editor font, word wrap, link highlighting and the two conversion
+// The options dialog: the panes' font, word wrap, link highlighting and the two conversion
 // switches. It is handed the values it shows and, on OK, gives back the ones chosen; where they
 // come from and where they go is the window's business.
 #include <QDialog>
@@ -31,7 +31,8 @@ class TOptionsDlg : public QDialog {
   QCheckBox* CodePriorityCheckBox = nullptr;  // CodePriority
   QCheckBox* CheckBox4 = nullptr;             // LinkChecker
 
-  // What the controls hold: until ShowSettings, the designed font and switches.
+  // What the controls hold: until ShowSettings, kEditorFace and the switches as the form sets
+  // them.
   quelbrin::FontAndOptions Settings() const;
   // An empty face or a size below one point keeps the font the dialog has.
   void ShowSettings(const quelbrin::FontAndOptions& settings);

@@ -27,8 +27,8 @@
 <context>
     <name>FileLoader</name>
     <message>
-        <source>ファイル &quot;%1&quot; には、ウィンドウが扱える 1 MiB (1,048,576 バイト) を超える行があります。長い行は quelbrin-decode で変換してください</source>
-        <translation>File &quot;%1&quot; has a line longer than the 1 MiB (1,048,576 bytes) the window takes. Convert long lines with quelbrin-decode</translation>
+        <source>ファイル &quot;%1&quot; には、ウィンドウが扱える %2 (%3 バイト) を超える行があります。長い行は quelbrin-decode で変換してください</source>
+        <translation>File &quot;%1&quot; has a line longer than the %2 (%3 bytes) the window takes. Convert long lines with quelbrin-decode</translation>
     </message>
 </context>
 <context>

@@ -798,6 +798,11 @@ TEST_P(Help, FitsEightyColumnsAndListsEveryOptionButTheTrace) {
     for (const char* name : {"utf-8", "utf8", "cp932", "ms932", "windows-31j", "shift_jis", "sjis"})
       EXPECT_NE(r.out.find(name), std::string::npos) << name;
     EXPECT_EQ(r.out.find("--trace"), std::string::npos);
+    // The longest line is stated from the limit the command keeps.
+    EXPECT_NE(r.out.find(GetParam() == Language::English ? "a line longer than 1 GiB,"
+                                                         : "(1 GiB を超える行、"),
+              std::string::npos)
+        << r.out;
   }
 }
 

@@ -57,12 +57,5 @@ TEST_P(SplitsLikeWritingAnEditorsText, Lines) {
 INSTANTIATE_TEST_SUITE_P(SplitTextLines, SplitsLikeWritingAnEditorsText,
                          ::testing::ValuesIn(kTextCases));
 
-TEST(JoinLinesCrLf, JoinsWithoutBreakAfterLast) {
-  EXPECT_EQ(JoinLinesCrLf({}), "");
-  EXPECT_EQ(JoinLinesCrLf({""}), "");
-  EXPECT_EQ(JoinLinesCrLf({"", ""}), "\r\n");
-  EXPECT_EQ(JoinLinesCrLf({"a", "b"}), "a\r\nb");
-}
-
 }  // namespace
 }  // namespace quelbrin

@@ -13,6 +13,7 @@
 #include "fuzz/editable_text_checks.h"
 #include "tests/common/test_bytes.h"
 #include "tests/common/test_rows.h"
+#include "text/line_join.h"
 #include "text/line_split_reference.h"
 #include "text/line_store.h"
 
@@ -385,7 +386,7 @@ TEST(EditableText, LoadGivesTheLinesTheEditorShows) {
     if (shown.empty()) shown.emplace_back();
     ASSERT_EQ(opened.LineCount(), shown.size());
     for (std::size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(opened.Line(k), shown[k]);
-    EXPECT_EQ(opened.Text({}, opened.End()), JoinLinesCrLf(shown));
+    EXPECT_EQ(opened.Text({}, opened.End()), JoinLines(shown));
 
     EditableText dropped;
     dropped.Load(StoreOf(file, {FinalBreak::EndsLastLine, true}));

@@ -7,7 +7,9 @@
 
 #include "tests/common/test_bytes.h"
 #include "tests/common/test_rows.h"
+#include "text/line_join.h"
 #include "text/line_split_reference.h"
+#include "text/line_store.h"
 
 namespace quelbrin::text {
 namespace {
@@ -95,6 +97,29 @@ TEST_P(SplitsText, LineReaderGivesTheLinesOfAWholeText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SplitsText, ::testing::ValuesIn(kSplitRows), test::ByRowName{});
+
+// Lines joined as the window joins them, from a list and from a store of lines alike: CR LF
+// between two lines and none after the last, a line's own bytes as they are.
+TEST(JoinLines, PutsCrLfBetweenLinesOnly) {
+  const struct {
+    Lines lines;
+    std::string joined;
+  } rows[] = {
+      {{}, ""},
+      {{""}, ""},
+      {{"", ""}, "\r\n"},
+      {{"a", "b"}, "a\r\nb"},
+      {{"a\r", "\nb", ""}, "a\r\r\n\nb\r\n"},
+      {{std::string("a\0", 2), "b"}, std::string("a\0\r\nb", 5)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(test::ToHex(row.joined));
+    EXPECT_EQ(JoinLines(row.lines), row.joined);
+    LineStore store;
+    for (const std::string& line : row.lines) store.AppendLine(line);
+    EXPECT_EQ(JoinLines(store), row.joined);
+  }
+}
 
 TEST(LineSplitter, OpenBytesCountTheLineStillOpen) {
   LineSplitter splitter;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -214,6 +215,31 @@ const MessageCase kMessages[] = {
        form.close();
      }},
 };
+
+// Save As in pieces shows its progress, which its own unit makes, in the window's language.
+TEST_F(EnglishWindow, SaveProgressIsInEnglish) {
+  TMainForm& form = Form();
+  quelbrin::test::SetInput(form, std::vector<quelbrin::Bytes>(40, "a line of the input"));
+  form.ActionConv->trigger();
+  form.SetSavePieceBytes(1);
+  QString label;
+  QString cancel;
+  QTimer look;
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    auto* dialog = form.findChild<QProgressDialog*>();
+    if (dialog == nullptr || !label.isNull()) return;
+    label = dialog->labelText();
+    if (auto* button = dialog->findChild<QPushButton*>()) {
+      cancel = button->text();
+      button->click();
+    }
+  });
+  look.start(0);
+  form.FileSaveAs1Accept(dir_.filePath(QStringLiteral("out.txt")));
+  look.stop();
+  EXPECT_EQ(label, QStringLiteral("Saving the output…"));
+  EXPECT_EQ(cancel, QStringLiteral("Cancel"));
+}
 
 class EnglishMessages : public EnglishWindow, public ::testing::WithParamInterface<MessageCase> {};
 
