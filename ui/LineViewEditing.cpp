@@ -17,7 +17,6 @@
 #include "text/line_splitter.h"
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
-#include "ui/LineViewAccessible.h"
 #include "ui/LinesMime.h"
 #include "ui/PaneMetrics.h"
 #include "ui/QtBytes.h"
@@ -107,8 +106,7 @@ bool LineView::Edit(Position from, Position to, std::string_view bytes, Run run)
     editable_->BeginGroup();
     run_ = run;
   }
-  const QString shownBefore =
-      QAccessible::isActive() ? LineViewAccessible::ShownText(this) : QString();
+  const QString shownBefore = QAccessible::isActive() ? ShownText() : QString();
   const std::size_t linesBefore = LineCount();
   const EditableText::Change change =
       editable_->Replace({from.line, ByteOffset(from)}, {to.line, ByteOffset(to)}, bytes);
@@ -126,8 +124,7 @@ void LineView::EndRun() {
 
 void LineView::AfterChange(std::size_t first, std::size_t last, Position caret,
                            const QString& shownBefore) {
-  std::erase_if(laid_,
-                [&](const auto& entry) { return entry.first >= first && entry.first <= last; });
+  laid_.Forget(first, last);
   laidBeyondEnd_ = false;
   knownLines_ = LineCount();
   if (GutterDigits() != gutterDigits_) {
@@ -150,7 +147,7 @@ void LineView::AfterChange(std::size_t first, std::size_t last, Position caret,
     ScheduleUpdate();
   }
   if (QAccessible::isActive()) {
-    QAccessibleTextUpdateEvent updated(this, 0, shownBefore, LineViewAccessible::ShownText(this));
+    QAccessibleTextUpdateEvent updated(this, 0, shownBefore, ShownText());
     QAccessible::updateAccessibility(&updated);
   }
   emit Changed();
@@ -172,8 +169,7 @@ void LineView::TrimTypedLine() {
   if (keep == bytes.size()) return;
   const std::size_t end = bytes.size();
   trimming_ = true;
-  const QString shownBefore =
-      QAccessible::isActive() ? LineViewAccessible::ShownText(this) : QString();
+  const QString shownBefore = QAccessible::isActive() ? ShownText() : QString();
   editable_->Replace({line, keep}, {line, end}, {});
   AfterChange(line, line, caret_, shownBefore);
   trimming_ = false;
@@ -236,8 +232,7 @@ void LineView::StepHistory(bool forward) {
   if (!editable_) return;
   EndRun();
   typedLine_.reset();
-  const QString shownBefore =
-      QAccessible::isActive() ? LineViewAccessible::ShownText(this) : QString();
+  const QString shownBefore = QAccessible::isActive() ? ShownText() : QString();
   if (const auto change = forward ? editable_->Redo() : editable_->Undo()) {
     AfterChange(change->from.line, SIZE_MAX, ViewPosition(change->caret.line, change->caret.offset),
                 shownBefore);
@@ -355,7 +350,7 @@ void LineView::inputMethodEvent(QInputMethodEvent* e) {
     e->ignore();
     return;
   }
-  laid_.erase(caret_.line);  // drawn with the text being composed, or without it again
+  laid_.Forget(caret_.line);  // drawn with the text being composed, or without it again
   if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
     Position from = std::min(anchor_, caret_);
     Position to = std::max(anchor_, caret_);
@@ -367,7 +362,7 @@ void LineView::inputMethodEvent(QInputMethodEvent* e) {
     preedit_.clear();
     if (Edit(from, to, quelbrin::FromDisplayString(e->commitString()), Run::Typing))
       typedLine_ = caret_.line;
-    laid_.erase(caret_.line);
+    laid_.Forget(caret_.line);
   }
   preedit_ = e->preeditString();
   preeditCaret_ = static_cast<int>(preedit_.size());

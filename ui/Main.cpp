@@ -43,6 +43,7 @@
 #include "ui/FindBar.h"
 #include "ui/GoToLine.h"
 #include "ui/LineView.h"
+#include "ui/LineViewAccessible.h"
 #include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
 #include "ui/RunStatus.h"
@@ -205,6 +206,8 @@ QAction* MenuItemFor(QAction* command, QObject* parent) {
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()) {
+  // The panes answer screen readers through their own interface, from their first question.
+  LineViewAccessible::Install();
   ui_->setupUi(this);
   InputTxt = ui_->InputTxt;
   OutputTxt = ui_->OutputTxt;
