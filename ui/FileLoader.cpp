@@ -20,7 +20,6 @@ namespace {
 constexpr qint64 kTurnMs = 100;
 
 // The view keeps its own copy of the limit: the two must not part.
-static_assert(LineView::kMaxLineBytes == quelbrin::kMaxWindowLineBytes);
 
 }  // namespace
 

@@ -20,17 +20,22 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "text/input_limits.h"
 #include "text/link_finder.h"
+#include "text/selection.h"
 #include "ui/EditorDecoration.h"
+#include "ui/LaidLines.h"
 
 class QMenu;
 class QMimeData;
+class QPainter;
 class UriHighlighter;
 
 namespace quelbrin::text {
@@ -68,12 +73,7 @@ class LineView : public QAbstractScrollArea {
   Q_OBJECT
  public:
   // A place between two characters: a line and a UTF-16 unit of its display text (LineText).
-  struct Position {
-    std::size_t line = 0;
-    int column = 0;
-    friend bool operator==(const Position&, const Position&) = default;
-    friend std::strong_ordering operator<=>(const Position&, const Position&) = default;
-  };
+  using Position = quelbrin::text::TextPosition;
 
   explicit LineView(QWidget* parent = nullptr);
   ~LineView() override;
@@ -124,7 +124,7 @@ class LineView : public QAbstractScrollArea {
 
   // The longest line the view lets an edit make, in bytes (a longer one takes Qt minutes to lay
   // out): 1 MiB. Longer lines are for quelbrin-decode; Open still shows them.
-  static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxLineBytes = quelbrin::kMaxWindowLineBytes;
   // What the user is told when an edit that would make a longer line is refused.
   static QString LongLineRefusal();
   // Whether `bytes` put in place of the selection keeps every line within kMaxLineBytes.
@@ -216,6 +216,10 @@ class LineView : public QAbstractScrollArea {
   bool IsSelected(Position at) const;
   // How many lines, from TopLine() on, show at least a row on screen.
   std::size_t ShownLineCount() const;
+  // What a screen reader is offered (ui/LineViewAccessible): the lines on screen, LF between
+  // them, and the offset of a place in that text, held within it.
+  QString ShownText() const;
+  int ShownOffset(Position at) const;
 
  signals:
   // Whether there is a selection to copy, each time that changes.
@@ -256,18 +260,9 @@ class LineView : public QAbstractScrollArea {
   void dropEvent(QDropEvent* e) override;
 
  private:
-  // A line laid out for the current font and width.
-  struct Laid {
-    QString text;
-    std::unique_ptr<QTextLayout> layout;
-    qreal height = 0;
-    // The line's links while there is a highlighter, so that a move of the pointer over a
-    // line on screen does not look for them again.
-    QVector<UriLink> links;
-  };
   enum class PressMode { None, Characters, Words };
 
-  const Laid& Layout(std::size_t line) const;
+  LaidLines::Entry Layout(std::size_t line) const;
   void ForgetLayouts();
   int RowCount(std::size_t line) const;
   int RowOf(Position at) const;
@@ -312,6 +307,12 @@ class LineView : public QAbstractScrollArea {
   void ExtendDragTo(const QPoint& viewportPos);
   void StartSelectionDrag();
   void RestartBlink();
+  quelbrin::text::Selection Selected() const { return {anchor_, caret_}; }
+  // The gutter over the lines on screen, each with its top.
+  void PaintGutter(QPainter& painter, const QRect& area,
+                   const std::vector<std::pair<std::size_t, qreal>>& shown);
+  // Tells a screen reader where the caret and the selection are now.
+  void AnnounceCaret(bool hadSelection);
 
   // Editing (LineViewEditing.cpp). What a typed key or the input method did last, for the
   // steps of Undo: a run of typing, or of deleting, is one step, as in Qt's editors.
@@ -357,7 +358,7 @@ class LineView : public QAbstractScrollArea {
   std::vector<std::size_t> marks_;
   std::optional<std::size_t> band_;
   // The lines laid out, those on screen and a few the caret visited; dropped when too many.
-  mutable std::unordered_map<std::size_t, std::unique_ptr<Laid>> laid_;
+  mutable LaidLines laid_;
   mutable bool laidBeyondEnd_ = false;  // an entry of laid_ stands for a line not yet come
   // The widest line laid out so far, for the horizontal scroll bar beside WidestBound.
   mutable qreal widest_ = 0;

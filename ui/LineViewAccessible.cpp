@@ -44,19 +44,6 @@ QAccessible::State LineViewAccessible::state() const {
   return state;
 }
 
-int LineViewAccessible::OffsetOf(const LineView* view, LineView::Position at) {
-  const std::size_t top = view->TopLine();
-  if (at.line < top) return 0;
-  const std::size_t shown = view->ShownLineCount();
-  int offset = 0;
-  for (std::size_t line = top; line < top + shown; ++line) {
-    const int length = static_cast<int>(view->LineText(line).size());
-    if (line == at.line) return offset + std::min(at.column, length);
-    offset += length + 1;
-  }
-  return std::max(0, offset - 1);
-}
-
 LineView::Position LineViewAccessible::PositionOf(int offset) const {
   const LineView* view = View();
   const std::size_t top = view->TopLine();
@@ -69,17 +56,6 @@ LineView::Position LineViewAccessible::PositionOf(int offset) const {
     offset -= length + 1;
   }
   return at;
-}
-
-QString LineViewAccessible::ShownText(const LineView* view) {
-  QString text;
-  const std::size_t top = view->TopLine();
-  const std::size_t shown = view->ShownLineCount();
-  for (std::size_t line = top; line < top + shown; ++line) {
-    if (line > top) text += u'\n';
-    text += view->LineText(line);
-  }
-  return text;
 }
 
 QString LineViewAccessible::text(QAccessible::Text t) const {
@@ -95,8 +71,8 @@ void LineViewAccessible::selection(int selectionIndex, int* startOffset, int* en
   const LineView::Position anchor = view->Anchor();
   const LineView::Position caret = view->Caret();
   const auto [start, end] = std::minmax(anchor, caret);
-  *startOffset = OffsetOf(view, start);
-  *endOffset = OffsetOf(view, end);
+  *startOffset = view->ShownOffset(start);
+  *endOffset = view->ShownOffset(end);
 }
 
 int LineViewAccessible::selectionCount() const { return View()->HasSelection() ? 1 : 0; }
@@ -116,7 +92,7 @@ void LineViewAccessible::setSelection(int selectionIndex, int startOffset, int e
   View()->SetSelection(PositionOf(startOffset), PositionOf(endOffset));
 }
 
-int LineViewAccessible::cursorPosition() const { return OffsetOf(View(), View()->Caret()); }
+int LineViewAccessible::cursorPosition() const { return View()->ShownOffset(View()->Caret()); }
 
 void LineViewAccessible::setCursorPosition(int position) {
   const LineView::Position at = PositionOf(position);
@@ -144,7 +120,7 @@ QRect LineViewAccessible::characterRect(int offset) const {
 
 int LineViewAccessible::offsetAtPoint(const QPoint& point) const {
   const LineView* view = View();
-  return OffsetOf(view, view->PositionAt(view->viewport()->mapFromGlobal(point)));
+  return view->ShownOffset(view->PositionAt(view->viewport()->mapFromGlobal(point)));
 }
 
 void LineViewAccessible::scrollToSubstring(int /*startIndex*/, int /*endIndex*/) {

@@ -11,12 +11,9 @@ class LineViewAccessible : public QAccessibleWidget,
                            public QAccessibleEditableTextInterface {
  public:
   explicit LineViewAccessible(LineView* view);
-  // Makes every line view answer through this class; once is enough.
+  // Makes every line view answer through this class; once is enough, before the first view
+  // is asked for its interface.
   static void Install();
-  // The offset of a place in the text offered (the lines on screen), held within it.
-  static int OffsetOf(const LineView* view, LineView::Position at);
-  // The text offered: the lines on screen, LF between them.
-  static QString ShownText(const LineView* view);
 
   void* interface_cast(QAccessible::InterfaceType type) override;
   QAccessible::State state() const override;
@@ -43,5 +40,5 @@ class LineViewAccessible : public QAccessibleWidget,
  private:
   LineView* View() const;
   LineView::Position PositionOf(int offset) const;
-  QString ShownText() const { return ShownText(View()); }
+  QString ShownText() const { return View()->ShownText(); }
 };

@@ -15,10 +15,10 @@
 
 #include "engine/errors.h"
 #include "text/editable_text.h"
+#include "text/line_join.h"
 #include "text/line_splitter.h"
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
-#include "ui/LineViewAccessible.h"
 #include "ui/LinesMime.h"
 #include "ui/PaneMetrics.h"
 #include "ui/QtBytes.h"
@@ -108,8 +108,7 @@ bool LineView::Edit(Position from, Position to, std::string_view bytes, Run run)
     editable_->BeginGroup();
     run_ = run;
   }
-  const QString shownBefore =
-      QAccessible::isActive() ? LineViewAccessible::ShownText(this) : QString();
+  const QString shownBefore = QAccessible::isActive() ? ShownText() : QString();
   const std::size_t linesBefore = LineCount();
   const EditableText::Change change =
       editable_->Replace({from.line, ByteOffset(from)}, {to.line, ByteOffset(to)}, bytes);
@@ -127,8 +126,7 @@ void LineView::EndRun() {
 
 void LineView::AfterChange(std::size_t first, std::size_t last, Position caret,
                            const QString& shownBefore) {
-  std::erase_if(laid_,
-                [&](const auto& entry) { return entry.first >= first && entry.first <= last; });
+  laid_.Forget(first, last);
   laidBeyondEnd_ = false;
   knownLines_ = LineCount();
   if (GutterDigits() != gutterDigits_) {
@@ -151,7 +149,7 @@ void LineView::AfterChange(std::size_t first, std::size_t last, Position caret,
     ScheduleUpdate();
   }
   if (QAccessible::isActive()) {
-    QAccessibleTextUpdateEvent updated(this, 0, shownBefore, LineViewAccessible::ShownText(this));
+    QAccessibleTextUpdateEvent updated(this, 0, shownBefore, ShownText());
     QAccessible::updateAccessibility(&updated);
   }
   emit Changed();
@@ -173,8 +171,7 @@ void LineView::TrimTypedLine() {
   if (keep == bytes.size()) return;
   const std::size_t end = bytes.size();
   trimming_ = true;
-  const QString shownBefore =
-      QAccessible::isActive() ? LineViewAccessible::ShownText(this) : QString();
+  const QString shownBefore = QAccessible::isActive() ? ShownText() : QString();
   editable_->Replace({line, keep}, {line, end}, {});
   AfterChange(line, line, caret_, shownBefore);
   trimming_ = false;
@@ -201,12 +198,7 @@ std::optional<std::string> LineView::BytesOf(const QMimeData* data) {
   if (data == nullptr) return std::nullopt;
   std::vector<quelbrin::Bytes> lines;
   if (quelbrin::LinesFromMimeData(data, &lines)) {
-    std::string bytes;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) bytes += "\r\n";
-      bytes += lines[i];
-    }
-    return bytes;
+    return quelbrin::text::JoinLines(lines);
   }
   if (!data->hasText()) return std::nullopt;
   QString text = data->text();
@@ -271,8 +263,7 @@ void LineView::StepHistory(bool forward) {
   if (!editable_) return;
   EndRun();
   typedLine_.reset();
-  const QString shownBefore =
-      QAccessible::isActive() ? LineViewAccessible::ShownText(this) : QString();
+  const QString shownBefore = QAccessible::isActive() ? ShownText() : QString();
   if (const auto change = forward ? editable_->Redo() : editable_->Undo()) {
     AfterChange(change->from.line, SIZE_MAX, ViewPosition(change->caret.line, change->caret.offset),
                 shownBefore);
@@ -289,7 +280,8 @@ void LineView::InsertLineBreak() {
   while (indent < column && IsSpaceByte(bytes[indent])) ++indent;
   std::size_t keep = column;
   while (keep > 0 && IsSpaceByte(bytes[keep - 1])) --keep;
-  const std::string inserted = "\r\n" + std::string(bytes.substr(0, indent));
+  const std::string inserted =
+      std::string(quelbrin::text::kLineBreak) + std::string(bytes.substr(0, indent));
   EndRun();
   // Its own step, which the trim of the new line joins when the caret leaves it.
   if (Edit(ViewPosition(start.line, keep), end, inserted, Run::Break)) typedLine_ = caret_.line;
@@ -390,7 +382,7 @@ void LineView::inputMethodEvent(QInputMethodEvent* e) {
     e->ignore();
     return;
   }
-  laid_.erase(caret_.line);  // drawn with the text being composed, or without it again
+  laid_.Forget(caret_.line);  // drawn with the text being composed, or without it again
   if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
     Position from = std::min(anchor_, caret_);
     Position to = std::max(anchor_, caret_);
@@ -402,7 +394,7 @@ void LineView::inputMethodEvent(QInputMethodEvent* e) {
     preedit_.clear();
     if (Edit(from, to, quelbrin::FromDisplayString(e->commitString()), Run::Typing))
       typedLine_ = caret_.line;
-    laid_.erase(caret_.line);
+    laid_.Forget(caret_.line);
   }
   preedit_ = e->preeditString();
   preeditCaret_ = static_cast<int>(preedit_.size());

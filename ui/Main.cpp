@@ -40,6 +40,7 @@
 #include "ui/GoToLine.h"
 #include "ui/LargeText.h"
 #include "ui/LineView.h"
+#include "ui/LineViewAccessible.h"
 #include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
 #include "ui/RunStatus.h"
@@ -149,6 +150,8 @@ QAction* MenuItemFor(QAction* command, QObject* parent) {
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TMainForm>()) {
+  // The panes answer screen readers through their own interface, from their first question.
+  LineViewAccessible::Install();
   ui_->setupUi(this);
   InputTxt = ui_->InputTxt;
   OutputTxt = ui_->OutputTxt;

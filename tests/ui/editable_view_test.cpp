@@ -26,6 +26,7 @@
 #include "text/line_store.h"
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
+#include "ui/LineViewAccessible.h"
 #include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
 
@@ -757,6 +758,7 @@ TEST(EditableViewMenu, OffersTheEditCommandsWhenTheyApply) {
 }
 
 TEST(EditableViewAccessibility, TakesEditsThroughTheEditableTextInterface) {
+  LineViewAccessible::Install();  // as the window does
   Editor editor({"abc", "def"});
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&*editor);
   ASSERT_NE(accessible, nullptr);

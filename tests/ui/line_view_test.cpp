@@ -29,6 +29,7 @@
 #include "text/line_source.h"
 #include "text/line_store.h"
 #include "ui/LineView.h"
+#include "ui/LineViewAccessible.h"
 #include "ui/LinesMime.h"
 #include "ui/QtBytes.h"
 #include "ui/ShellOpen.h"
@@ -873,6 +874,7 @@ TEST(LineViewLinks, FollowTheLineAndTheHighlighter) {
 // --- Accessibility -------------------------------------------------------------------------
 
 TEST(LineViewAccessibility, OffersTheShownTextTheCaretAndTheSelection) {
+  LineViewAccessible::Install();  // as the window does
   View view({"abc", "def", "ghi"});
   view->setAccessibleName(QStringLiteral("出力"));
   view->SetSelection({1, 1}, {2, 2});
