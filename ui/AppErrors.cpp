@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ui/MemoryCheck.h"
 #include "ui/QtBytes.h"
 
 namespace quelbrin {
@@ -43,5 +44,7 @@ void ShowMessage(MessageKind kind, const QString& text) {
 void ShowErrorBox(const Exception& error) {
   ShowMessage(MessageKind::ErrorBox, ToQString(ErrorBoxText(error.Message())));
 }
+
+void ShowOutOfMemoryBox() { ShowErrorBox(Exception(FromQString(OutOfMemoryText()))); }
 
 }  // namespace quelbrin

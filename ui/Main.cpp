@@ -7,6 +7,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,7 @@
 #include "ui/GoToLine.h"
 #include "ui/LineView.h"
 #include "ui/LinesMime.h"
+#include "ui/MemoryCheck.h"
 #include "ui/QtBytes.h"
 #include "ui/RunStatus.h"
 #include "ui/URLDropTarget.h"
@@ -589,10 +591,16 @@ QString TMainForm::StatusText() const { return runStatus_->Text(); }
 void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
   if (OpenPending()) fileLoader_.Continue(-1);
+  const std::uint64_t bytes = inputText_.ByteCount();
+  const std::uint64_t lines = inputText_.LineCount();
+  quelbrin::RequireMemoryToConvert(bytes, lines);
   InputTxt->ClearMarks();
   failedLine_ = -1;
   try {
     quelbrin::RunConversion(*this);
+  } catch (const std::bad_alloc&) {
+    EmptyOutput();  // what the run put out so far, given back
+    quelbrin::ThrowConvertOutOfMemory(bytes, lines);
   } catch (const quelbrin::Exception& e) {
     // An escape cut short ends the run: its box is shown here so that its line can be
     // selected once the box is closed.
