@@ -26,27 +26,28 @@ struct LineStore::OwnLayout {
   std::uint32_t End(std::size_t k) const {
     return store.pages_[k >> kPageBits][k & (kPageLines - 1)];
   }
-  std::size_t PageChunk(std::size_t page) const { return store.pageChunks_[page]; }
+  // The chunk of the first line of line k's page.
+  std::size_t PageChunk(std::size_t k) const { return store.pageChunks_[k >> kPageBits]; }
   std::size_t ChunkCount() const { return store.chunks_.size(); }
-  std::size_t FirstLine(std::size_t c) const { return store.chunks_[c].firstLine; }
+  // Up to ChunkCount(), which gives kNoLine.
+  std::size_t FirstLine(std::size_t c) const { return store.firstLines_[c]; }
   const char* Bytes(std::size_t c) const { return store.chunks_[c].bytes.get(); }
 };
 
 namespace {
 
-// The chunk line `index` ends in: the last whose first line is not after it. The search starts
-// at the chunk of the line's page, and a page of short lines spans one chunk or two; only
-// pages of long lines span many, and those are searched by halves.
+// The chunk line `index` ends in, when it is not the first chunk of its page, `c`: the last
+// whose first line is not after it. A page of short lines spans one chunk or two; only pages
+// of long lines span many, and those are searched by halves. Out of line, as it is seldom
+// needed and a read of a line should wait for nothing but its end and its bytes.
 template <typename Layout>
-std::size_t ChunkOf(std::size_t index, std::size_t page, const Layout& layout) {
-  const std::size_t count = layout.ChunkCount();
-  std::size_t c = layout.PageChunk(page);
+[[gnu::noinline]] std::size_t LaterChunk(std::size_t index, std::size_t c, const Layout& layout) {
   for (int step = 0; step < 4; ++step) {
-    if (c + 1 >= count || layout.FirstLine(c + 1) > index) return c;
+    if (layout.FirstLine(c + 1) > index) return c;
     ++c;
   }
   std::size_t low = c + 1;
-  std::size_t high = count;
+  std::size_t high = layout.ChunkCount();
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
     if (layout.FirstLine(middle) <= index) {
@@ -58,14 +59,29 @@ std::size_t ChunkOf(std::size_t index, std::size_t page, const Layout& layout) {
   return low - 1;
 }
 
+// Where the page's lines go on into the next chunk, which of the two a line is in is added,
+// not branched on: reads at random would guess wrong at every other line of such a page, and
+// each wrong guess throws away the reads of the lines after it already under way.
+template <typename Layout>
+std::size_t ChunkOf(std::size_t index, const Layout& layout) {
+  std::size_t c = layout.PageChunk(index);
+  c += layout.FirstLine(c + 1) <= index ? 1 : 0;
+  if (layout.FirstLine(c + 1) <= index) [[unlikely]] {
+    return LaterChunk(index, c + 1, layout);
+  }
+  return c;
+}
+
 }  // namespace
 
 template <typename Layout>
 std::string_view LineStore::LineFrom(std::size_t index, const Layout& layout) {
   if (layout.ChunkCount() == 0) return {};  // only empty lines so far
-  const std::size_t c = ChunkOf(index, index >> kPageBits, layout);
+  // Both ends first: they are where a read waits, and mostly on one cache line.
   const std::uint32_t end = layout.End(index);
-  const std::uint32_t begin = layout.FirstLine(c) == index ? 0 : layout.End(index - 1);
+  const std::uint32_t before = index > 0 ? layout.End(index - 1) : 0;
+  const std::size_t c = ChunkOf(index, layout);
+  const std::uint32_t begin = layout.FirstLine(c) == index ? 0 : before;
   if (end == begin) return {};
   return {layout.Bytes(c) + begin, std::size_t{end} - begin};
 }
@@ -89,11 +105,13 @@ class LineStore::Shared final : public LineSource {
     pages_.assign(store.pages_.begin() + static_cast<std::ptrdiff_t>(firstPage_),
                   store.pages_.begin() + static_cast<std::ptrdiff_t>(endPage));
     const OwnLayout own{store};
-    firstChunk_ = ChunkOf(first, first >> kPageBits, own);
-    const std::size_t endChunk = ChunkOf(last, last >> kPageBits, own) + 1;
+    firstChunk_ = ChunkOf(first, own);
+    const std::size_t endChunk = ChunkOf(last, own) + 1;
     for (std::size_t c = firstChunk_; c < endChunk; ++c) {
-      chunks_.push_back({store.chunks_[c].bytes, store.chunks_[c].firstLine});
+      chunks_.push_back(store.chunks_[c].bytes);
+      firstLines_.push_back(store.firstLines_[c]);
     }
+    firstLines_.push_back(kNoLine);
     // A page may begin in a chunk before the first line's; its lines here are in that one or
     // after it.
     for (std::size_t p = firstPage_; p < endPage; ++p) {
@@ -109,23 +127,20 @@ class LineStore::Shared final : public LineSource {
   std::uint32_t End(std::size_t k) const {
     return pages_[(k >> kPageBits) - firstPage_][k & (kPageLines - 1)];
   }
-  std::size_t PageChunk(std::size_t page) const { return pageChunks_[page - firstPage_]; }
+  std::size_t PageChunk(std::size_t k) const { return pageChunks_[(k >> kPageBits) - firstPage_]; }
   std::size_t ChunkCount() const { return chunks_.size(); }
-  std::size_t FirstLine(std::size_t c) const { return chunks_[c].firstLine; }
-  const char* Bytes(std::size_t c) const { return chunks_[c].bytes.get(); }
+  std::size_t FirstLine(std::size_t c) const { return firstLines_[c]; }
+  const char* Bytes(std::size_t c) const { return chunks_[c].get(); }
 
  private:
-  struct SharedChunk {
-    std::shared_ptr<const char[]> bytes;
-    std::size_t firstLine;
-  };
   std::size_t first_;
   std::size_t count_;
   std::size_t firstPage_ = 0;
   std::size_t firstChunk_ = 0;
   std::vector<std::shared_ptr<const std::uint32_t[]>> pages_;
   std::vector<std::size_t> pageChunks_;
-  std::vector<SharedChunk> chunks_;
+  std::vector<std::shared_ptr<const char[]>> chunks_;
+  std::vector<std::size_t> firstLines_;  // as the store's, from firstChunk_
 };
 
 std::shared_ptr<const LineSource> LineStore::Snapshot(std::size_t first, std::size_t count) const {
@@ -179,15 +194,23 @@ void LineStore::MakeRoom(std::size_t bytes) {
   if (need > kMaxChunkBytes) throw std::bad_alloc();
   if (need > capacity) capacity = std::min(2 * need, kMaxChunkBytes);
   Chunk chunk = NewChunk(capacity);
-  // The open line, the only one to come in it, moves along.
-  chunk.firstLine = chunks_.empty() ? 0 : lines_;
   if (open_ > 0) {
-    Chunk& last = chunks_.back();
+    const Chunk& last = chunks_.back();
     std::memcpy(chunk.bytes.get(), last.bytes.get() + last.size - open_, open_);
-    last.size -= open_;
     chunk.size = open_;
   }
-  chunks_.push_back(std::move(chunk));
+  // A store moved from has lost its end of the first lines too.
+  if (firstLines_.empty()) firstLines_.push_back(kNoLine);
+  firstLines_.push_back(kNoLine);
+  try {
+    chunks_.push_back(std::move(chunk));
+  } catch (...) {
+    firstLines_.pop_back();
+    throw;
+  }
+  // The open line moves along; the chunk it leaves keeps the lines before it.
+  if (open_ > 0) chunks_[chunks_.size() - 2].size -= open_;
+  firstLines_[chunks_.size() - 1] = chunks_.size() == 1 ? 0 : lines_;
 }
 
 void LineStore::AppendOpen(std::string_view bytes) {

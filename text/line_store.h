@@ -56,14 +56,13 @@ class LineStore final : public LineSource {
     std::shared_ptr<char[]> bytes;
     std::size_t size = 0;
     std::size_t capacity = 0;
-    // The first line that may end in it: the lines before ended in chunks before it.
-    std::size_t firstLine = 0;
   };
   // Each line's end is its offset in its chunk, 4 bytes a line: the chunk is not kept per
   // line but found from the page's first line and the chunks' first lines, as a chunk holds
   // thousands of lines. A line starts where the line before it ends, or at 0 when it is the
   // first of its chunk. Offsets fit 32 bits as no chunk is larger than kMaxChunkBytes.
   static constexpr std::size_t kMaxChunkBytes = (std::size_t{1} << 32) - (std::size_t{2} << 20);
+  static constexpr std::size_t kNoLine = SIZE_MAX;
   // The ends are kept in pages, so that they too grow without being copied.
   static constexpr unsigned kPageBits = 12;
   static constexpr std::size_t kPageLines = std::size_t{1} << kPageBits;
@@ -85,6 +84,9 @@ class LineStore final : public LineSource {
   Chunk NewChunk(std::size_t capacity);
 
   std::vector<Chunk> chunks_;
+  // For each chunk, the first line that may end in it (the lines before ended in chunks before
+  // it), then one past any line, so that the chunk after the last needs no test.
+  std::vector<std::size_t> firstLines_{kNoLine};
   // Once the store fills chunks of the largest size, the next one is allocated and its pages
   // faulted in on another thread while this one fills.
   std::future<Chunk> nextChunk_;
