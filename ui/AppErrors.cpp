@@ -38,6 +38,8 @@ void ShowMessage(MessageKind kind, const QString& text) {
                                                                 : QMessageBox::NoIcon;
   QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);  // paths and messages are text, never markup
+  // A message can be selected and copied, its path or figures into a report.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box.exec();
 }
 
