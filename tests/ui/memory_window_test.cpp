@@ -2,6 +2,9 @@
 // that needs more than they leave refused with the figures, the window as it was and usable.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <QAction>
 #include <QFileInfo>
@@ -28,13 +31,19 @@ namespace {
 constexpr std::uint64_t kMB = 1'000'000;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
+// What the process has allocated now: from the sanitizer's allocator when there is one, as
+// malloc's figures do not see it.
 std::uint64_t HeapBytes() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
+#endif
 }
 
-// Room that shrinks as the heap grows, as the address space left does: what the window
-// takes after the limits were set is taken from `room`.
+// Room that shrinks as the heap grows, as the address space left does: what the window takes
+// after the limits were set is taken from `room`.
 void LimitRoomTo(std::uint64_t room) {
   const std::uint64_t base = HeapBytes();
   SetMemoryLimitsSource([room, base] {
