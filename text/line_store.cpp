@@ -36,10 +36,10 @@ struct LineStore::OwnLayout {
 
 namespace {
 
-// The chunk line `index` ends in, when it is not the first chunk of its page, `c`: the last
-// whose first line is not after it. A page of short lines spans one chunk or two; only pages
-// of long lines span many, and those are searched by halves. Out of line, as it is seldom
-// needed and a read of a line should wait for nothing but its end and its bytes.
+// The chunk line `index` ends in, known to be `c` or after it: the last whose first line is
+// not after the line. A page of short lines spans one chunk or two; only pages of long lines
+// span more, and those are searched by halves. Out of line, as it is seldom needed and a read
+// of a line should wait for nothing but its end and its bytes.
 template <typename Layout>
 [[gnu::noinline]] std::size_t LaterChunk(std::size_t index, std::size_t c, const Layout& layout) {
   for (int step = 0; step < 4; ++step) {
