@@ -2,9 +2,6 @@
 // that needs more than they leave refused with the figures, the window as it was and usable.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <QAction>
 #include <QFileInfo>
@@ -12,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -24,6 +22,12 @@
 #include "tests/common/window_fixture.h"
 #include "ui/AppErrors.h"
 #include "ui/Main.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' allocator interface, declared here as its header comes with some compilers
+// only.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace quelbrin::test {
 namespace {
