@@ -57,21 +57,20 @@ class LineStore final : public LineSource {
     std::size_t size = 0;
     std::size_t capacity = 0;
   };
-  // Each line's end: its chunk in the high bits, the offset in it in the low bits. A line
-  // starts where the line before it ends, or at 0 when that one lies in another chunk.
-  static constexpr unsigned kOffsetBits = 40;
-  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
+  // Each line's end is its offset in its chunk, 4 bytes a line: the chunk is not kept per
+  // line but found from the page's first line and the chunks' first lines, as a chunk holds
+  // thousands of lines. A line starts where the line before it ends, or at 0 when it is the
+  // first of its chunk. Offsets fit 32 bits as no chunk is larger than kMaxChunkBytes.
+  static constexpr std::size_t kMaxChunkBytes = (std::size_t{1} << 32) - (std::size_t{2} << 20);
+  static constexpr std::size_t kNoLine = SIZE_MAX;
   // The ends are kept in pages, so that they too grow without being copied.
   static constexpr unsigned kPageBits = 12;
   static constexpr std::size_t kPageLines = std::size_t{1} << kPageBits;
 
-  std::uint64_t End(std::size_t index) const {
-    return pages_[index >> kPageBits][index & (kPageLines - 1)];
-  }
-  // Line `index` of lines whose ends `end` gives by number, in chunks `chunk` gives by number:
-  // the store's own, or a snapshot's.
-  template <typename EndOf, typename ChunkOf>
-  static std::string_view LineFrom(std::size_t index, EndOf end, ChunkOf chunk);
+  // Line `index` of lines laid out as `layout` says: the store's own, or a snapshot's.
+  template <typename Layout>
+  static std::string_view LineFrom(std::size_t index, const Layout& layout);
+  struct OwnLayout;
   class Shared;
   // Adds bytes to the line still open.
   void AppendOpen(std::string_view bytes);
@@ -85,10 +84,15 @@ class LineStore final : public LineSource {
   Chunk NewChunk(std::size_t capacity);
 
   std::vector<Chunk> chunks_;
+  // For each chunk, the first line that may end in it (the lines before ended in chunks before
+  // it), then one past any line, so that the chunk after the last needs no test.
+  std::vector<std::size_t> firstLines_{kNoLine};
   // Once the store fills chunks of the largest size, the next one is allocated and its pages
   // faulted in on another thread while this one fills.
   std::future<Chunk> nextChunk_;
-  std::vector<std::shared_ptr<std::uint64_t[]>> pages_;
+  std::vector<std::shared_ptr<std::uint32_t[]>> pages_;
+  // The chunk of each page's first line, where the search for a line's chunk begins.
+  std::vector<std::uint32_t> pageChunks_;
   std::size_t lines_ = 0;
   std::size_t bytes_ = 0;
   std::size_t open_ = 0;  // bytes of the open line, at the end of the last chunk

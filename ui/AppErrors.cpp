@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ui/MemoryCheck.h"
 #include "ui/QtBytes.h"
 
 namespace quelbrin {
@@ -37,11 +38,15 @@ void ShowMessage(MessageKind kind, const QString& text) {
                                                                 : QMessageBox::NoIcon;
   QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok, QApplication::activeWindow());
   box.setTextFormat(Qt::PlainText);  // paths and messages are text, never markup
+  // A message can be selected and copied, its path or figures into a report.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   box.exec();
 }
 
 void ShowErrorBox(const Exception& error) {
   ShowMessage(MessageKind::ErrorBox, ToQString(ErrorBoxText(error.Message())));
 }
+
+void ShowOutOfMemoryBox() { ShowErrorBox(Exception(FromQString(OutOfMemoryText()))); }
 
 }  // namespace quelbrin

@@ -4,6 +4,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <new>
 
 #include "engine/errors.h"
 
@@ -28,6 +29,9 @@ void SetMessageHandler(std::function<void(MessageKind, const QString&)> handler)
 // The application's error box for an error that ended a command.
 void ShowErrorBox(const Exception& error);
 
+// The error box for memory that ran out where no command foresaw it: how much there is.
+void ShowOutOfMemoryBox();
+
 // Runs one command or event handler and shows any error it raises in the error box.
 template <typename Handler>
 void Guarded(Handler&& handler) noexcept {
@@ -35,6 +39,8 @@ void Guarded(Handler&& handler) noexcept {
     handler();
   } catch (const Exception& e) {
     ShowErrorBox(e);
+  } catch (const std::bad_alloc&) {
+    ShowOutOfMemoryBox();
   } catch (const std::exception& e) {
     ShowErrorBox(Exception(e.what()));
   } catch (...) {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <cstdint>
+#include <new>
 #include <utility>
 
 #include "platform/file_errors.h"
@@ -10,6 +12,7 @@
 #include "text/input_limits.h"
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
+#include "ui/MemoryCheck.h"
 #include "ui/QtBytes.h"
 
 using quelbrin::ByteView;
@@ -35,9 +38,13 @@ void FileLoader::Start(const QString& fileName) { Start(quelbrin::LocalPath(file
 
 void FileLoader::Start(const std::string& path, const QString& shownName) {
   auto reader = std::make_unique<quelbrin::TextFileReader>(path);
+  // A file larger than there is room for is refused before a byte of it is read, as one that
+  // does not open is.
+  quelbrin::RequireMemoryToOpen(shownName, reader->SizeHint(), 0, 0);
   Cancel();
   reader_ = std::move(reader);
   name_ = shownName;
+  readBytes_ = 0;
   block_.resize(kBlockBytes);
   Continue(0);
 }
@@ -51,6 +58,10 @@ bool FileLoader::Read(qint64 turnMs) {
     const std::size_t n = reader_->Read(block_.data(), block_.size());
     if (n == 0) return true;
     lines_.AppendText(ByteView(block_.data(), n));
+    readBytes_ += n;
+    // The lines so far tell how many the rest holds; asked at every block, as a file of long
+    // lines may go on with short ones.
+    quelbrin::RequireMemoryToOpen(name_, reader_->SizeHint(), readBytes_, lines_.LineCount());
     if (lines_.LongestLine() > quelbrin::kMaxWindowLineBytes) {
       throw quelbrin::EFOpenError(quelbrin::FromQString(
           tr("ファイル \"%1\" には、ウィンドウが扱える %2 (%3 バイト) を超える行があります。"
@@ -69,6 +80,14 @@ void FileLoader::Continue(qint64 turnMs) {
   bool ended = false;
   try {
     ended = Read(turnMs);
+  } catch (const std::bad_alloc&) {
+    // The estimate fell short: what was read is given back, and the input stays as it was.
+    const QString name = name_;
+    const std::uint64_t size = reader_->SizeHint();
+    const std::uint64_t read = readBytes_;
+    const std::uint64_t lines = lines_.LineCount();
+    Cancel();
+    quelbrin::ThrowOpenOutOfMemory(name, size, read, lines);
   } catch (...) {
     Cancel();
     throw;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,15 +32,15 @@ class FileLoader : public QObject {
       OnLoaded;
 
   // Opens the file and reads its first block at once (a file of up to kBlockBytes is loaded
-  // when this returns). A file that does not open raises and leaves a load under way as it was;
-  // one that opens replaces it.
+  // when this returns). A file that does not open, or that there is no memory to hold, raises
+  // and leaves a load under way as it was; one that opens replaces it.
   void Start(const QString& fileName);
   // The same for a file named by its bytes as the system has them, `shownName` in messages.
   void Start(const std::string& path, const QString& shownName);
   // True while a file is being read.
   bool Pending() const { return reader_ != nullptr; }
   // Reads on for about `turnMs` (at least one block), or to the end when it is negative. Every
-  // failure ends the load and raises.
+  // failure ends the load and raises, memory that would not hold the rest of the file too.
   void Continue(qint64 turnMs);
   // Ends a load under way, if any.
   void Cancel();
@@ -52,6 +53,7 @@ class FileLoader : public QObject {
   QString name_;
   quelbrin::text::LineStore lines_;
   quelbrin::Bytes block_;
+  std::uint64_t readBytes_ = 0;
   QTimer timer_;
   bool busy_ = false;  // the busy pointer is up for it
 };

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "ui/LineView.h"
 #include "ui/LineViewAccessible.h"
 #include "ui/LinesMime.h"
+#include "ui/MemoryCheck.h"
 #include "ui/QtBytes.h"
 #include "ui/RunStatus.h"
 #include "ui/SaveAs.h"
@@ -647,6 +649,9 @@ QString TMainForm::StatusText() const { return host_->Status().Text(); }
 void TMainForm::ActionConvExecute() {
   // Converting while Open reads converts the file: the rest of it is read first.
   if (OpenPending()) fileLoader_.Continue(-1);
+  const std::uint64_t bytes = inputText_.ByteCount();
+  const std::uint64_t lines = inputText_.LineCount();
+  quelbrin::RequireMemoryToConvert(bytes, lines);
   host_->Run();
 }
 

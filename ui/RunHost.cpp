@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "platform/language.h"
 #include "text/editable_text.h"
 #include "ui/AppErrors.h"
 #include "ui/LineView.h"
+#include "ui/MemoryCheck.h"
 #include "ui/QtBytes.h"
 #include "ui/RunStatus.h"
 
@@ -46,6 +48,9 @@ void RunHost::Run() {
   RunLanguage = quelbrin::MessageLanguage();
   try {
     quelbrin::RunConversion(*this);
+  } catch (const std::bad_alloc&) {
+    ClearOutput();  // what the run put out so far, given back
+    quelbrin::ThrowConvertOutOfMemory(input_.ByteCount(), input_.LineCount());
   } catch (const quelbrin::Exception& e) {
     // An escape cut short ends the run: its box is shown here so that its line can be
     // selected once the box is closed.

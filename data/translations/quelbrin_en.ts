@@ -144,6 +144,29 @@
     </message>
 </context>
 <context>
+    <name>MemoryCheck</name>
+    <message>
+        <source>不明</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>ファイル &quot;%1&quot; を開くには約 %2 MB のメモリが必要ですが、使えるのは %3 MB です。入力はそのままです</source>
+        <translation>Opening file &quot;%1&quot; needs about %2 MB of memory, but only %3 MB is available. The input is left as it was</translation>
+    </message>
+    <message>
+        <source>変換の途中でメモリが足りなくなりました。出力には約 %1 MB が必要ですが、使えるのは %2 MB です。出力は空にしました</source>
+        <translation>Memory ran out during the conversion. The output needs about %1 MB, but only %2 MB is available. The output has been emptied</translation>
+    </message>
+    <message>
+        <source>変換には約 %1 MB のメモリが必要ですが、使えるのは %2 MB です。入力も出力もそのままです</source>
+        <translation>Converting needs about %1 MB of memory, but only %2 MB is available. The input and the output are left as they were</translation>
+    </message>
+    <message>
+        <source>メモリが足りません。使えるのは %1 MB です</source>
+        <translation>Out of memory: %1 MB is available</translation>
+    </message>
+</context>
+<context>
     <name>SaveAsDialog</name>
     <message>
         <source>すべてのファイル (*)</source>

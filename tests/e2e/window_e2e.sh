@@ -4,9 +4,9 @@
 # a selection made with the keys in the read-only output), save the result, exit through
 # the menu; then checks the clipboard, the saved bytes and the settings file the window
 # wrote. Leaves a screenshot beside it. Then the command line: --help and --version without a
-# display, a file given to open (its name not UTF-8 too), a missing one, too many,
-# --settings-path, and closing (by Ctrl+Q) when the settings cannot be written. Between them,
-# Paste from another program's clipboard, its owner stopped and running.
+# display, a file given to open (its name not UTF-8 too), a missing one, one there is no memory
+# for, too many, --settings-path, and closing (by Ctrl+Q) when the settings cannot be written.
+# Between them, Paste from another program's clipboard, its owner stopped and running.
 # usage: window_e2e.sh PATH/TO/quelbrin ARTIFACT_DIR
 set -euo pipefail
 program=$1
@@ -249,6 +249,47 @@ answer_box
 sleep 0.5
 exit_by_menu
 wait_exit "missing file"
+
+# A file there is no memory for, under a 1 GiB address-space limit (a sanitizer's shadow memory
+# alone needs more): Open refuses it before reading, in a box that says how much it needs and
+# how much there is (its text selected with a click and Ctrl+A, and copied), and the window
+# goes on and ends normally.
+if [ -z "${QUELBRIN_SANITIZED:-}" ]; then
+  truncate -s 1G "$work/huge.txt"  # sparse: no disk space taken
+  (ulimit -v 1048576 && exec "$work/quelbrin" "$work/huge.txt") &
+  pid=$!
+  wait_window
+  for _ in $(seq 25); do [ "$(boxes)" -ge 2 ] && break; sleep 0.2; done
+  [ "$(boxes)" -ge 2 ] || fail "no memory: no error box"
+  # The box is the smaller of the two windows (the window may have been found as the box).
+  box=$(for w in $(xdotool search --onlyvisible --name '^Quelbrin$'); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    echo "$((WIDTH * HEIGHT)) $w"
+  done | sort -n | head -n 1 | cut -d ' ' -f 2)
+  xdotool windowfocus --sync "$box"
+  xdotool mousemove --window "$box" 200 20 click 1
+  sleep 0.3
+  xdotool key ctrl+a ctrl+c
+  sleep 0.5
+  text=$(clipboard)
+  said='huge\.txt" を開くには約 ([0-9,]+) MB のメモリが必要ですが、使えるのは ([0-9,]+) MB'
+  if ! [[ $text =~ $said ]]; then
+    import -window root "$artifacts/no-memory.png" || true
+    fail "no memory: the box said '$text'"
+  fi
+  needed=${BASH_REMATCH[1]//,/}
+  room=${BASH_REMATCH[2]//,/}
+  ((needed >= 1073 && needed > room)) || fail "no memory: needs $needed MB, has $room MB"
+  answer_box
+  sleep 0.5
+  xdotool windowfocus --sync "$window"
+  xdotool type --delay 20 'q=%E3%81%82'
+  xdotool key shift+Home ctrl+c
+  sleep 0.5
+  [ "$(clipboard)" = 'q=%E3%81%82' ] || fail "no memory: the window took no typing after the box"
+  exit_by_menu
+  wait_exit "no memory"
+fi
 
 # Settings that cannot be written: the error box, then the window closes all the same.
 rm -f "$work/quelbrin.ini"

@@ -279,6 +279,129 @@ TEST(LineStore, ASnapshotIsReadOnAnotherThreadWhileTheStoreGoesOn) {
   EXPECT_TRUE(same);
 }
 
+// Lines laid out to fall on the edges of how the store keeps them: pages of 4,096 line ends,
+// each end an offset in its chunk, the chunk found from the page's first line.
+struct LayoutRow {
+  const char* name;
+  Lines (*lines)();
+};
+
+constexpr std::size_t kPage = 4096;
+
+std::string Numbered(std::size_t i, std::size_t size) {
+  std::string line(size, static_cast<char>('a' + i % 26));
+  for (std::size_t at = 0; at < size && at < 8; ++at)
+    line[at] = static_cast<char>('0' + (i >> (3 * at)) % 8);
+  return line;
+}
+
+const LayoutRow kLayoutRows[] = {
+    {"empty lines over pages before the first byte",
+     [] {
+       Lines lines(2 * kPage + 3);
+       lines.insert(lines.end(), {"a", "", "b"});
+       return lines;
+     }},
+    // The first chunks fill after 655, 1,966 and 4,587 lines: a chunk switch inside the first
+    // page and one inside the second.
+    {"lines of 100 bytes over chunk switches inside pages",
+     [] {
+       Lines lines;
+       for (std::size_t i = 0; i < 3 * kPage; ++i) lines.push_back(Numbered(i, 100));
+       return lines;
+     }},
+    // 4,096 lines of 16 bytes fill the first chunk: its switch is the page's first line.
+    {"a chunk switch on a page's first line",
+     [] {
+       Lines lines;
+       for (std::size_t i = 0; i < 3 * kPage; ++i) lines.push_back(Numbered(i, 16));
+       return lines;
+     }},
+    {"empty lines at every page edge",
+     [] {
+       Lines lines;
+       for (std::size_t i = 0; i < 4 * kPage; ++i) {
+         const std::size_t k = i % kPage;
+         lines.push_back(k == 0 || k == kPage - 1 ? "" : Numbered(i, 40 + i % 90));
+       }
+       return lines;
+     }},
+    // Every other line needs a chunk of its own: one page of ends over a dozen chunks.
+    {"a page of ends over many chunks of long lines",
+     [] {
+       Lines lines;
+       for (std::size_t i = 0; i < 24; ++i) {
+         lines.push_back(i % 2 == 0 ? Numbered(i, LineStore::kChunkBytes / 2 + 1) : "");
+       }
+       lines.push_back("last");
+       return lines;
+     }},
+};
+
+class KeepsItsLayout : public ::testing::TestWithParam<LayoutRow> {};
+
+// Lines where a chunk ends and the next begins (seen as the bytes of a line not following those
+// of the line before), with their neighbours.
+std::vector<std::size_t> AroundChunkSwitches(const LineStore& store) {
+  std::vector<std::size_t> at{0, store.LineCount() - 1};
+  const char* next = nullptr;
+  for (std::size_t k = 0; k < store.LineCount(); ++k) {
+    const std::string_view line = store.Line(k);
+    if (line.empty()) continue;
+    if (line.data() != next) {
+      for (const std::size_t n : {k - std::min<std::size_t>(k, 1), k, k + 1}) at.push_back(n);
+    }
+    next = line.data() + line.size();
+  }
+  std::erase_if(at, [&](std::size_t k) { return k >= store.LineCount(); });
+  return at;
+}
+
+// Every line back, whether the lines come whole or as text cut into odd blocks, and snapshots
+// that begin or end at a chunk switch, one taken half-way while the store still fills the page
+// and the chunk it ends in.
+TEST_P(KeepsItsLayout, LinesAndSnapshotsAcrossPageAndChunkEdges) {
+  const Lines lines = GetParam().lines();
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  text.pop_back();  // a break at the end would add an empty line
+  for (const std::size_t block : {std::size_t{0}, std::size_t{4099}}) {
+    SCOPED_TRACE(block == 0 ? "whole lines" : "text in blocks of 4099 bytes");
+    LineStore store;
+    std::shared_ptr<const LineSource> halfWay;
+    const std::size_t half = lines.size() / 2 + 1;
+    if (block == 0) {
+      for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (k == half) halfWay = store.Snapshot(1, half - 1);
+        store.AppendLine(lines[k]);
+      }
+    } else {
+      for (std::size_t at = 0; at < text.size(); at += block) {
+        store.AppendText(std::string_view(text).substr(at, block));
+        if (!halfWay && store.LineCount() >= half) halfWay = store.Snapshot(1, half - 1);
+      }
+      store.EndText();
+    }
+    ASSERT_EQ(StoreLines(store), lines);
+    EXPECT_EQ(store.ByteCount(), TotalBytes(lines));
+    ASSERT_TRUE(halfWay);
+    EXPECT_EQ(SourceLines(*halfWay), Lines(lines.begin() + 1, lines.begin() + half))
+        << "taken half-way, read after the rest came";
+    for (const std::size_t first : AroundChunkSwitches(store)) {
+      for (const std::size_t count : {std::size_t{1}, std::size_t{2}, lines.size() - first}) {
+        if (first + count > lines.size()) continue;
+        const auto snapshot = store.Snapshot(first, count);
+        ASSERT_EQ(SourceLines(*snapshot),
+                  Lines(lines.begin() + static_cast<std::ptrdiff_t>(first),
+                        lines.begin() + static_cast<std::ptrdiff_t>(first + count)))
+            << "from line " << first << ", " << count << " lines";
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeepsItsLayout, ::testing::ValuesIn(kLayoutRows), test::ByRowName{});
+
 // A source of any other kind gives a copy of the lines, which later changes do not reach.
 TEST(LineSource, SnapshotOfAnyOtherSourceIsACopy) {
   class Vector : public LineSource {
