@@ -4,8 +4,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "ui/LineView.h"
 #include "ui/LinesMime.h"
 #include "ui/Main.h"
+#include "ui/MemoryCheck.h"
 #include "ui/PasteProgress.h"
 #include "ui/X11Selection.h"
 
@@ -160,6 +163,8 @@ std::optional<std::string> TMainForm::FetchClipboard(PasteProgress& progress,
 }
 
 void TMainForm::InsertPasted(std::string bytes, PasteProgress& progress) {
+  quelbrin::RequireMemoryToPaste(
+      bytes.size(), static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   if (bytes.size() <= pasteStepBytes_) {
     InputTxt->InsertBytes(bytes);
     return;

@@ -83,6 +83,20 @@ void ThrowConvertOutOfMemory(std::uint64_t bytes, std::uint64_t lines) {
   ThrowConvert(CheckMemory(EstimateConvert(bytes, lines), CurrentMemoryLimits()), true);
 }
 
+void RequireMemoryToPaste(std::uint64_t bytes, std::uint64_t lines) {
+  const std::uint64_t need = EstimatePaste(bytes, lines);
+  const MemoryVerdict verdict = CheckMemory(need > bytes ? need - bytes : 0, CurrentMemoryLimits());
+  if (verdict.fits) return;
+  // The arrived text is given back with the refusal.
+  std::optional<std::uint64_t> room = verdict.room;
+  if (room) *room += std::min(bytes, UINT64_MAX - *room);
+  throw Exception(FromQString(
+      QCoreApplication::translate("MemoryCheck",
+                                  "貼り付けには約 %1 MB のメモリが必要ですが、使えるのは %2 MB "
+                                  "です。入力はそのままです")
+          .arg(Megabytes(need, true), Room({false, need, room}))));
+}
+
 QString OutOfMemoryText() {
   const MemoryVerdict verdict = CheckMemory(0, CurrentMemoryLimits());
   return QCoreApplication::translate("MemoryCheck", "メモリが足りません。使えるのは %1 MB です")

@@ -22,6 +22,10 @@ void RequireMemoryToConvert(std::uint64_t bytes, std::uint64_t lines);
 // The same error once memory ran out during a run, after its output has been given back.
 [[noreturn]] void ThrowConvertOutOfMemory(std::uint64_t bytes, std::uint64_t lines);
 
+// Raises the box's error when Paste cannot put in a text of `bytes` and `lines` that has
+// arrived already (so is counted as held).
+void RequireMemoryToPaste(std::uint64_t bytes, std::uint64_t lines);
+
 // The text for memory that ran out where no estimate was made: how much there is now.
 QString OutOfMemoryText();
 

@@ -162,6 +162,10 @@
         <translation>Converting needs about %1 MB of memory, but only %2 MB is available. The input and the output are left as they were</translation>
     </message>
     <message>
+        <source>貼り付けには約 %1 MB のメモリが必要ですが、使えるのは %2 MB です。入力はそのままです</source>
+        <translation>Pasting needs about %1 MB of memory, but only %2 MB is available. The input is left as it was</translation>
+    </message>
+    <message>
         <source>メモリが足りません。使えるのは %1 MB です</source>
         <translation>Out of memory: %1 MB is available</translation>
     </message>

@@ -4,6 +4,8 @@
 #include <malloc.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -213,6 +215,29 @@ TEST_F(MemoryWindow, ConvertRefusedKeepsTheInputAndTheOutput) {
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(form.OutputTxt->LineCount(), input.size());
   EXPECT_EQ(Lines(*form.OutputTxt).back(), "AB");
+}
+
+// A paste there is no room for leaves the input as it was and says what it needs; with room
+// it goes in.
+TEST_F(MemoryWindow, PasteRefusedKeepsTheInput) {
+  TMainForm& form = Kept();
+  form.InputTxt->setFocus();
+  QApplication::clipboard()->setText(QStringLiteral("pasted line\n").repeated(400000));
+  SetMemoryLimitsSource([] { return MemoryLimits{1 * kMB, 100 * kMB}; });
+  quelbrin::Guarded([&form] { form.PasteInput(); });  // as the Paste command calls it
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, MessageKind::ErrorBox);
+  const QString& text = messages_[0].second;
+  EXPECT_TRUE(text.startsWith(QStringLiteral("貼り付けには約 "))) << text.toStdString();
+  EXPECT_GE(FiguresOf(text).needed, 4'800'000u / kMB) << text.toStdString();
+  EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
+  EXPECT_FALSE(form.Pasting());
+
+  SetMemoryLimitsSource(nullptr);
+  messages_.clear();
+  quelbrin::Guarded([&form] { form.PasteInput(); });
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(form.InputTxt->LineCount(), 400001u);
 }
 
 // Memory that ran out in a command that foresaw none is told as such, with what there is.
