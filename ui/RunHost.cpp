@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLocale>
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -43,6 +44,15 @@ RunHost::~RunHost() {
 }
 
 void RunHost::Run() {
+  if (input_.LineCount() > maxInputLines_) {
+    const QLocale locale;
+    throw quelbrin::Exception(quelbrin::FromQString(
+        QCoreApplication::translate("RunHost",
+                                    "入力は %1 行あります。変換できるのは %2 行までです。"
+                                    "入力も出力もそのままです")
+            .arg(locale.toString(static_cast<qulonglong>(input_.LineCount())),
+                 locale.toString(static_cast<qulonglong>(maxInputLines_)))));
+  }
   inputPane_->ClearMarks();
   failedLine_.reset();
   RunLanguage = quelbrin::MessageLanguage();
@@ -72,7 +82,7 @@ void RunHost::SelectInputLine(std::size_t line) {
   inputPane_->SetSelection({line, 0}, {line, inputPane_->LineLength(line)});
 }
 
-std::size_t RunHost::InputLineCount() { return std::min(input_.LineCount(), kMaxInputLines); }
+std::size_t RunHost::InputLineCount() { return std::min(input_.LineCount(), maxInputLines_); }
 
 Bytes RunHost::InputLine(std::size_t index) {
   Bytes line;

@@ -51,9 +51,9 @@ class RunHost final : public quelbrin::ConvertHost {
   std::function<void(bool running)> OnRunningChanged;
   std::function<void()> OnOutputComplete;
 
-  // Lines past what a code tag can number are not read: an input of more lines than that
-  // is converted up to there.
+  // An input of more lines than a code tag can number is refused whole, never cut.
   static constexpr std::size_t kMaxInputLines = CodeTags::kMaxOrigins;
+  void SetMaxInputLines(std::size_t lines) { maxInputLines_ = lines; }  // for tests
 
   // ConvertHost
   std::size_t InputLineCount() override;
@@ -92,4 +92,5 @@ class RunHost final : public quelbrin::ConvertHost {
   // the clock was last read.
   QElapsedTimer sincePump_;
   unsigned pumpCalls_ = 0;
+  std::size_t maxInputLines_ = kMaxInputLines;
 };

@@ -171,6 +171,13 @@
     </message>
 </context>
 <context>
+    <name>RunHost</name>
+    <message>
+        <source>入力は %1 行あります。変換できるのは %2 行までです。入力も出力もそのままです</source>
+        <translation>The input has %1 lines; up to %2 lines can be converted. The input and the output are left as they were</translation>
+    </message>
+</context>
+<context>
     <name>SaveAsDialog</name>
     <message>
         <source>すべてのファイル (*)</source>

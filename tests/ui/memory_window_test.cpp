@@ -217,6 +217,26 @@ TEST_F(MemoryWindow, ConvertRefusedKeepsTheInputAndTheOutput) {
   EXPECT_EQ(Lines(*form.OutputTxt).back(), "AB");
 }
 
+// An input of more lines than the output's origins can number is refused whole, not cut.
+TEST_F(MemoryWindow, ConvertOfMoreLinesThanOriginsCanNumberIsRefused) {
+  TMainForm& form = Kept();
+  SetInput(form, {"%41", "%42", "%43"});
+  form.Host().SetMaxInputLines(2);
+  form.ActionConv->trigger();
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].first, MessageKind::ErrorBox);
+  EXPECT_TRUE(messages_[0].second.startsWith(QStringLiteral("入力は 3 行あります。")))
+      << messages_[0].second.toStdString();
+  EXPECT_EQ(Lines(*form.OutputTxt), std::vector<Bytes>{"output"});
+  EXPECT_TRUE(form.ActionConv->isEnabled()) << "not left running";
+
+  form.Host().SetMaxInputLines(3);
+  messages_.clear();
+  form.ActionConv->trigger();
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(Lines(*form.OutputTxt), (std::vector<Bytes>{"A", "B", "C"}));
+}
+
 // A paste there is no room for leaves the input as it was and says what it needs; with room
 // it goes in.
 TEST_F(MemoryWindow, PasteRefusedKeepsTheInput) {
