@@ -20,9 +20,8 @@
 #include "text/input_limits.h"
 
 namespace quelbrin::cli {
-namespace {
 
-void ApplySettings(const DecodeOptions& options, ConvertHost& host) {
+void ApplyRunSettings(const DecodeOptions& options, ConvertHost& host) {
   switch (options.prefer) {
     case Prefer::Euc:
       host.SetPreferredCode(true);
@@ -37,6 +36,8 @@ void ApplySettings(const DecodeOptions& options, ConvertHost& host) {
   host.ConvertBackslashX = options.backslashX;
   host.RunLanguage = MessageLanguage();
 }
+
+namespace {
 
 void WriteSystemError(FdWriter& err, std::string_view what, int error) {
   err.Append(kProgram);
@@ -125,7 +126,7 @@ int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdW
 int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err,
                       std::string_view inputName) {
   ConsoleHost host(input, options.mode, options.encoding, out, err);
-  ApplySettings(options, host);
+  ApplyRunSettings(options, host);
   int status = kExitOk;
   if (host.LineCount() > static_cast<std::size_t>(INT_MAX)) {
     err.Append(kProgram);

@@ -9,6 +9,10 @@
 #include "cli/fd_writer.h"
 #include "engine/bytes.h"
 
+namespace quelbrin {
+class ConvertHost;
+}
+
 namespace quelbrin::cli {
 
 struct StdStreams {
@@ -24,8 +28,8 @@ int RunDecodeCommand(std::span<const std::string_view> args, StdStreams streams,
                      OutputEncoding defaultEncoding);
 
 // One run over input already in memory, handed to the reader `readSize` bytes at a time
-// (small sizes put block boundaries everywhere); a trace sets the process-wide run settings
-// from `options`. Returns kExitOk, kExitMessage, kExitRunError or kExitIoError. Flushes
+// (small sizes put block boundaries everywhere); a trace gives its host the run settings of
+// `options`. Returns kExitOk, kExitMessage, kExitRunError or kExitIoError. Flushes
 // `out` and `err`.
 int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err,
                 std::size_t readSize = std::size_t{1} << 20);
@@ -35,5 +39,9 @@ int DecodeInput(const DecodeOptions& options, ByteView input, FdWriter& out, FdW
 // without line numbers; `inputName` names the input in the command's own.
 int DecodeThroughHost(const DecodeOptions& options, ByteView input, FdWriter& out, FdWriter& err,
                       std::string_view inputName = "-");
+
+// What steers a run, from `options`, for a host of the run: the preferred code, the `\x`
+// form and the language of its messages.
+void ApplyRunSettings(const DecodeOptions& options, ConvertHost& host);
 
 }  // namespace quelbrin::cli

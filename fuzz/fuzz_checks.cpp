@@ -306,6 +306,7 @@ std::string CheckDecodeCommand(ByteView data) {
     if (options.mode == cli::OutputMode::Lines && options.encoding == cli::OutputEncoding::Cp932) {
       // And the run's own appended lines, through a host that only collects them.
       CollectingHost reference(split);
+      cli::ApplyRunSettings(options, reference);
       try {
         RunConversion(reference);
       } catch (const Exception&) {
