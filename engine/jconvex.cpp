@@ -7,6 +7,7 @@
 
 #include "engine/cp932.h"
 #include "engine/cp932_tables.h"
+#include "engine/plain_runs.h"
 #include "engine/simd.h"
 #include "engine/simd_ops.h"
 #include "engine/swar.h"
@@ -201,6 +202,7 @@ void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
   // the buffer grows by pieces, each with room for the worst case, so that a long line
   // never takes twice its size at once.
   constexpr std::size_t kPiece = std::size_t{1} << 16;
+  const PlainCopy copy = AsciiRunCopy();
   out.reserve(out.size() + (n <= kPiece ? 2 * n : n + 2 * kPiece));
   std::size_t i = 0;
   while (i < n) {
@@ -224,6 +226,13 @@ void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
     while (i < pieceEnd) {
       const unsigned char b = s[i];
       if (b < 0x80) {
+        if (copy != nullptr) {
+          // The piece has room for two bytes for each byte read: a whole block fits.
+          const std::size_t run = copy(s + i, pieceEnd - i, w);
+          i += run;
+          w += run;
+          if (run != 0) continue;
+        }
         *w++ = static_cast<char>(b);  // ASCII is itself in the code page
         ++i;
         // The ASCII of a line (its URL, its field names) comes in runs: a word at a time.

@@ -1,11 +1,13 @@
 // Each vector path against the scalar reference: every byte value at every offset of short
-// lines, over backgrounds of plain text, escapes and Japanese, so that a stop falls in each
+// lines, over backgrounds of plain text, escapes and Japanese in each encoding, through the
+// decoders, the classification and the converters, so that a stop falls in each
 // lane of a block, across the seam of two blocks and in the tail the scalar loop finishes.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/jconvert.h"
 #include "engine/jconvex.h"
 #include "engine/percent_decode.h"
 #include "engine/simd.h"
@@ -37,6 +39,17 @@ std::string Describe(const Outcome& o) {
          std::to_string(o.result.endedAtNul) + " count " + std::to_string(o.result.count);
 }
 
+// The three converters' output, each after a separator.
+Bytes Converted(ByteView line) {
+  Bytes out = "|";
+  JisToSjisAppend(line, out);
+  out += '|';
+  EucToSjisAppend(line, out);
+  out += '|';
+  Utf8ToSjisAppend(line, out);
+  return out;
+}
+
 // Restores the level in force when a test ends.
 class SimdPaths : public ::testing::TestWithParam<SimdLevel> {
  protected:
@@ -51,16 +64,22 @@ class SimdPaths : public ::testing::TestWithParam<SimdLevel> {
     const Outcome toScalar = DecodeWith(PercentDecodeTo, line);
     const Outcome wholeScalar = DecodeWith(PercentDecodeWholeTo, line);
     const CharCode codeScalar = GuessCharCode(line);
+    const Bytes convertedScalar = Converted(line);
     SetSimdLevel(GetParam());
     const Outcome to = DecodeWith(PercentDecodeTo, line);
     const Outcome whole = DecodeWith(PercentDecodeWholeTo, line);
     const CharCode code = GuessCharCode(line);
-    if (to == toScalar && whole == wholeScalar && code == codeScalar) return;
+    const Bytes converted = Converted(line);
+    if (to == toScalar && whole == wholeScalar && code == codeScalar &&
+        converted == convertedScalar)
+      return;
     ADD_FAILURE() << "line of " << line.size() << " bytes: " << testing::PrintToString(Bytes(line))
                   << "\n  to: " << Describe(to) << " / scalar " << Describe(toScalar)
                   << "\n  whole: " << Describe(whole) << " / scalar " << Describe(wholeScalar)
                   << "\n  class: " << static_cast<int>(code) << " / scalar "
-                  << static_cast<int>(codeScalar);
+                  << static_cast<int>(codeScalar)
+                  << "\n  converted: " << testing::PrintToString(converted) << " / scalar "
+                  << testing::PrintToString(convertedScalar);
     ++failures_;
   }
   int failures_ = 0;
@@ -76,7 +95,7 @@ Bytes Repeat(ByteView unit, std::size_t size) {
 TEST_P(SimdPaths, EachByteAtEachOffsetDecodesAndClassifiesAsScalar) {
   const std::vector<Bytes> backgrounds = {
       "abcdefghijklmnopqrstuvwxyz0123456789", "%E3%81%82%e3%81%84+", "%E3%81%82%e3%81%84%Ef%BC%91",
-      "q=\xE3\x81\x82\xE3\x81\x84&",          "\x82\xA0\x82\xA2 x",
+      "q=\xE3\x81\x82\xE3\x81\x84&",          "\x82\xA0\x82\xA2 x",  "\x1B$B0lF|\x1B(Bplain text ",
   };
   for (const Bytes& unit : backgrounds) {
     for (std::size_t size = 0; size <= 96; ++size) {
