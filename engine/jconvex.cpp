@@ -7,7 +7,6 @@
 
 #include "engine/cp932.h"
 #include "engine/cp932_tables.h"
-#include "engine/plain_runs.h"
 #include "engine/simd.h"
 #include "engine/simd_ops.h"
 #include "engine/swar.h"
@@ -202,7 +201,6 @@ void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
   // the buffer grows by pieces, each with room for the worst case, so that a long line
   // never takes twice its size at once.
   constexpr std::size_t kPiece = std::size_t{1} << 16;
-  const PlainCopy copy = AsciiRunCopy();
   out.reserve(out.size() + (n <= kPiece ? 2 * n : n + 2 * kPiece));
   std::size_t i = 0;
   while (i < n) {
@@ -226,16 +224,11 @@ void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
     while (i < pieceEnd) {
       const unsigned char b = s[i];
       if (b < 0x80) {
-        if (copy != nullptr) {
-          // The piece has room for two bytes for each byte read: a whole block fits.
-          const std::size_t run = copy(s + i, pieceEnd - i, w);
-          i += run;
-          w += run;
-          if (run != 0) continue;
-        }
         *w++ = static_cast<char>(b);  // ASCII is itself in the code page
         ++i;
         // The ASCII of a line (its URL, its field names) comes in runs: a word at a time.
+        // A block copy on the vector paths lost to this word loop on the benchmark's lines,
+        // where a Japanese line's ASCII is mostly single spaces.
         // Eight bytes read give eight written, within the room of the piece.
         while (i + 8 <= pieceEnd) {
           const std::uint64_t word = swar::Load8(s + i);
