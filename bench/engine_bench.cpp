@@ -12,6 +12,7 @@
 #include "engine/jconvex.h"
 #include "engine/line_convert.h"
 #include "engine/percent_decode.h"
+#include "engine/simd.h"
 #include "tests/common/line_list_host.h"
 
 namespace quelbrin::bench {
@@ -31,7 +32,29 @@ std::vector<Bytes> Decoded(const std::vector<Bytes>& lines) {
   return out;
 }
 
+// The benchmarks with a path argument run on it (0 scalar, 1 SSE2, 2 AVX2) and skip one the
+// CPU lacks; the others on the level QUELBRIN_SIMD chose.
+const SimdLevel kStartLevel = ActiveSimdLevel();
+
+class OnPath {
+ public:
+  explicit OnPath(benchmark::State& state) {
+    const auto level = static_cast<SimdLevel>(state.range(0));
+    taken_ = SetSimdLevel(level) == level;
+    if (!taken_) state.SkipWithError("the CPU lacks this path");
+  }
+  ~OnPath() { SetSimdLevel(kStartLevel); }
+  OnPath(const OnPath&) = delete;
+  OnPath& operator=(const OnPath&) = delete;
+  explicit operator bool() const { return taken_; }
+
+ private:
+  bool taken_ = false;
+};
+
 void BM_PercentDecode(benchmark::State& state) {
+  const OnPath path(state);
+  if (!path) return;
   const std::vector<Bytes> lines = MixedLines(kLines);
   Bytes out;
   for (auto _ : state) {
@@ -42,18 +65,22 @@ void BM_PercentDecode(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * TotalSize(lines));
 }
-BENCHMARK(BM_PercentDecode);
+BENCHMARK(BM_PercentDecode)->Arg(0)->Arg(1)->Arg(2)->ArgName("path");
 
 void BM_GuessCharCode(benchmark::State& state) {
+  const OnPath path(state);
+  if (!path) return;
   const std::vector<Bytes> lines = Decoded(MixedLines(kLines));
   for (auto _ : state) {
     for (const Bytes& line : lines) benchmark::DoNotOptimize(GuessCharCode(line));
   }
   state.SetBytesProcessed(state.iterations() * TotalSize(lines));
 }
-BENCHMARK(BM_GuessCharCode);
+BENCHMARK(BM_GuessCharCode)->Arg(0)->Arg(1)->Arg(2)->ArgName("path");
 
 void BM_Convert(benchmark::State& state, void (*convert)(ByteView, Bytes&), Encoding encoding) {
+  const OnPath path(state);
+  if (!path) return;
   const std::vector<Bytes> lines = Decoded(EncodedLines(encoding, kLines));
   Bytes out;
   for (auto _ : state) {
@@ -65,12 +92,14 @@ void BM_Convert(benchmark::State& state, void (*convert)(ByteView, Bytes&), Enco
   }
   state.SetBytesProcessed(state.iterations() * TotalSize(lines));
 }
-BENCHMARK_CAPTURE(BM_Convert, JisToSjis, JisToSjisAppend, Encoding::Jis);
-BENCHMARK_CAPTURE(BM_Convert, EucToSjis, EucToSjisAppend, Encoding::Euc);
-BENCHMARK_CAPTURE(BM_Convert, Utf8ToSjis, Utf8ToSjisAppend, Encoding::Utf8);
+BENCHMARK_CAPTURE(BM_Convert, JisToSjis, JisToSjisAppend, Encoding::Jis)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_Convert, EucToSjis, EucToSjisAppend, Encoding::Euc)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(BM_Convert, Utf8ToSjis, Utf8ToSjisAppend, Encoding::Utf8)->DenseRange(0, 2);
 
 // The per-line core alone, as the command's converter threads call it (one core).
 void BM_ConvertLine(benchmark::State& state) {
+  const OnPath path(state);
+  if (!path) return;
   const std::vector<Bytes> lines = MixedLines(kLines);
   LineScratch scratch;
   Bytes out;
@@ -86,7 +115,7 @@ void BM_ConvertLine(benchmark::State& state) {
   // Each line counts with its line break, as in a file.
   state.SetBytesProcessed(state.iterations() * (TotalSize(lines) + kLines));
 }
-BENCHMARK(BM_ConvertLine);
+BENCHMARK(BM_ConvertLine)->Arg(0)->Arg(1)->Arg(2)->ArgName("path");
 
 // Serves lines and drops everything the run shows: the run's own cost alone.
 class NullHost final : public LineListHost {

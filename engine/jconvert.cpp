@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/plain_runs.h"
 #include "engine/swar.h"
 
 namespace quelbrin {
@@ -151,6 +152,7 @@ void JisToSjisAppend(ByteView line, Bytes& out) {
   out.resize(start + n);  // escape sequences are dropped and pairs stay pairs: never longer
   char* w = out.data() + start;
   bool twoByte = false;  // every line starts in single-byte mode
+  const PlainCopy copy = NoEscapeRunCopy();
   std::size_t p = 0;
   while (p < n) {
     if (s[p] == 0x1B) {
@@ -170,6 +172,13 @@ void JisToSjisAppend(ByteView line, Bytes& out) {
         *w++ = static_cast<char>(s[p++]);  // a pair cut short keeps its byte
       }
     } else {
+      // Single-byte mode copies all up to the next ESC; w never runs ahead of p.
+      if (copy != nullptr) {
+        const std::size_t run = copy(s + p, n - p, w);
+        p += run;
+        w += run;
+        if (run != 0) continue;
+      }
       *w++ = static_cast<char>(s[p++]);
     }
   }
@@ -182,9 +191,17 @@ void EucToSjisAppend(ByteView line, Bytes& out) {
   const std::size_t start = out.size();
   out.resize(start + n);  // pairs stay pairs, 8E xx becomes one byte: never longer
   char* w = out.data() + start;
+  const PlainCopy copy = AsciiRunCopy();
   std::size_t p = 0;
   while (p < n) {
     const unsigned char b = s[p];
+    if (b < 0x80 && copy != nullptr) {
+      // ASCII stays as it is; w never runs ahead of p.
+      const std::size_t run = copy(s + p, n - p, w);
+      p += run;
+      w += run;
+      if (run != 0) continue;
+    }
     if (b <= 0x80 || b == 0xFF) {
       *w++ = static_cast<char>(b);
       ++p;

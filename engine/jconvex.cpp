@@ -7,6 +7,8 @@
 
 #include "engine/cp932.h"
 #include "engine/cp932_tables.h"
+#include "engine/simd.h"
+#include "engine/simd_ops.h"
 #include "engine/swar.h"
 
 namespace quelbrin {
@@ -121,6 +123,54 @@ std::size_t DecodeUtf8(ByteView s, char32_t& cp) noexcept {
   return trail + 1;
 }
 
+std::size_t PlainWords(const unsigned char* s, std::size_t n) noexcept {
+  std::size_t plain = 0;
+  while (plain + 8 <= n) {
+    const std::uint64_t w = swar::Load8(s + plain);
+    if (!swar::AllAscii(w) || swar::HasLowControl(w) || swar::HasByte(w, 0x1B)) break;
+    plain += 8;
+  }
+  return plain;
+}
+
+#ifdef QUELBRIN_HAVE_X86_SIMD
+
+// Where the first byte that is not plain ASCII (a high byte, 00-07, ESC) lies in the whole
+// blocks of the line, or the end of the last whole block. Written once for both widths.
+#define QUELBRIN_PLAIN_BLOCKS(Name, Ops, Target)                                        \
+  Target std::size_t Name(const unsigned char* s, std::size_t n) noexcept {             \
+    std::size_t plain = 0;                                                              \
+    while (plain + Ops::kWidth <= n) {                                                  \
+      const Ops::Block v = Ops::Load(s + plain);                                        \
+      const std::uint32_t stops = Ops::High(v) | Ops::LowControl(v) | Ops::Eq(v, 0x1B); \
+      if (stops != 0) return plain + static_cast<std::size_t>(std::countr_zero(stops)); \
+      plain += Ops::kWidth;                                                             \
+    }                                                                                   \
+    return plain;                                                                       \
+  }
+
+QUELBRIN_PLAIN_BLOCKS(PlainSse2, simd::Sse2, )
+QUELBRIN_PLAIN_BLOCKS(PlainAvx2, simd::Avx2, QUELBRIN_AVX2)
+#undef QUELBRIN_PLAIN_BLOCKS
+
+#endif
+
+// How far the line is plain ASCII, found by whole words or blocks; the byte loop after it
+// goes on from there.
+std::size_t PlainPrefix(const unsigned char* s, std::size_t n) noexcept {
+#ifdef QUELBRIN_HAVE_X86_SIMD
+  switch (ActiveSimdLevel()) {
+    case SimdLevel::Avx2:
+      return PlainAvx2(s, n);
+    case SimdLevel::Sse2:
+      return PlainSse2(s, n);
+    case SimdLevel::Scalar:
+      break;
+  }
+#endif
+  return PlainWords(s, n);
+}
+
 }  // namespace
 
 CharCode GuessCharCode(ByteView line) noexcept {
@@ -129,12 +179,7 @@ CharCode GuessCharCode(ByteView line) noexcept {
   if (n == 0) return CharCode::Binary;
   // Plain ASCII decides nothing in any of the tests below, and none looks at the last
   // byte after it: find where it ends once, and start every test there.
-  std::size_t plain = 0;
-  while (plain + 8 <= n) {
-    const std::uint64_t w = swar::Load8(s + plain);
-    if (!swar::AllAscii(w) || swar::HasLowControl(w) || swar::HasByte(w, 0x1B)) break;
-    plain += 8;
-  }
+  std::size_t plain = PlainPrefix(s, n);
   while (plain + 1 < n && IsPlainAscii(s[plain])) ++plain;
   if (plain + 1 >= n) return CharCode::Ascii;
   if (plain == 0) {  // a byte-order mark starts with a byte that is not plain
@@ -182,6 +227,8 @@ void Utf8ToSjisAppend(ByteView utf8, Bytes& out) {
         *w++ = static_cast<char>(b);  // ASCII is itself in the code page
         ++i;
         // The ASCII of a line (its URL, its field names) comes in runs: a word at a time.
+        // A block copy on the vector paths lost to this word loop on the benchmark's lines,
+        // where a Japanese line's ASCII is mostly single spaces.
         // Eight bytes read give eight written, within the room of the piece.
         while (i + 8 <= pieceEnd) {
           const std::uint64_t word = swar::Load8(s + i);

@@ -1,7 +1,8 @@
 #pragma once
 // The per-line core: one line in, its result out, as a value. It reads no process-wide
-// value, calls no host and throws nothing of its own, so any caller (the window's run,
-// a command on many threads) gets the same result for the same line and settings.
+// value but the instruction set of its scans (which changes no result), calls no host and
+// throws nothing of its own, so any caller (the window's run, a command on many threads)
+// gets the same result for the same line and settings.
 #include <cstddef>
 #include <cstdint>
 

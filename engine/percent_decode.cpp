@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include "engine/errors.h"
+#include "engine/simd.h"
+#include "engine/simd_ops.h"
 #include "engine/swar.h"
 
 namespace quelbrin {
@@ -57,12 +59,12 @@ inline std::uint16_t EscapeValue(const unsigned char* digits) noexcept {
   return {i + 2 >= end ? DecodeError::CutShortEscape : DecodeError::InvalidEscape, false, i};
 }
 
+// The scalar reference, from byte `i` of the line with `w` where its output goes on: the
+// vector paths hand it what is left of a line shorter than their block.
 template <bool kNulEnds>
-DecodeResult Decode(ByteView line, char* out) noexcept {
+DecodeResult DecodeFrom(ByteView line, char* out, std::size_t i, char* w) noexcept {
   const std::size_t n = line.size();
-  char* w = out;
   const auto* s = reinterpret_cast<const unsigned char*>(line.data());
-  std::size_t i = 0;
   while (i < n) {
     const unsigned char c = s[i];
     if (c == '%') {
@@ -101,6 +103,73 @@ DecodeResult Decode(ByteView line, char* out) noexcept {
   }
   // Only a NUL leaves the loop before the end.
   return {DecodeError::None, i < n, static_cast<std::size_t>(w - out)};
+}
+
+#ifdef QUELBRIN_HAVE_X86_SIMD
+
+// A block at a time: the '%'s (and the NULs, where one ends the line) as a mask, each '+'
+// turned into a space in the block itself, the block stored whole and only its part before
+// the first '%' kept. The escapes run as in the scalar loop, whose table they share. w never
+// runs ahead of i, so a whole block stored at w fits in the buffer. Written once for both
+// widths; each is its own function, since only a function built for AVX2 may use it.
+#define QUELBRIN_DECODE_BLOCKS(Name, Ops, Target)                                          \
+  template <bool kNulEnds>                                                                 \
+  Target DecodeResult Name(ByteView line, char* out) noexcept {                            \
+    const std::size_t n = line.size();                                                     \
+    const auto* s = reinterpret_cast<const unsigned char*>(line.data());                   \
+    char* w = out;                                                                         \
+    std::size_t i = 0;                                                                     \
+    while (i + Ops::kWidth <= n) {                                                         \
+      const Ops::Block v = Ops::Load(s + i);                                               \
+      std::uint32_t stops = Ops::Eq(v, '%');                                               \
+      if constexpr (kNulEnds) stops |= Ops::Eq(v, 0);                                      \
+      Ops::Store(w, Ops::Replace(v, '+', ' '));                                            \
+      if (stops == 0) {                                                                    \
+        w += Ops::kWidth;                                                                  \
+        i += Ops::kWidth;                                                                  \
+        continue;                                                                          \
+      }                                                                                    \
+      const auto plain = static_cast<std::size_t>(std::countr_zero(stops));                \
+      w += plain;                                                                          \
+      i += plain;                                                                          \
+      if (kNulEnds && s[i] == 0) {                                                         \
+        return {DecodeError::None, true, static_cast<std::size_t>(w - out)};               \
+      }                                                                                    \
+      std::uint16_t value;                                                                 \
+      while (i + 2 < n && s[i] == '%' && (value = EscapeValue(s + i + 1)) != kNotEscape) { \
+        *w++ = static_cast<char>(value);                                                   \
+        i += 3;                                                                            \
+      }                                                                                    \
+      if (i >= n || s[i] != '%') continue;                                                 \
+      if (i + 1 < n && s[i + 1] == '%') {                                                  \
+        *w++ = '%';                                                                        \
+        i += 2;                                                                            \
+      } else {                                                                             \
+        return BadEscape(line, i, kNulEnds);                                               \
+      }                                                                                    \
+    }                                                                                      \
+    return DecodeFrom<kNulEnds>(line, out, i, w);                                          \
+  }
+
+QUELBRIN_DECODE_BLOCKS(DecodeSse2, simd::Sse2, )
+QUELBRIN_DECODE_BLOCKS(DecodeAvx2, simd::Avx2, QUELBRIN_AVX2)
+#undef QUELBRIN_DECODE_BLOCKS
+
+#endif
+
+template <bool kNulEnds>
+DecodeResult Decode(ByteView line, char* out) noexcept {
+#ifdef QUELBRIN_HAVE_X86_SIMD
+  switch (ActiveSimdLevel()) {
+    case SimdLevel::Avx2:
+      return DecodeAvx2<kNulEnds>(line, out);
+    case SimdLevel::Sse2:
+      return DecodeSse2<kNulEnds>(line, out);
+    case SimdLevel::Scalar:
+      break;
+  }
+#endif
+  return DecodeFrom<kNulEnds>(line, out, 0, out);
 }
 
 }  // namespace

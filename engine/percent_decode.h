@@ -24,7 +24,8 @@ struct DecodeResult {
 };
 
 // Writes the decoded bytes to `out`, which has room for line.size() bytes (the result is
-// never longer). The line ends at its first NUL, as the window's run reads it. Never throws.
+// never longer); a vector path may write any of that room, so only the first `count` bytes
+// are the result. The line ends at its first NUL, as the window's run reads it. Never throws.
 DecodeResult PercentDecodeTo(ByteView line, char* out) noexcept;
 
 // The same over the whole line, a NUL being a byte like any other (the command's filter

@@ -16,6 +16,7 @@
 #include "engine/line_convert.h"
 #include "engine/line_split.h"
 #include "engine/percent_decode.h"
+#include "engine/simd.h"
 #include "tests/common/classification_reference.h"
 #include "tests/common/line_list_host.h"
 
@@ -226,6 +227,72 @@ std::string CheckEngineLine(ByteView line) {
   const Bytes boxed = ErrorBoxText(line);
   if (boxed != line && boxed != Bytes(line) + ".") return "ErrorBoxText changed the message";
   return {};
+}
+
+namespace {
+
+// What one path makes of a line, to be compared with the scalar path's.
+struct PathOutcome {
+  Bytes decodedTo, decodedWhole;
+  DecodeError errorTo, errorWhole;
+  bool nulTo, nulWhole;
+  std::size_t countTo, countWhole;
+  CharCode code;
+  Bytes fromJis, fromEuc, fromUtf8;
+  Bytes lines;  // ConvertLine's output and results for each setting
+  bool operator==(const PathOutcome&) const = default;
+};
+
+PathOutcome OnePath(ByteView line) {
+  PathOutcome o{};
+  Bytes out(line.size(), '\0');
+  DecodeResult r = PercentDecodeTo(line, out.data());
+  o.errorTo = r.error, o.nulTo = r.endedAtNul, o.countTo = r.count;
+  if (r.error == DecodeError::None) o.decodedTo.assign(out.data(), r.count);
+  r = PercentDecodeWholeTo(line, out.data());
+  o.errorWhole = r.error, o.nulWhole = r.endedAtNul, o.countWhole = r.count;
+  if (r.error == DecodeError::None) o.decodedWhole.assign(out.data(), r.count);
+  o.code = GuessCharCode(line);
+  JisToSjisAppend(line, o.fromJis);
+  EucToSjisAppend(line, o.fromEuc);
+  Utf8ToSjisAppend(line, o.fromUtf8);
+  LineScratch scratch;
+  for (const bool backslashX : {false, true}) {
+    const LineResult result = ConvertLine(line, {backslashX, kCodeEuc}, scratch, o.lines);
+    o.lines += '|' + std::to_string(static_cast<int>(result.kind)) + ',' +
+               std::to_string(static_cast<int>(result.code)) + ',' + Bytes(result.codeName) + ',' +
+               std::to_string(result.position) + ',' + Bytes(result.escape, 3) + ',' +
+               std::to_string(result.endedAtNul) + '|';
+  }
+  return o;
+}
+
+}  // namespace
+
+std::string CheckSimdPaths(ByteView line) {
+  const std::size_t offset = line.empty() ? 0 : Byte(line[0]) & 63u;
+  // The vector paths' loads depend on where a line starts within a cache line.
+  std::vector<char> storage(offset + line.size() + 64);
+  auto* aligned = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(storage.data()) + 63) &
+                                          ~std::uintptr_t{63});
+  std::memcpy(aligned + offset, line.data(), line.size());
+  const ByteView placed(aligned + offset, line.size());
+  // A copy sized to the line, where the address sanitizer catches a read past its end.
+  const Bytes exact(line);
+
+  const SimdLevel before = ActiveSimdLevel();
+  SetSimdLevel(SimdLevel::Scalar);
+  const PathOutcome scalar = OnePath(placed);
+  std::string failed;
+  for (const SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+    if (SetSimdLevel(level) != level) continue;
+    if (OnePath(placed) != scalar || OnePath(exact) != scalar) {
+      failed = "the " + std::string(SimdLevelName(level)) + " path differs from the scalar one";
+      break;
+    }
+  }
+  SetSimdLevel(before);
+  return failed;
 }
 
 struct Captured {

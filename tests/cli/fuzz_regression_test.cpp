@@ -34,10 +34,24 @@ int CheckAll(const char* target, Check check) {
 
 TEST(FuzzRegressions, NoCrashInputFailsAgain) {
   const int checked =
-      CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("decode_fuzzer", CheckDecodeCommand) +
+      CheckAll("engine_fuzzer", CheckEngineLine) + CheckAll("simd_fuzzer", CheckSimdPaths) +
+      CheckAll("decode_fuzzer", CheckDecodeCommand) +
       CheckAll("settings_fuzzer", CheckSettingsFile) + CheckAll("link_fuzzer", CheckLinks) +
       CheckAll("line_fuzzer", CheckLineSplit) + CheckAll("editable_text_fuzzer", CheckEditableText);
   if (checked == 0) GTEST_SKIP() << "no crash inputs recorded";
+}
+
+// The vector paths' check on its seeds, so that it runs in every build and not only where
+// a fuzzer once failed.
+TEST(FuzzRegressions, SimdPathsAgreeOnTheSeeds) {
+  const fs::path dir = fs::path(QUELBRIN_FUZZ_REGRESSIONS).parent_path() / "seeds" / "simd_fuzzer";
+  ASSERT_TRUE(fs::is_directory(dir)) << dir;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string data{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(data.empty()) << entry.path();
+    EXPECT_EQ(CheckSimdPaths(data), "") << entry.path();
+  }
 }
 
 }  // namespace
