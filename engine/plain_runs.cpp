@@ -30,36 +30,37 @@ QUELBRIN_COPY_RUN(NoEscapeSse2, simd::Sse2, simd::Sse2::Eq(v, 0x1B), )
 QUELBRIN_COPY_RUN(NoEscapeAvx2, simd::Avx2, simd::Avx2::Eq(v, 0x1B), QUELBRIN_AVX2)
 #undef QUELBRIN_COPY_RUN
 
+// The copy for the level in force, or none on the scalar level.
+PlainCopy ForActiveLevel(PlainCopy avx2, PlainCopy sse2) noexcept {
+  switch (ActiveSimdLevel()) {
+    case SimdLevel::Avx2:
+      return avx2;
+    case SimdLevel::Sse2:
+      return sse2;
+    case SimdLevel::Scalar:
+      break;
+  }
+  return nullptr;
+}
+
 #endif
 
 }  // namespace
 
 PlainCopy AsciiRunCopy() noexcept {
 #ifdef QUELBRIN_HAVE_X86_SIMD
-  switch (ActiveSimdLevel()) {
-    case SimdLevel::Avx2:
-      return AsciiAvx2;
-    case SimdLevel::Sse2:
-      return AsciiSse2;
-    case SimdLevel::Scalar:
-      break;
-  }
-#endif
+  return ForActiveLevel(AsciiAvx2, AsciiSse2);
+#else
   return nullptr;
+#endif
 }
 
 PlainCopy NoEscapeRunCopy() noexcept {
 #ifdef QUELBRIN_HAVE_X86_SIMD
-  switch (ActiveSimdLevel()) {
-    case SimdLevel::Avx2:
-      return NoEscapeAvx2;
-    case SimdLevel::Sse2:
-      return NoEscapeSse2;
-    case SimdLevel::Scalar:
-      break;
-  }
-#endif
+  return ForActiveLevel(NoEscapeAvx2, NoEscapeSse2);
+#else
   return nullptr;
+#endif
 }
 
 }  // namespace quelbrin
