@@ -17,9 +17,10 @@ const Cp932Tables& Table() noexcept { return kCp932Tables; }
 
 std::uint16_t CodeOf(char32_t cp) noexcept { return cp < 0x10000 ? Table().code[cp] : kNoCode; }
 
-void AppendUtf8(char32_t cp, Bytes& out) {
+// Writes the bytes of `cp` at `w` (at most four) and returns their end.
+char* PutUtf8(char32_t cp, char* w) noexcept {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+  auto put = [&w](char32_t bits) { *w++ = static_cast<char>(bits); };
   if (cp < 0x80) {
     put(cp);
   } else if (cp < 0x800) {
@@ -35,6 +36,12 @@ void AppendUtf8(char32_t cp, Bytes& out) {
     put(0x80 | (cp >> 6 & 0x3F));
     put(0x80 | (cp & 0x3F));
   }
+  return w;
+}
+
+void AppendUtf8(char32_t cp, Bytes& out) {
+  char bytes[4];
+  out.append(bytes, PutUtf8(cp, bytes));
 }
 
 }  // namespace
@@ -87,7 +94,6 @@ void AppendToUtf8(ByteView bytes, Bytes& out, char32_t noChar) {
 }
 
 char* WriteUtf8(ByteView bytes, char* out, std::size_t& noChar) noexcept {
-  const Cp932Tables& t = Table();
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::size_t ascii = at;
@@ -96,34 +102,14 @@ char* WriteUtf8(ByteView bytes, char* out, std::size_t& noChar) noexcept {
     out += ascii - at;
     at = ascii;
     if (at == bytes.size()) break;
-    const unsigned char b0 = Byte(bytes[at]);
-    char32_t cp = t.single[b0];
-    std::size_t n = 1;
-    if (t.lead[b0]) {
-      const char16_t pair = at + 1 < bytes.size() ? t.pair[b0 << 8 | Byte(bytes[at + 1])] : kNoPair;
-      if (pair != kNoPair) {
-        cp = pair;
-        n = 2;
-      } else {
-        cp = kNoChar;
-      }
-    }
-    at += n;
+    char32_t cp = 0;
+    at += DecodeChar(bytes.substr(at), cp);
     if (cp == kNoChar) {
       ++noChar;
       cp = 0xFFFD;
     }
     // The table gives nothing beyond the BMP: at most three bytes for the one or two read.
-    if (cp < 0x80) {
-      *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      *out++ = static_cast<char>(0xC0 | cp >> 6);
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *out++ = static_cast<char>(0xE0 | cp >> 12);
-      *out++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    out = PutUtf8(cp, out);
   }
   return out;
 }
