@@ -17,8 +17,9 @@ const Cp932Tables& Table() noexcept { return kCp932Tables; }
 
 std::uint16_t CodeOf(char32_t cp) noexcept { return cp < 0x10000 ? Table().code[cp] : kNoCode; }
 
-// Writes the bytes of `cp` at `w` (at most four) and returns their end.
-char* PutUtf8(char32_t cp, char* w) noexcept {
+// Writes the bytes of `cp` at `w` (at most four) and returns their end. Inline: WriteUtf8
+// calls it for each character of whole texts.
+inline char* PutUtf8(char32_t cp, char* w) noexcept {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   auto put = [&w](char32_t bits) { *w++ = static_cast<char>(bits); };
   if (cp < 0x80) {
@@ -103,7 +104,8 @@ char* WriteUtf8(ByteView bytes, char* out, std::size_t& noChar) noexcept {
     at = ascii;
     if (at == bytes.size()) break;
     char32_t cp = 0;
-    at += DecodeChar(bytes.substr(at), cp);
+    // Not substr: its bounds check shows in this loop.
+    at += DecodeChar(ByteView(bytes.data() + at, bytes.size() - at), cp);
     if (cp == kNoChar) {
       ++noChar;
       cp = 0xFFFD;
