@@ -81,16 +81,6 @@ class MemoryWindow : public WindowFixture {
     SetMemoryLimitsSource(nullptr);
     WindowFixture::TearDown();
   }
-  // The window with an input and an output of its own, to be kept.
-  TMainForm& Kept() {
-    TMainForm& form = Form();
-    SetInput(form, {"kept"});
-    form.InputTxtChange();
-    form.Host().ClearOutput();
-    form.Host().AppendOutput("output", 0);
-    messages_.clear();
-    return form;
-  }
   void ExpectKept(TMainForm& form) {
     EXPECT_FALSE(form.OpenPending());
     EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
