@@ -101,7 +101,9 @@ Bytes HundredByteLines() {
   while (file.size() < 30 * kMiB) file += Bytes(99, 'a') + "\n";
   return file;
 }
-// Long lines first: the first block tells of few lines, the rest of many.
+// Long lines first: the first block tells of few lines, the rest of many. Its room leaves the
+// first block a margin of more than a chunk: the store makes its next chunk ready on another
+// thread, so whether that chunk is taken by the first check is a race.
 Bytes ShortLinesAfterLongOnes() {
   Bytes file;
   while (file.size() < 5 * kMiB) file += Bytes(999, 'x') + "\n";
@@ -111,7 +113,7 @@ Bytes ShortLinesAfterLongOnes() {
 const OpenRow kOpenRows[] = {
     {"bytes beyond the room, refused before a byte is read", HundredByteLines, 20 * kMB, false},
     {"line ends beyond the room, seen in the first block", LineFeeds, 40 * kMB, false},
-    {"short lines after long ones, refused in a later turn", ShortLinesAfterLongOnes, 45 * kMB,
+    {"short lines after long ones, refused in a later turn", ShortLinesAfterLongOnes, 55 * kMB,
      true},
 };
 
