@@ -22,8 +22,6 @@ namespace {
 // A large file is read in turns of about this long, so that input is handled between them.
 constexpr qint64 kTurnMs = 100;
 
-// The view keeps its own copy of the limit: the two must not part.
-
 }  // namespace
 
 FileLoader::FileLoader(QObject* parent) : QObject(parent) {

@@ -10,10 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/bytes.h"
 #include "platform/settings_path.h"
+#include "tests/common/editor_lines.h"
 #include "tests/common/unprivileged.h"
 #include "ui/AppErrors.h"
 #include "ui/Main.h"
+#include "ui/RunHost.h"
 
 namespace quelbrin::test {
 
@@ -40,6 +43,16 @@ class WindowFixture : public ::testing::Test {
       QApplication::processEvents();
     }
     return *form_;
+  }
+  // The window with an input and an output of its own, to be kept, and no message taken yet.
+  TMainForm& Kept() {
+    TMainForm& form = Form();
+    SetInput(form, {"kept"});
+    form.InputTxtChange();
+    form.Host().ClearOutput();
+    form.Host().AppendOutput("output", 0);
+    messages_.clear();
+    return form;
   }
 
   const TempFolder folder_;

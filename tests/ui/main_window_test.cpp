@@ -490,11 +490,7 @@ TEST_F(MainWindow, OpenFailureLeavesEverythingAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
-    SetInput(form, {"kept"});
-    form.InputTxtChange();
-    form.Host().ClearOutput();
-    form.Host().AppendOutput("output", 0);
-    messages_.clear();
+    Kept();
     quelbrin::Guarded([&] { form.FileOpen1Accept(c.path); });
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].first, quelbrin::MessageKind::ErrorBox);
@@ -696,12 +692,7 @@ TEST_F(MainWindow, CommandsWhileOpenReadsSeeTheWholeFileOrNone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TMainForm& form = Form();
-    SetInput(form, {"kept"});
-    form.InputTxtChange();
-    form.Host().ClearOutput();
-    form.Host().AppendOutput("output", 0);
-    messages_.clear();
+    TMainForm& form = Kept();
     QFile::remove(saved);
 
     form.FileOpen1Accept(c.opened);

@@ -81,16 +81,6 @@ class MemoryWindow : public WindowFixture {
     SetMemoryLimitsSource(nullptr);
     WindowFixture::TearDown();
   }
-  // The window with an input and an output of its own, to be kept.
-  TMainForm& Kept() {
-    TMainForm& form = Form();
-    SetInput(form, {"kept"});
-    form.InputTxtChange();
-    form.Host().ClearOutput();
-    form.Host().AppendOutput("output", 0);
-    messages_.clear();
-    return form;
-  }
   void ExpectKept(TMainForm& form) {
     EXPECT_FALSE(form.OpenPending());
     EXPECT_EQ(Lines(*form.InputTxt), std::vector<Bytes>{"kept"});
@@ -111,7 +101,9 @@ Bytes HundredByteLines() {
   while (file.size() < 30 * kMiB) file += Bytes(99, 'a') + "\n";
   return file;
 }
-// Long lines first: the first block tells of few lines, the rest of many.
+// Long lines first: the first block tells of few lines, the rest of many. Its room leaves the
+// first block a margin of more than a chunk: the store makes its next chunk ready on another
+// thread, so whether that chunk is taken by the first check is a race.
 Bytes ShortLinesAfterLongOnes() {
   Bytes file;
   while (file.size() < 5 * kMiB) file += Bytes(999, 'x') + "\n";
@@ -121,7 +113,7 @@ Bytes ShortLinesAfterLongOnes() {
 const OpenRow kOpenRows[] = {
     {"bytes beyond the room, refused before a byte is read", HundredByteLines, 20 * kMB, false},
     {"line ends beyond the room, seen in the first block", LineFeeds, 40 * kMB, false},
-    {"short lines after long ones, refused in a later turn", ShortLinesAfterLongOnes, 45 * kMB,
+    {"short lines after long ones, refused in a later turn", ShortLinesAfterLongOnes, 55 * kMB,
      true},
 };
 
