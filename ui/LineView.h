@@ -293,6 +293,8 @@ class LineView : public QAbstractScrollArea {
   void EnsureCaretVisible();
   void EnsureVisible(Position at);
   void ScrollRows(int rows);
+  // The rows of the text's height the viewport holds whole: a page, for the keys and the bar.
+  int RowsInView() const;
   void MaxTop(std::size_t* line, int* row) const;
   // The vertical bar's steps for a line, its value for a top, and the top its value stands for.
   int StepsPerLine() const;
