@@ -282,6 +282,9 @@ class LineView : public QAbstractScrollArea {
   Position NextWord(Position at) const;
   Position PreviousWord(Position at) const;
   Position RowsAway(Position at, int rows, qreal x) const;
+  // Moves the row `*row` of `*line` `rows` rows down (< 0: up), at most to the first or last
+  // row; the rows it could not go (0 when it went them all).
+  int WalkRows(std::size_t* line, int* row, int rows) const;
   Position RowStart(Position at) const;
   Position RowEnd(Position at) const;
   void WordAround(Position at, Position* start, Position* end) const;

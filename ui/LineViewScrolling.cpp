@@ -168,28 +168,8 @@ void LineView::scrollContentsBy(int /*dx*/, int dy) {
 }
 
 void LineView::ScrollRows(int rows) {
-  const std::size_t count = LineCount();
-  if (count == 0) return;
-  for (; rows < 0; ++rows) {
-    if (topRow_ > 0) {
-      --topRow_;
-    } else if (topLine_ > 0) {
-      --topLine_;
-      topRow_ = RowCount(topLine_) - 1;
-    } else {
-      break;
-    }
-  }
-  for (; rows > 0; --rows) {
-    if (topRow_ + 1 < RowCount(topLine_)) {
-      ++topRow_;
-    } else if (topLine_ + 1 < count) {
-      ++topLine_;
-      topRow_ = 0;
-    } else {
-      break;
-    }
-  }
+  if (LineCount() == 0) return;
+  WalkRows(&topLine_, &topRow_, rows);
   ScheduleUpdate();
 }
 
