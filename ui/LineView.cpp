@@ -53,7 +53,7 @@ LineView::LineView(QWidget* parent) : QAbstractScrollArea(parent) {
   connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
   // The bar's arrows and its track go by rows, as the keys do, however long the lines are.
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int action) {
-    const int page = std::max(1, viewport()->height() / std::max(1, fontMetrics().lineSpacing()));
+    const int page = RowsInView();
     switch (action) {
       case QAbstractSlider::SliderSingleStepAdd:
         ScrollRows(1);

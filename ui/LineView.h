@@ -282,6 +282,9 @@ class LineView : public QAbstractScrollArea {
   Position NextWord(Position at) const;
   Position PreviousWord(Position at) const;
   Position RowsAway(Position at, int rows, qreal x) const;
+  // Moves the row `*row` of `*line` `rows` rows down (< 0: up), at most to the first or last
+  // row; the rows it could not go (0 when it went them all).
+  int WalkRows(std::size_t* line, int* row, int rows) const;
   Position RowStart(Position at) const;
   Position RowEnd(Position at) const;
   void WordAround(Position at, Position* start, Position* end) const;
@@ -293,6 +296,8 @@ class LineView : public QAbstractScrollArea {
   void EnsureCaretVisible();
   void EnsureVisible(Position at);
   void ScrollRows(int rows);
+  // The rows of the text's height the viewport holds whole: a page, for the keys and the bar.
+  int RowsInView() const;
   void MaxTop(std::size_t* line, int* row) const;
   // The vertical bar's steps for a line, its value for a top, and the top its value stands for.
   int StepsPerLine() const;

@@ -43,29 +43,36 @@ Position LineView::PreviousWord(Position at) const {
 Position LineView::RowsAway(Position at, int rows, qreal x) const {
   std::size_t line = at.line;
   int row = RowOf(at);
+  const int beyond = WalkRows(&line, &row, rows);
+  if (beyond < 0) return {0, 0};
+  if (beyond > 0) return End();
+  const QTextLine target = Layout(line)->layout->lineAt(row);
+  return {line, target.isValid() ? target.xToCursor(x) : 0};
+}
+
+int LineView::WalkRows(std::size_t* line, int* row, int rows) const {
   const std::size_t count = LineCount();
   for (; rows < 0; ++rows) {
-    if (row > 0) {
-      --row;
-    } else if (line > 0) {
-      --line;
-      row = RowCount(line) - 1;
+    if (*row > 0) {
+      --*row;
+    } else if (*line > 0) {
+      --*line;
+      *row = RowCount(*line) - 1;
     } else {
-      return {0, 0};
+      return rows;
     }
   }
   for (; rows > 0; --rows) {
-    if (row + 1 < RowCount(line)) {
-      ++row;
-    } else if (line + 1 < count) {
-      ++line;
-      row = 0;
+    if (*row + 1 < RowCount(*line)) {
+      ++*row;
+    } else if (*line + 1 < count) {
+      ++*line;
+      *row = 0;
     } else {
-      return End();
+      return rows;
     }
   }
-  const QTextLine target = Layout(line)->layout->lineAt(row);
-  return {line, target.isValid() ? target.xToCursor(x) : 0};
+  return 0;
 }
 
 Position LineView::RowStart(Position at) const {

@@ -207,9 +207,7 @@ std::optional<std::string> LineView::BytesOf(const QMimeData* data) {
 }
 
 bool LineView::CanPaste() const {
-  const QMimeData* offered = QApplication::clipboard()->mimeData();
-  return editable_ && offered &&
-         (offered->hasText() || offered->hasFormat(QString::fromLatin1(quelbrin::kLinesMimeType)));
+  return editable_ && quelbrin::OffersText(QApplication::clipboard()->mimeData());
 }
 
 void LineView::Paste() {
@@ -460,8 +458,7 @@ bool LineView::TakesDrop(const QDropEvent* e) const {
       qobject_cast<const LineView*>(e->source() ? e->source()->parent() : nullptr) != nullptr ||
       e->mimeData()->hasFormat(QString::fromLatin1(quelbrin::kLinesMimeType));
   if (!fromPane && passExternalDrops_) return false;
-  return e->mimeData()->hasText() ||
-         e->mimeData()->hasFormat(QString::fromLatin1(quelbrin::kLinesMimeType));
+  return quelbrin::OffersText(e->mimeData());
 }
 
 void LineView::dragEnterEvent(QDragEnterEvent* e) {

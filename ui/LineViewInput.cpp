@@ -70,8 +70,8 @@ void LineView::keyPressEvent(QKeyEvent* e) {
     const bool vertical = move.kind == Move::Kind::Down || move.kind == Move::Kind::Up ||
                           move.kind == Move::Kind::PageDown || move.kind == Move::Kind::PageUp;
     if (!vertical || keptX_ < 0) keptX_ = vertical ? CaretX(caret_) : -1;
-    const int lineHeight = std::max(1, QFontMetrics(font()).lineSpacing());
-    const int page = std::max(1, viewport()->height() / lineHeight - 1);
+    // A page keeps a row of the one before in view.
+    const int page = std::max(1, RowsInView() - 1);
     Position to = caret_;
     switch (move.kind) {
       case Move::Kind::Next:

@@ -68,6 +68,10 @@ void LineView::HoldTop() {
   if (topLine_ < LineCount()) topRow_ = std::min(topRow_, RowCount(topLine_) - 1);
 }
 
+int LineView::RowsInView() const {
+  return std::max(1, viewport()->height() / std::max(1, QFontMetrics(font()).lineSpacing()));
+}
+
 int LineView::StepsPerLine() const {
   if (!wordWrap_) return 1;  // a line is a row
   const std::size_t lines = std::max<std::size_t>(1, LineCount());
@@ -124,13 +128,11 @@ void LineView::UpdateScrollBars() {
   std::size_t maxLine = 0;
   int maxRow = 0;
   MaxTop(&maxLine, &maxRow);
-  const int lineHeight = std::max(1, QFontMetrics(font()).lineSpacing());
   const int steps = StepsPerLine();
   settingBars_ = true;
   QScrollBar* vertical = verticalScrollBar();
   vertical->setRange(0, BarValue(maxLine, maxRow));
-  const int pageRows = std::max(1, viewport()->height() / lineHeight);
-  vertical->setPageStep(static_cast<int>(std::min<qint64>(qint64{pageRows} * steps, INT_MAX)));
+  vertical->setPageStep(static_cast<int>(std::min<qint64>(qint64{RowsInView()} * steps, INT_MAX)));
   // A row of the top line, for the wheel over the bar.
   vertical->setSingleStep(LineCount() > 0 ? std::max(1, steps / RowCount(topLine_)) : 1);
   // A value between two rows' (the thumb let go there) stays while it stands for the top.
@@ -166,28 +168,8 @@ void LineView::scrollContentsBy(int /*dx*/, int dy) {
 }
 
 void LineView::ScrollRows(int rows) {
-  const std::size_t count = LineCount();
-  if (count == 0) return;
-  for (; rows < 0; ++rows) {
-    if (topRow_ > 0) {
-      --topRow_;
-    } else if (topLine_ > 0) {
-      --topLine_;
-      topRow_ = RowCount(topLine_) - 1;
-    } else {
-      break;
-    }
-  }
-  for (; rows > 0; --rows) {
-    if (topRow_ + 1 < RowCount(topLine_)) {
-      ++topRow_;
-    } else if (topLine_ + 1 < count) {
-      ++topLine_;
-      topRow_ = 0;
-    } else {
-      break;
-    }
-  }
+  if (LineCount() == 0) return;
+  WalkRows(&topLine_, &topRow_, rows);
   ScheduleUpdate();
 }
 

@@ -259,6 +259,10 @@ QMimeData* NewLinesMimeData(std::shared_ptr<const text::LineSource> lines, std::
   return new LazyLines(std::make_shared<const Selection>(std::move(lines), from, to));
 }
 
+bool OffersText(const QMimeData* data) {
+  return data && (data->hasText() || data->hasFormat(LinesType()));
+}
+
 bool LinesFromMimeData(const QMimeData* data, std::vector<Bytes>* lines) {
   if (const auto* own = dynamic_cast<const LazyLines*>(data)) {
     const Selection& selection = own->Lines();

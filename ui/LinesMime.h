@@ -41,6 +41,8 @@ QString QtPlainText(QString selected);
 // The lines of data that came from the window, or false for anyone else's. The window's own
 // selection is read from its snapshot, without making the data.
 bool LinesFromMimeData(const QMimeData* data, std::vector<Bytes>* lines);
+// Whether Paste or a drop has anything to put in: text, or the window's own lines.
+bool OffersText(const QMimeData* data);
 // For the window's own data, what Paste puts in: its lines' exact bytes joined by CR LF, made
 // from the snapshot of the copy by the function given back, on any thread, however long the
 // clipboard keeps the data. No function for anyone else's data.

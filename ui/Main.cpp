@@ -3,30 +3,22 @@
 #include <algorithm>
 #include <future>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolButton>
 
-#include "engine/line_split.h"
 #include "platform/file_errors.h"
 #include "platform/settings_path.h"
 #include "resources/ui_Main.h"
@@ -39,7 +31,6 @@
 #include "ui/LargeText.h"
 #include "ui/LineView.h"
 #include "ui/LineViewAccessible.h"
-#include "ui/LinesMime.h"
 #include "ui/MemoryCheck.h"
 #include "ui/PasteProgress.h"
 #include "ui/QtBytes.h"

@@ -75,9 +75,7 @@ bool TMainForm::ForeignClipboard() const {
 void TMainForm::RefreshClipboardState() {
   if (!ForeignClipboard()) {
     // The window's own data, or Qt's own clipboard: answered at once.
-    const QMimeData* clip = QApplication::clipboard()->mimeData();
-    clipboardText_ =
-        clip && (clip->hasText() || clip->hasFormat(QString::fromLatin1(quelbrin::kLinesMimeType)));
+    clipboardText_ = quelbrin::OffersText(QApplication::clipboard()->mimeData());
     UpdateEditActions();
     return;
   }

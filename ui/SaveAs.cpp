@@ -59,8 +59,15 @@ class SavedPieces {
     piece.size = static_cast<std::size_t>(at - piece.bytes.get());
     return piece;
   }
-  // The whole text's size, made once more for UTF-8; any thread.
+  // The whole text's size, made once more for UTF-8; any thread. The code page's bytes are
+  // written as they are, so their size is counted without copying them.
   static std::uint64_t Size(std::shared_ptr<const text::LineSource> lines, bool utf8) {
+    if (!utf8) {
+      const std::size_t count = lines->LineCount();
+      std::uint64_t size = count > 0 ? (count - 1) * text::kLineBreak.size() : 0;
+      for (std::size_t k = 0; k < count; ++k) size += lines->Line(k).size();
+      return size;
+    }
     SavedPieces all(std::move(lines), utf8, kLargeTextBytes);
     std::uint64_t size = 0;
     while (!all.AtEnd()) size += all.Next().size;
