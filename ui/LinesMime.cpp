@@ -23,6 +23,7 @@
 
 #include "engine/cp932.h"
 #include "text/display_text.h"
+#include "text/line_join.h"
 #include "text/line_source.h"
 #include "ui/LargeText.h"
 #include "ui/QtBytes.h"
@@ -288,13 +289,7 @@ std::function<Bytes()> OwnLinesJoined(const QMimeData* data) {
   const auto* own = dynamic_cast<const LazyLines*>(data);
   if (own == nullptr) return {};
   return [selection = own->SharedLines()] {
-    Bytes joined;
-    joined.reserve(selection->ByteCount() + 2 * selection->Count());
-    for (std::size_t k = 0; k < selection->Count(); ++k) {
-      if (k > 0) joined += "\r\n";
-      joined += selection->Line(k);
-    }
-    return joined;
+    return text::JoinLines(selection->Count(), [&](std::size_t k) { return selection->Line(k); });
   };
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/bytes.h"
+#include "text/line_join.h"
 #include "text/line_source.h"
 #include "text/line_store.h"
 #include "ui/LineView.h"
@@ -20,12 +21,7 @@ inline std::vector<Bytes> Lines(const LineView& view) {
 }
 
 // The lines joined by CR LF, none after the last.
-inline Bytes TextOf(const LineView& view) {
-  const std::vector<Bytes> lines = Lines(view);
-  Bytes text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? "\r\n" : "") + lines[i];
-  return text;
-}
+inline Bytes TextOf(const LineView& view) { return quelbrin::text::JoinLines(Lines(view)); }
 
 // Replaces the window's input with `lines`, as Open does: no step of history.
 template <typename Form>
